@@ -1,12 +1,4 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
+import './assets/styles.css';
+import { boot } from './workspace';
 
-function App() {
-  return <main className="app-placeholder">Quillborne</main>;
-}
-
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+void boot();

@@ -1,0 +1,117 @@
+// Keystroke-to-next-frame latency of the editor with the live preview on, in
+// a 30,000-word chapter full of marks, pictures and formulas, in headless
+// Chromium. Run from anywhere: `node bench/web-typing/run.mjs [keystrokes]`.
+import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { benchChapter } from './chapter.mjs';
+
+const webDir = fileURLToPath(new URL('../../web/', import.meta.url));
+const requireFromWeb = createRequire(join(webDir, 'package.json'));
+const load = (name) => import(pathToFileURL(requireFromWeb.resolve(name)).href);
+const keystrokes = Number(process.argv[2] ?? 300);
+
+const png = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==',
+  'base64',
+);
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.woff2': 'font/woff2' };
+
+async function serve(root) {
+  const server = createServer(async (req, res) => {
+    let path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
+    if (path.endsWith('/')) path += 'index.html';
+    let file = join(root, path);
+    if (!(await stat(file).catch(() => null))?.isFile()) file = join(root, 'index.html');
+    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
+    res.end(await readFile(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { origin: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
+}
+
+const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+
+async function main() {
+  const { build } = await load('vite');
+  const playwright = await load('playwright-core');
+  const chromium = playwright.chromium ?? playwright.default.chromium;
+  const outDir = await mkdtemp(join(tmpdir(), 'qb-typing-bench-'));
+  await build({ configFile: join(webDir, 'e2e/fixtures/editor/vite.config.ts'), build: { outDir }, logLevel: 'error' });
+  await writeFile(join(outDir, 'pic.png'), png);
+  const server = await serve(outDir);
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'],
+  });
+  try {
+    const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+    await context.route((url) => url.hostname !== '127.0.0.1', (route) => route.abort());
+    const page = await context.newPage();
+    await page.goto(server.origin + '/');
+    await page.waitForFunction(() => 'qb' in window);
+    const chapter = benchChapter(server.origin);
+    // Start in the middle of the chapter, inside a paragraph, with media on screen.
+    const at = chapter.text.indexOf('\n\n![', chapter.text.length >> 1) - 40;
+    await page.evaluate(
+      ({ value, at }) =>
+        window.qb.mount({ docId: 'bench:0:0', value, at, focus: false, typewriter: false, hint: '', bookLang: 'en' }),
+      { value: chapter.text, at },
+    );
+    await page.waitForSelector('.cm-media-math .katex');
+    await page.waitForTimeout(500);
+
+    // Each keydown's timestamp to the end of the next rendered frame: a message
+    // posted from the next animation frame arrives after that frame is painted.
+    await page.evaluate(() => {
+      const latencies = [];
+      window.latencies = latencies;
+      const channel = new MessageChannel();
+      let pending = [];
+      channel.port1.onmessage = () => {
+        const now = performance.now();
+        for (const t of pending) latencies.push(now - t);
+        pending = [];
+      };
+      document.addEventListener(
+        'keydown',
+        (event) => {
+          pending.push(event.timeStamp);
+          requestAnimationFrame(() => channel.port2.postMessage(0));
+        },
+        true,
+      );
+    });
+    const keys = 'the tide comes in slowly ';
+    for (let i = 0; i < keystrokes; i++) {
+      await page.keyboard.press(keys[i % keys.length] === ' ' ? 'Space' : keys[i % keys.length]);
+      await page.waitForFunction((n) => window.latencies.length >= n, i + 1, { polling: 'raf' });
+    }
+    const latencies = (await page.evaluate(() => window.latencies)).sort((a, b) => a - b);
+    const drawn = await page.evaluate(() => ({
+      pictures: document.querySelectorAll('.cm-media-img').length,
+      formulas: document.querySelectorAll('.cm-media-math, .cm-media-imath').length,
+    }));
+    const result = {
+      words: chapter.words,
+      characters: chapter.text.length,
+      keystrokes: latencies.length,
+      medianMs: Number(quantile(latencies, 0.5).toFixed(2)),
+      p95Ms: Number(quantile(latencies, 0.95).toFixed(2)),
+      maxMs: Number(latencies.at(-1).toFixed(2)),
+      onScreen: drawn,
+    };
+    console.log(JSON.stringify(result, null, 2));
+    await context.close();
+  } finally {
+    await browser.close();
+    await server.close();
+    await rm(outDir, { recursive: true, force: true });
+  }
+}
+
+await main();

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds everything and runs every check: formatters and linters in check mode,
+# the front end's unit tests, the native unit tests, the window tests under
+# Xvfb and the end-to-end tests in headless Chromium. Exits non-zero on the
+# first failing stage; ends with one line counting the tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+reports="$root/build/reports"
+
+./scripts/deps.sh
+
+stage() { printf '\n==> %s\n' "$*"; }
+
+stage "front end: format, lint, types"
+(cd web && npx prettier --check . && npx eslint . --max-warnings 0 && npx tsc --noEmit -p tsconfig.json)
+
+stage "native: configure and build (builds the front end into dist/ and embeds it)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+mkdir -p "$reports"
+
+stage "native: format"
+mapfile -t cxx_files < <(git ls-files -co --exclude-standard -- 'src/*' 'config/*' 'tests/*' 'tools/*' 'bench/*' |
+  grep -E '\.(cpp|h|hpp|cc)$' || true)
+if [ ${#cxx_files[@]} -gt 0 ]; then clang-format --dry-run --Werror "${cxx_files[@]}"; fi
+
+stage "front end: unit tests"
+(cd web && npx vitest run --passWithNoTests --reporter=default --reporter=json --outputFile.json="$reports/vitest-unit.json")
+
+stage "native: unit tests"
+ctest --test-dir build -L unit --output-on-failure --output-junit "$reports/ctest-unit.xml"
+
+stage "native: window tests (Xvfb)"
+xvfb-run -a -s "-screen 0 1600x1000x24" \
+  ctest --test-dir build -L window --output-on-failure --output-junit "$reports/ctest-window.xml"
+
+stage "front end: end-to-end tests (headless Chromium)"
+(cd web && npx vitest run --config vitest.e2e.config.ts --passWithNoTests --reporter=default --reporter=json \
+  --outputFile.json="$reports/vitest-e2e.json")
+
+stage "summary"
+node scripts/summary.mjs "$reports"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "lib/result.h"
+
+namespace qb::account {
+
+// Writes `text` as a JSON string, quotes included, with the one escape set that
+// the token file, the page answers and the account exchange body share: `"` and
+// `\` escaped, \b \t \n \f \r as two-character escapes, every other control
+// character below U+0020 as \u00xx (lower-case hex), everything else as it is.
+// Any thread.
+std::string json_quote(std::string_view text);
+
+// Names a parsed JSON value the way the reader's type errors show it, such as
+// `string "true"`, `integer 1` or `null`. Any thread.
+std::string describe_json_value(const nlohmann::json& value);
+
+// Parses a service's reply body that must be one JSON object whose members are
+// each given once. Fails with the reader's message (with line and column for a
+// syntax error), "duplicate field `name`" or "invalid type: ..., expected a JSON
+// object". Any thread.
+Result<nlohmann::json> parse_reply_object(std::string_view body);
+
+// "missing field `name`" / "invalid type: <found>, expected <what>".
+std::string missing_field_text(std::string_view name);
+std::string invalid_type_text(const nlohmann::json& found, std::string_view expected);
+
+}  // namespace qb::account

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/result.h"
+
+namespace qb::account {
+
+// The in-memory form of the token file. std::string compares its characters as
+// unsigned octets, so iteration runs in byte-wise key order, shorter prefix
+// first: the order the file is written in.
+using SecretMap = std::map<std::string, std::string>;
+
+// Where the token file lives. `folder` is asked afresh by every operation and
+// gives nothing while the folder is not known yet.
+struct SecretsLocation {
+  std::function<std::optional<std::filesystem::path>()> folder;
+};
+
+// The application's own token file: "secrets.json" in the application-data
+// folder, not known until the setup hook has recorded that folder.
+const SecretsLocation& app_secrets();
+
+inline constexpr std::string_view kGoogleDriveKey = "google-drive";
+inline constexpr std::string_view kAccountKey = "account";
+
+// All operations read the whole file afresh and may be called from any thread.
+// The changing ones (save, set, remove) hold one process-wide lock around their
+// load, change and save, so overlapping changes neither lose an entry nor share
+// the temporary sibling. Values are secrets: never log them.
+
+// The file's full path; fails with "not ready" while the folder is unknown.
+Result<std::filesystem::path> secrets_path(const SecretsLocation& at = app_secrets());
+
+// The stored map; an unknown folder, a missing, unreadable or malformed file all
+// give an empty map.
+SecretMap secrets_load(const SecretsLocation& at = app_secrets());
+
+// Writes `map` through the temporary sibling "secrets.tmp" and a replacing
+// rename. Creates the folder owner-only and the file owner-only. Fails with
+// "not ready" or the operating system's text of the failed step.
+Status secrets_save(const SecretMap& map, const SecretsLocation& at = app_secrets());
+
+std::optional<std::string> secrets_get(std::string_view key, const SecretsLocation& at = app_secrets());
+
+// Stores `value` under `key` and always rewrites the file.
+Status secrets_set(std::string_view key, std::string_view value, const SecretsLocation& at = app_secrets());
+
+// Removes `key`; when it is absent nothing is written and this succeeds.
+Status secrets_remove(std::string_view key, const SecretsLocation& at = app_secrets());
+
+// The file's exact text for `map`: compact, members in key order.
+std::string secrets_format(const SecretMap& map);
+
+// The map a file's text holds, or nothing when the text is not one JSON object
+// of string members (a byte-order mark, trailing text, a non-string member,
+// invalid UTF-8 or escapes). A repeated key keeps its last value.
+std::optional<SecretMap> secrets_parse(std::string_view text);
+
+}  // namespace qb::account

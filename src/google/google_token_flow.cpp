@@ -1,0 +1,74 @@
+#include "google/google_token_flow.h"
+
+#include "build_config.h"
+#include "google/loopback.h"
+#include "google/random_text.h"
+
+namespace qb::google {
+namespace {
+
+Result<GoogleToken> sign_in_interactively(const SignInHandle& app, const GoogleEndpoints& endpoints) {
+  auto bound = loopback_bind();
+  if (!bound) return fail(bound.error());
+  LoopbackListener listener = std::move(bound).value();
+  const auto port = listener.port();
+  if (!port) return fail(port.error());  // the listener closes on the way out
+
+  const std::string redirect_uri = "http://127.0.0.1:" + std::to_string(port.value());
+  const SignInSecrets pkce = make_sign_in_secrets();
+  if (auto opened = app.open_url(google_authorization_url(endpoints, redirect_uri, pkce.challenge, pkce.state));
+      !opened) {
+    return fail(opened.error());
+  }
+
+  auto code = loopback_wait(std::move(listener), pkce.state, kGoogleConnectedMessage, app.loopback);
+  if (!code) return fail(code.error());
+
+  auto reply = google_token_request(endpoints.token_url, {{"client_id", endpoints.client_id},
+                                                          {"client_secret", endpoints.client_secret},
+                                                          {"code", code.value()},
+                                                          {"code_verifier", pkce.verifier},
+                                                          {"redirect_uri", redirect_uri},
+                                                          {"grant_type", "authorization_code"}});
+  if (!reply) return fail(reply.error());
+  return google_token_finish(reply.value(), app.secrets);
+}
+
+}  // namespace
+
+GoogleEndpoints GoogleEndpoints::built_in() {
+  return GoogleEndpoints{std::string(qb::build::GOOGLE_AUTH_URL), std::string(qb::build::GOOGLE_TOKEN_URL),
+                         std::string(qb::build::GOOGLE_CLIENT_ID), std::string(qb::build::GOOGLE_CLIENT_SECRET),
+                         std::string(qb::build::DRIVE_SCOPE)};
+}
+
+std::string google_authorization_url(const GoogleEndpoints& endpoints, std::string_view redirect_uri,
+                                     std::string_view challenge, std::string_view state) {
+  std::string url = endpoints.auth_url;
+  url += "?client_id=" + percent_encode(endpoints.client_id);
+  url += "&redirect_uri=" + percent_encode(redirect_uri);
+  url += "&response_type=code&scope=" + percent_encode(endpoints.scope);
+  url += "&code_challenge=";
+  url += challenge;
+  url += "&code_challenge_method=S256&state=";
+  url += state;
+  url += "&access_type=offline&prompt=consent";
+  return url;
+}
+
+Result<GoogleToken> google_token_flow(const SignInHandle& app, bool interactive, const GoogleEndpoints& endpoints) {
+  if (auto stored = account::secrets_get(account::kGoogleDriveKey, app.secrets)) {
+    auto reply = google_token_request(endpoints.token_url, {{"client_id", endpoints.client_id},
+                                                            {"client_secret", endpoints.client_secret},
+                                                            {"refresh_token", *stored},
+                                                            {"grant_type", "refresh_token"}});
+    if (reply) return google_token_finish(reply.value(), app.secrets);
+    // A refused refresh token stays stored: only a new sign-in or a sign-out replaces it.
+    if (!interactive) return fail(reply.error());
+  } else if (!interactive) {
+    return fail("needs sign-in");
+  }
+  return sign_in_interactively(app, endpoints);
+}
+
+}  // namespace qb::google

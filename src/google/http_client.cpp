@@ -1,0 +1,141 @@
+#include "google/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace qb::google {
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct BodySink {
+  std::string body;
+  bool too_large = false;
+};
+
+size_t collect_body(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<BodySink*>(user);
+  const size_t length = size * count;
+  if (sink->body.size() + length > kMaxReplyBody) {
+    sink->too_large = true;
+    return 0;  // ends the transfer with a write error
+  }
+  sink->body.append(data, length);
+  return length;
+}
+
+std::optional<std::string> read_process_environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+bool valid_proxy(const std::string& value) {
+  if (value.empty()) return false;
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url) return false;
+  return curl_url_set(url.get(), CURLUPART_URL, value.c_str(), CURLU_DEFAULT_SCHEME) == CURLUE_OK;
+}
+
+}  // namespace
+
+std::optional<std::string> proxy_from_environment(const EnvironmentReader& read) {
+  // Upper-case HTTP_PROXY is honoured on purpose: curl skips it by default only
+  // because a CGI program receives a request's "Proxy:" header under that name,
+  // and this desktop program is never run as CGI.
+  for (const char* name : {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"}) {
+    if (auto value = read(name); value && valid_proxy(*value)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> no_proxy_from_environment(const EnvironmentReader& read) {
+  for (const char* name : {"NO_PROXY", "no_proxy"}) {
+    if (auto value = read(name)) return value;
+  }
+  return std::nullopt;
+}
+
+HttpOutcome http_post(const HttpPost& request) {
+  init_curl_once();
+  HttpOutcome outcome;
+  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+  if (!handle) {
+    outcome.error = "could not create an HTTP client";
+    return outcome;
+  }
+  CURL* curl = handle.get();
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  BodySink sink;
+  const std::string content_type = "Content-Type: " + request.content_type;
+  std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, content_type.c_str()));
+
+  // The proxy is chosen here, not by curl, so that every variable named above
+  // counts the same way; "" tells curl to use no proxy and read nothing itself.
+  const std::string proxy = proxy_from_environment(read_process_environment).value_or("");
+  const std::string no_proxy = no_proxy_from_environment(read_process_environment).value_or("");
+
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Quillborne");
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // status >= 400: fail without reading the body
+  curl_easy_setopt(curl, CURLOPT_EXPECT_100_TIMEOUT_MS, 1000L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, no_proxy.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+
+  const CURLcode code = curl_easy_perform(curl);
+  if (code == CURLE_OK) {
+    outcome.body = std::move(sink.body);
+    return outcome;
+  }
+  if (code == CURLE_HTTP_RETURNED_ERROR) {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    outcome.error = "HTTP status " + std::to_string(status);
+    return outcome;
+  }
+  if (sink.too_large) {
+    outcome.failed_at = HttpStage::reading;
+    outcome.error = "reply body is larger than 10 MiB";
+    return outcome;
+  }
+  if (!sink.body.empty()) outcome.failed_at = HttpStage::reading;
+  outcome.error = curl_easy_strerror(code);
+  if (error_buffer[0] != '\0') {
+    outcome.error += ": ";
+    outcome.error += error_buffer;
+  }
+  return outcome;
+}
+
+}  // namespace qb::google

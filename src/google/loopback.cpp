@@ -1,0 +1,229 @@
+#include "google/loopback.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "google/query_param.h"
+#include "google/utf8.h"
+
+namespace qb::google {
+namespace {
+
+std::string os_text(int error) { return std::system_category().message(error); }
+
+// Owns one accepted connection.
+class Connection {
+ public:
+  explicit Connection(int fd) : fd_(fd) {}
+  ~Connection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+timeval to_timeval(std::chrono::milliseconds span) {
+  timeval value{};
+  value.tv_sec = static_cast<time_t>(span.count() / 1000);
+  value.tv_usec = static_cast<suseconds_t>((span.count() % 1000) * 1000);
+  return value;
+}
+
+// What reading one request line gave.
+struct LineRead {
+  enum class Kind { line, dropped, failed } kind;
+  std::string text;  // the line, or the failure's text
+};
+
+// Reads up to and including the first line feed, or to the end of the stream.
+// A silent peer (read timeout) or an over-long line is dropped, not fatal.
+LineRead read_request_line(int fd, const LoopbackLimits& limits) {
+  std::string line;
+  char chunk[1024];
+  for (;;) {
+    const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+    if (got == 0) return {LineRead::Kind::line, std::move(line)};
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return {LineRead::Kind::dropped, {}};
+      return {LineRead::Kind::failed, os_text(errno)};
+    }
+    line.append(chunk, static_cast<std::size_t>(got));
+    if (const auto end = line.find('\n'); end != std::string::npos) {
+      line.resize(end + 1);
+      if (line.size() > limits.max_request_line) return {LineRead::Kind::dropped, {}};
+      return {LineRead::Kind::line, std::move(line)};
+    }
+    if (line.size() > limits.max_request_line) return {LineRead::Kind::dropped, {}};
+  }
+}
+
+// After the reply, let the browser read it before the socket goes away: closing
+// with its header lines still unread would reset the connection and could
+// discard the page. Bounded by the read timeout and a size cap.
+void finish_connection(int fd) {
+  ::shutdown(fd, SHUT_WR);
+  char chunk[1024];
+  std::size_t drained = 0;
+  while (drained < 64 * 1024) {
+    const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    drained += static_cast<std::size_t>(got);
+  }
+}
+
+}  // namespace
+
+LoopbackListener::~LoopbackListener() { close(); }
+
+LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void LoopbackListener::close() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+Result<std::uint16_t> LoopbackListener::port() const {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return fail(os_text(errno));
+  return static_cast<std::uint16_t>(ntohs(address.sin_port));
+}
+
+Result<LoopbackListener> loopback_bind() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail(os_text(errno));
+  LoopbackListener listener(fd);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = 0;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail(os_text(errno));
+  if (::listen(fd, 128) != 0) return fail(os_text(errno));
+  return listener;
+}
+
+std::string loopback_page(std::string_view message) {
+  std::string page =
+      "<!doctype html><meta charset=utf-8><title>Quillborne</title>"
+      "<p style=\"font:16px system-ui;margin:3em\">";
+  page += message;
+  page += "</p>";
+  return page;
+}
+
+std::string loopback_http_reply(std::string_view page) {
+  std::string reply =
+      "HTTP/1.1 200 OK\r\n"
+      "Content-Type: text/html; charset=utf-8\r\n"
+      "Content-Length: ";
+  reply += std::to_string(page.size());
+  reply += "\r\nConnection: close\r\n\r\n";
+  reply += page;
+  return reply;
+}
+
+bool loopback_reply(int connection, std::string_view page) {
+  const std::string reply = loopback_http_reply(page);
+  std::string_view rest = reply;
+  while (!rest.empty()) {
+    const ssize_t sent = ::send(connection, rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+std::string request_query(std::string_view request_line) {
+  // Words are split at Unicode white space; the target is the second word.
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  std::size_t word_start = std::string_view::npos;
+  while (at < request_line.size() && words.size() < 2) {
+    const std::size_t here = at;
+    const auto code_point = next_code_point(request_line, at);
+    if (!code_point) return {};  // the caller has checked the line; never reached
+    if (is_white_space(*code_point)) {
+      if (word_start != std::string_view::npos) words.push_back(request_line.substr(word_start, here - word_start));
+      word_start = std::string_view::npos;
+    } else if (word_start == std::string_view::npos) {
+      word_start = here;
+    }
+  }
+  if (words.size() < 2 && word_start != std::string_view::npos) words.push_back(request_line.substr(word_start));
+  if (words.size() < 2) return {};
+  const std::string_view target = words[1];
+  const auto question = target.find('?');
+  if (question == std::string_view::npos) return {};
+  return std::string(target.substr(question + 1));
+}
+
+RedirectResult loopback_wait(LoopbackListener listener, std::string_view expected_state,
+                             std::string_view success_message, const LoopbackLimits& limits) {
+  const int flags = ::fcntl(listener.fd(), F_GETFL);
+  if (flags < 0 || ::fcntl(listener.fd(), F_SETFL, flags | O_NONBLOCK) != 0) return fail(os_text(errno));
+  const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
+  const timeval read_timeout = to_timeval(limits.read_timeout);
+
+  for (;;) {
+    const int accepted = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (accepted < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (std::chrono::steady_clock::now() > deadline) return fail("timed out");
+        std::this_thread::sleep_for(limits.poll_interval);
+        continue;
+      }
+      // A connection that went away before we took it, or a signal, is no failure of the wait.
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return fail(os_text(errno));
+    }
+    Connection connection(accepted);
+    const int connection_flags = ::fcntl(accepted, F_GETFL);
+    if (connection_flags >= 0) ::fcntl(accepted, F_SETFL, connection_flags & ~O_NONBLOCK);
+    ::setsockopt(accepted, SOL_SOCKET, SO_RCVTIMEO, &read_timeout, sizeof read_timeout);
+    ::setsockopt(accepted, SOL_SOCKET, SO_SNDTIMEO, &read_timeout, sizeof read_timeout);
+
+    LineRead read = read_request_line(accepted, limits);
+    if (read.kind == LineRead::Kind::dropped) continue;
+    if (read.kind == LineRead::Kind::failed) return fail(std::move(read.text));
+    if (!valid_utf8(read.text)) return fail("stream did not contain valid UTF-8");
+
+    const std::string query = request_query(read.text);
+    const auto state = query_param(query, "state");
+    if (!state || *state != expected_state) continue;  // closed unanswered
+
+    const auto code = query_param(query, "code");
+    loopback_reply(accepted, loopback_page(code ? success_message : kCancelledMessage));
+    finish_connection(accepted);
+    if (code) return *code;
+    if (auto error = query_param(query, "error")) return fail(std::move(*error));
+    return fail("cancelled");
+  }
+}
+
+}  // namespace qb::google

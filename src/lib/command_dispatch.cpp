@@ -1,0 +1,59 @@
+#include "lib/command_dispatch.h"
+
+#include "account/account_sign_in_command.h"
+#include "account/json_text.h"
+#include "account/secrets.h"
+#include "google/google_token_command.h"
+
+namespace qb {
+namespace {
+
+void answer_removal(std::string_view key, const CommandResponder& respond) {
+  if (auto removed = account::secrets_remove(key); removed) {
+    respond({true, "null"});
+  } else {
+    respond({false, removed.error()});
+  }
+}
+
+}  // namespace
+
+bool command_dispatch(std::string_view name, std::string_view args_json, CommandResponder respond) {
+  // Names are matched whole and byte for byte; the length picks the candidates.
+  switch (name.size()) {
+    case 12:
+      if (name == "google_token") {
+        google::start_google_token(args_json, std::move(respond));
+        return true;
+      }
+      return false;
+    case 13:
+      if (name == "account_token") {
+        // Arguments are ignored; reading the token file never fails.
+        auto token = account::secrets_get(account::kAccountKey);
+        respond({true, token ? account::json_quote(*token) : "null"});
+        return true;
+      }
+      return false;
+    case 15:
+      if (name == "google_sign_out") {
+        answer_removal(account::kGoogleDriveKey, respond);
+        return true;
+      }
+      if (name == "account_sign_in") {
+        account::start_account_sign_in(std::move(respond));
+        return true;
+      }
+      return false;
+    case 16:
+      if (name == "account_sign_out") {
+        answer_removal(account::kAccountKey, respond);
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace qb

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "app_context.h"
+#include "lib/result.h"
+#include "shell/builder.h"
+
+namespace qb::shell {
+
+// The built application: the platform's event loop and window machinery.
+// Main thread only; never copied.
+class Application {
+ public:
+  virtual ~Application() = default;
+  // Runs the event loop. When it is first ready, the window "main" and its web
+  // view are created, then the setup hook runs; a failure there ends the
+  // process with "Failed to setup app: " and its text. Closing the window ends
+  // the process with status 0. Never returns.
+  [[noreturn]] virtual void run() = 0;
+};
+
+// Builds the application from the builder and the configuration context. A
+// failure carries the shell's description (for example, no display).
+Result<std::unique_ptr<Application>> build_application(Builder builder, config::AppContext context);
+
+}  // namespace qb::shell

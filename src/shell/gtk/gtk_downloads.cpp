@@ -1,0 +1,84 @@
+#include "shell/gtk/gtk_downloads.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "shell/gtk/gobject_ptr.h"
+
+namespace qb::shell::gtk {
+namespace {
+
+std::string safe_name(std::string_view suggested) {
+  std::string name;
+  for (char c : suggested) name += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
+  while (!name.empty() && name.front() == '.') name.erase(0, 1);
+  if (name.empty()) name = "download";
+  return name;
+}
+
+std::filesystem::path download_folder() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (folder != nullptr && *folder != '\0') return folder;
+  return std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
+void on_failed(WebKitDownload* download, GError*, gpointer) {
+  // Leave no empty placeholder behind for a download that never arrived.
+  const char* destination = webkit_download_get_destination(download);
+  if (destination == nullptr) return;
+  GCharPtr path(g_filename_from_uri(destination, nullptr, nullptr));
+  const char* file = path ? path.get() : destination;
+  std::error_code ignored;
+  if (std::filesystem::exists(file, ignored) && std::filesystem::file_size(file, ignored) == 0) {
+    std::filesystem::remove(file, ignored);
+  }
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+  const auto folder = download_folder();
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const auto path = reserve_download_path(folder, suggested != nullptr ? suggested : "");
+  if (path.empty()) return FALSE;
+  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  if (!uri) return FALSE;
+  // The reserved placeholder is ours to replace; any other file is never touched.
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, uri.get());
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(&on_decide_destination), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(&on_failed), nullptr);
+}
+
+}  // namespace
+
+std::filesystem::path reserve_download_path(const std::filesystem::path& folder, std::string_view suggested) {
+  const std::filesystem::path name = safe_name(suggested);
+  const std::string stem = name.stem().string();
+  const std::string extension = name.extension().string();
+  for (int attempt = 0; attempt < 10000; ++attempt) {
+    const std::string candidate =
+        attempt == 0 ? name.string() : stem + " (" + std::to_string(attempt) + ")" + extension;
+    const auto path = folder / candidate;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+void save_downloads_to_user_folder(WebKitWebContext* context) {
+  g_signal_connect(context, "download-started", G_CALLBACK(&on_download_started), nullptr);
+}
+
+}  // namespace qb::shell::gtk

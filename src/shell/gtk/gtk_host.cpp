@@ -1,0 +1,125 @@
+#include "shell/gtk/gtk_host.h"
+
+#include <cstdlib>
+
+#include "interface_scripts.h"
+#include "shell/fail_fast.h"
+#include "shell/gtk/gtk_downloads.h"
+#include "shell/gtk/gtk_scheme.h"
+#include "shell/page_scripts.h"
+
+namespace qb::shell::gtk {
+namespace {
+
+std::vector<Plugin> all_plugins(const Builder& builder, const config::AppContext& context) {
+  std::string shell_version = "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+                              std::to_string(webkit_get_minor_version()) + "." +
+                              std::to_string(webkit_get_micro_version());
+  auto plugins = builtin_plugins(
+      {context.package.name, context.package.version, context.identifier, std::move(shell_version)});
+  for (const auto& plugin : builder.plugins()) {
+    std::erase_if(plugins, [&](const Plugin& p) { return p.name == plugin.name; });
+    plugins.push_back(plugin);
+  }
+  return plugins;
+}
+
+void set_default_icon(const std::optional<config::WindowIcon>& icon) {
+  if (!icon || icon->width <= 0 || icon->height <= 0) return;
+  auto* pixels = new std::vector<std::uint8_t>(icon->rgba);
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(
+      pixels->data(), GDK_COLORSPACE_RGB, TRUE, 8, icon->width, icon->height, icon->width * 4,
+      [](guchar*, gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, pixels));
+  gtk_window_set_default_icon(pixbuf.get());
+}
+
+}  // namespace
+
+GtkHost::GtkHost(Builder builder, config::AppContext context)
+    : builder_(std::move(builder)),
+      context_config_(std::move(context)),
+      bridge_(builder_.bridge_key(), builder_.command_handler(), all_plugins(builder_, context_config_)),
+      page_script_(page_script(builder_.bridge_key(), config::kGlobalObjectName,
+                               context_config_.shell_interface_script, context_config_.opener_interface_script)) {}
+
+GtkHost::~GtkHost() {
+  window_.reset();
+  context_.reset();
+}
+
+Result<std::unique_ptr<GtkHost>> GtkHost::create(Builder builder, config::AppContext context) {
+  // No arguments: the program reads nothing from its command line.
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+
+  std::unique_ptr<GtkHost> host(new GtkHost(std::move(builder), std::move(context)));
+
+  // Website data (IndexedDB, localStorage) lives in the per-user data folder
+  // of the identifier, so libraries survive restarts.
+  GObjectPtr<WebKitWebsiteDataManager> data;
+  if (auto folder = host->app_data_dir()) {
+    const auto cache = std::filesystem::path(g_get_user_cache_dir()) / host->context_config_.identifier;
+    data.reset(webkit_website_data_manager_new("base-data-directory", folder.value().c_str(),
+                                               "base-cache-directory", cache.c_str(), nullptr));
+  } else {
+    data.reset(webkit_website_data_manager_new_ephemeral());
+  }
+  host->context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  webkit_web_context_set_cache_model(host->context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_page_scheme(host->context_.get(), *host->context_config_.assets);
+  save_downloads_to_user_folder(host->context_.get());
+  set_default_icon(host->context_config_.default_icon);
+  return host;
+}
+
+Result<std::filesystem::path> GtkHost::app_data_dir() const {
+  // The counterpart of the per-user roaming folder: the XDG data home.
+  const char* base = g_get_user_data_dir();
+  if (base == nullptr || *base == '\0') return fail("unknown path");
+  std::filesystem::path folder(base);
+  if (!folder.is_absolute()) return fail("unknown path");
+  return folder / context_config_.identifier;
+}
+
+Status GtkHost::ready() {
+  if (ready_ran_) return ok_status();
+  ready_ran_ = true;
+  for (const auto& config : context_config_.windows) {
+    if (!config.create) continue;
+    window_ = std::make_unique<MainWindow>(config, context_.get(), bridge_, page_script_, [this] {
+      closed_ = true;
+      if (gtk_main_level() > 0) gtk_main_quit();
+    });
+    window_->load();
+  }
+  if (auto setup = builder_.setup_hook()(*this); !setup) {
+    return fail("error encountered during setup hook: " + setup.error());
+  }
+  return ok_status();
+}
+
+void GtkHost::run() {
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer self) -> gboolean {
+        if (auto status = static_cast<GtkHost*>(self)->ready(); !status) {
+          fail_fast("Failed to setup app: " + status.error());
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  gtk_main();
+  // The window was closed: nothing of the program runs any more.
+  std::_Exit(0);
+}
+
+}  // namespace qb::shell::gtk
+
+namespace qb::shell {
+
+Result<std::unique_ptr<Application>> build_application(Builder builder, config::AppContext context) {
+  auto host = gtk::GtkHost::create(std::move(builder), std::move(context));
+  if (!host) return fail(host.error());
+  return std::unique_ptr<Application>(std::move(host).value());
+}
+
+}  // namespace qb::shell

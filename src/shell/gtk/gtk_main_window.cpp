@@ -1,0 +1,252 @@
+#include "shell/gtk/gtk_main_window.h"
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+#include "shell/gtk/gtk_scheme.h"
+#include "shell/page_scripts.h"
+
+namespace qb::shell::gtk {
+namespace {
+
+// One page call waiting for its answer. The reply object and the JavaScript
+// context belong to the main thread: they are only touched, answered and
+// released there, whichever thread the program's command answers from.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void answer(const CommandReply& reply) {
+    nlohmann::json envelope;
+    if (!reply.ok) {
+      envelope = {{"ok", false}, {"error", reply.body}};
+    } else {
+      auto value = nlohmann::json::parse(reply.body, nullptr, /*allow_exceptions=*/false);
+      if (value.is_discarded()) {
+        envelope = {{"ok", false}, {"error", "the command's answer is not JSON"}};
+      } else {
+        envelope = {{"ok", true}, {"value", std::move(value)}};
+      }
+    }
+    const std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    GObjectPtr<JSCValue> value(jsc_value_new_string(context_, text.c_str()));
+    webkit_script_message_reply_return_value(reply_, value.get());
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+// Hands `reply` to the page on the main thread, at once when already there.
+void answer_on_main_thread(std::unique_ptr<PendingReply> pending, CommandReply reply) {
+  struct Delivery {
+    std::unique_ptr<PendingReply> pending;
+    CommandReply reply;
+  };
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* delivery = static_cast<Delivery*>(data);
+        delivery->pending->answer(delivery->reply);
+        return G_SOURCE_REMOVE;
+      },
+      new Delivery{std::move(pending), std::move(reply)},
+      [](gpointer data) { delete static_cast<Delivery*>(data); });
+}
+
+// The responder given to the bridge: answers once; a responder dropped without
+// an answer still settles the page's promise instead of leaving it hanging.
+CommandResponder make_responder(std::unique_ptr<PendingReply> pending) {
+  struct State {
+    std::unique_ptr<PendingReply> pending;
+    std::atomic<bool> answered{false};
+    explicit State(std::unique_ptr<PendingReply> p) : pending(std::move(p)) {}
+    ~State() {
+      if (!answered.exchange(true)) {
+        answer_on_main_thread(std::move(pending), {false, "the command ended without an answer"});
+      }
+    }
+  };
+  auto state = std::make_shared<State>(std::move(pending));
+  return [state](CommandReply reply) {
+    if (state->answered.exchange(true)) return;
+    answer_on_main_thread(std::move(state->pending), std::move(reply));
+  };
+}
+
+void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer) {
+  // The keyboard zoom shortcuts must not zoom the page.
+  if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* context, Bridge& bridge,
+                       const std::string& page_script, std::function<void()> on_closed)
+    : label_(config.label),
+      url_(std::string(kOrigin) + "/" + config.url),
+      bridge_(bridge),
+      on_closed_(std::move(on_closed)),
+      content_(webkit_user_content_manager_new()) {
+  // The bridge script goes into the top frame only, and only into pages of the
+  // page origin: frames of other origins (video players) never see the key.
+  const std::string origin_pattern = std::string(kOrigin) + "/*";
+  const char* allow[] = {origin_pattern.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), script);
+  webkit_user_script_unref(script);
+
+  const std::string channel(kBridgeChannel);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), channel.c_str(), nullptr);
+  g_signal_connect(content_.get(), ("script-message-with-reply-received::" + channel).c_str(),
+                   G_CALLBACK(&MainWindow::on_script_message), this);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_fullscreen(settings, TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+
+  web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                           content_.get(), "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_signal_connect(web_view_, "notify::zoom-level", G_CALLBACK(&on_zoom_changed), nullptr);
+
+  window_ = ref_sink(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  gtk_window_set_title(window_.get(), config.title.c_str());
+  gtk_window_set_default_size(window_.get(), config.width, config.height);
+  gtk_window_set_decorated(window_.get(), config.decorations);
+  gtk_window_set_resizable(window_.get(), config.resizable);
+  GdkGeometry limits{};
+  limits.min_width = config.min_width;
+  limits.min_height = config.min_height;
+  gtk_window_set_geometry_hints(window_.get(), nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(web_view_));
+  g_signal_connect(window_.get(), "destroy", G_CALLBACK(&MainWindow::on_destroy), this);
+  if (config.maximized) gtk_window_maximize(window_.get());
+  if (config.fullscreen) gtk_window_fullscreen(window_.get());
+  gtk_widget_show_all(GTK_WIDGET(window_.get()));
+}
+
+MainWindow::~MainWindow() {
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
+  if (!destroyed_) {
+    g_signal_handlers_disconnect_by_data(window_.get(), this);
+    gtk_widget_destroy(GTK_WIDGET(window_.get()));
+  }
+}
+
+void MainWindow::load() { webkit_web_view_load_uri(web_view_, url_.c_str()); }
+
+void MainWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  window->destroyed_ = true;
+  window->web_view_ = nullptr;
+  if (window->on_closed_) window->on_closed_();
+}
+
+gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                       gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  constexpr const char* kRefused = "the call does not carry the bridge key";
+  if (!jsc_value_is_string(value) || window->web_view_ == nullptr) {
+    webkit_script_message_reply_return_error_message(reply, kRefused);
+    return TRUE;
+  }
+  GCharPtr text(jsc_value_to_string(value));
+  const auto message = nlohmann::json::parse(text.get(), nullptr, /*allow_exceptions=*/false);
+  const auto field = [&](const char* name) -> std::string {
+    if (!message.is_object()) return {};
+    const auto it = message.find(name);
+    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string{};
+  };
+  const std::string key = field("key");
+  const std::string name = field("cmd");
+  std::string args = "{}";
+  if (message.is_object() && message.contains("args")) args = message["args"].dump();
+
+  const char* page_uri = webkit_web_view_get_uri(window->web_view_);
+  PageCall call{key, name, args, page_uri != nullptr && is_page_origin(page_uri)};
+  if (!window->bridge_.accepts_key(key)) {
+    webkit_script_message_reply_return_error_message(reply, kRefused);
+    return TRUE;
+  }
+  auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(value));
+  window->bridge_.deliver(call, *window, make_responder(std::move(pending)));
+  return TRUE;
+}
+
+Status MainWindow::start_dragging() {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_.get()));
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (surface == nullptr || pointer == nullptr) return fail("the window cannot be dragged now");
+  gint x = 0;
+  gint y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gdk_window_begin_move_drag_for_device(surface, pointer, 1, x, y, gtk_get_current_event_time());
+  return ok_status();
+}
+
+Status MainWindow::toggle_maximize() {
+  if (!gtk_window_get_resizable(window_.get())) return ok_status();
+  if (gtk_window_is_maximized(window_.get())) {
+    gtk_window_unmaximize(window_.get());
+  } else {
+    gtk_window_maximize(window_.get());
+  }
+  return ok_status();
+}
+
+WindowState MainWindow::state() const {
+  WindowState s;
+  GtkWindow* window = window_.get();
+  GtkWidget* widget = GTK_WIDGET(window);
+  s.title = gtk_window_get_title(window) != nullptr ? gtk_window_get_title(window) : "";
+  s.maximized = gtk_window_is_maximized(window);
+  s.focused = gtk_window_is_active(window);
+  s.visible = gtk_widget_get_visible(widget);
+  s.decorated = gtk_window_get_decorated(window);
+  s.resizable = gtk_window_get_resizable(window);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  s.scale_factor = scale;
+  if (GdkWindow* surface = gtk_widget_get_window(widget)) {
+    const GdkWindowState flags = gdk_window_get_state(surface);
+    s.minimized = (flags & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    s.fullscreen = (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    s.always_on_top = (flags & GDK_WINDOW_STATE_ABOVE) != 0;
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(surface, &frame);
+    s.outer_x = frame.x * scale;
+    s.outer_y = frame.y * scale;
+    s.outer_width = frame.width * scale;
+    s.outer_height = frame.height * scale;
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(surface, &x, &y);
+    s.inner_x = x * scale;
+    s.inner_y = y * scale;
+  }
+  GtkWidget* inner = web_view_ != nullptr ? GTK_WIDGET(web_view_) : widget;
+  s.inner_width = gtk_widget_get_allocated_width(inner) * scale;
+  s.inner_height = gtk_widget_get_allocated_height(inner) * scale;
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  s.dark_theme = dark != FALSE;
+  return s;
+}
+
+}  // namespace qb::shell::gtk

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "app_config.h"
+#include "shell/bridge.h"
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/window_control.h"
+
+namespace qb::shell::gtk {
+
+// The window "main" with its web view. Owns both; closing the window calls
+// `on_closed`. Main thread only; neither copied nor moved.
+class MainWindow final : public WindowControl {
+ public:
+  MainWindow(const config::WindowConfig& config, WebKitWebContext* context, Bridge& bridge,
+             const std::string& page_script, std::function<void()> on_closed);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Points the web view at the configured page of the embedded files.
+  void load();
+
+  GtkWindow* window() const { return window_.get(); }
+  WebKitWebView* web_view() const { return web_view_; }
+
+  std::string_view label() const override { return label_; }
+  Status start_dragging() override;
+  Status toggle_maximize() override;
+  WindowState state() const override;
+
+ private:
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+
+  std::string label_;
+  std::string url_;
+  Bridge& bridge_;
+  std::function<void()> on_closed_;
+  GObjectPtr<WebKitUserContentManager> content_;
+  GObjectPtr<GtkWindow> window_;
+  WebKitWebView* web_view_ = nullptr;  // owned by the window's widget tree
+  bool destroyed_ = false;
+};
+
+}  // namespace qb::shell::gtk

@@ -1,0 +1,25 @@
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "shell/opener.h"
+#include "shell/opener_scope.h"
+
+namespace qb::shell {
+
+Status open_url(std::string_view url) {
+  if (!url_in_opener_scope(url)) return fail("not allowed to open url " + std::string(url));
+  const std::string uri(url);
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    std::string message = "failed to open url: ";
+    message += error != nullptr ? error->message : "no handler";
+    g_clear_error(&error);
+    return fail(std::move(message));
+  }
+  return ok_status();
+}
+
+}  // namespace qb::shell

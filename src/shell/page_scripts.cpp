@@ -1,0 +1,97 @@
+#include "shell/page_scripts.h"
+
+#include <nlohmann/json.hpp>
+
+namespace qb::shell {
+namespace {
+
+// The bridge: a page call is posted as one JSON text carrying the key; the
+// shell answers with {"ok":true,"value":...} or {"ok":false,"error":"..."},
+// which becomes the promise's value or its rejection (a plain string).
+constexpr std::string_view kBridge = R"js(
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[CHANNEL];
+  if (!handler) return;
+  const post = handler.postMessage.bind(handler);
+  const ipc = (cmd, args) => {
+    let message;
+    try {
+      message = JSON.stringify({ key: KEY, cmd: String(cmd), args: args === undefined ? {} : args });
+    } catch (error) {
+      return Promise.reject(String(error));
+    }
+    return post(message).then((reply) => {
+      const answer = JSON.parse(reply);
+      if (answer.ok) return answer.value;
+      throw answer.error;
+    });
+  };
+  const shell = {};
+)js";
+
+// The four steps of a link click: modified, middle-button and already handled
+// clicks stay with the page; a link that would open a new window (target
+// "_blank", or Ctrl/Shift held) to an http, https, mailto or tel address goes
+// to the desktop's default handler instead.
+constexpr std::string_view kLinkClick = R"js(
+  window.addEventListener('click', (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const anchor = event.composedPath().find(
+      (node) => node && typeof node.nodeName === 'string' && node.nodeName.toUpperCase() === 'A');
+    if (!anchor) return;
+    let target = anchor.getAttribute('target');
+    if (!anchor.hasAttribute('target')) {
+      const base = document.querySelector('base[target]');
+      target = base ? base.getAttribute('target') : null;
+    }
+    const href = typeof anchor.href === 'string' ? anchor.href : (anchor.href && anchor.href.baseVal) || '';
+    if (!href || !(target === '_blank' || event.ctrlKey || event.shiftKey)) return;
+    let url;
+    try {
+      url = new URL(href, document.baseURI);
+    } catch (_) {
+      return;
+    }
+    if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
+    event.preventDefault();
+    ipc('plugin:opener|open_url', { url: url.href }).catch(() => {});
+  });
+)js";
+
+constexpr std::string_view kDragRegion = R"js(
+  document.addEventListener('mousedown', (event) => {
+    const element = event.target;
+    if (event.button !== 0 || !(element instanceof Element)) return;
+    const mark = element.getAttribute(DRAG_ATTRIBUTE);
+    if (mark === null || mark === 'false') return;
+    event.preventDefault();
+    const command = event.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging';
+    ipc('plugin:window|' + command).catch(() => {});
+  });
+)js";
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string quoted(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
+
+}  // namespace
+
+std::string page_script(std::string_view key, std::string_view global_name, std::string_view shell_interface,
+                        std::string_view opener_interface) {
+  std::string script = "(() => {\n  'use strict';\n  if (window.top !== window) return;\n";
+  script += replace_all(replace_all(std::string(kBridge), "CHANNEL", quoted(kBridgeChannel)), "KEY", quoted(key));
+  script += shell_interface;
+  script += opener_interface;
+  script += "  Object.defineProperty(window, " + quoted(global_name) +
+            ", { value: Object.freeze(shell), writable: false, enumerable: false, configurable: false });\n";
+  script += kLinkClick;
+  script += replace_all(std::string(kDragRegion), "DRAG_ATTRIBUTE", quoted(kDragRegionAttribute));
+  script += "})();\n";
+  return script;
+}
+
+}  // namespace qb::shell

@@ -1,0 +1,176 @@
+#include "google/loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <optional>
+#include <string>
+
+#include "google/query_param.h"
+#include "google/random_text.h"
+#include "standins/browser.h"
+
+namespace qb::google {
+namespace {
+
+using standins::exchange_bytes;
+
+struct QueryCase {
+  std::string query;
+  std::string name;
+  std::optional<std::string> expected;
+};
+
+class QueryParam : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(QueryParam, DecodesTheFirstUsablePiece) {
+  EXPECT_EQ(query_param(GetParam().query, GetParam().name), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueryParam,
+    ::testing::Values(QueryCase{"code=abc&state=s", "code", "abc"}, QueryCase{"code=abc", "state", std::nullopt},
+                      QueryCase{"code=a%2Fb%2fc", "code", "a/b/c"}, QueryCase{"code=a+b", "code", "a+b"},
+                      QueryCase{"code=%zz%4", "code", "%zz%4"}, QueryCase{"code=%", "code", "%"},
+                      QueryCase{"code=", "code", ""}, QueryCase{"code", "code", std::nullopt},
+                      QueryCase{"&&code=x&", "code", "x"}, QueryCase{"Code=x", "code", std::nullopt},
+                      QueryCase{"co%64e=x", "code", std::nullopt}, QueryCase{"code=a=b", "code", "a=b"},
+                      QueryCase{"state=%FF&state=ok&state=late", "state", "ok"},
+                      QueryCase{"state=first&state=second", "state", "first"},
+                      QueryCase{"code=%C3%A7", "code", "\xC3\xA7"}, QueryCase{"", "code", std::nullopt}));
+
+struct TargetCase {
+  std::string line;
+  std::string query;
+};
+
+class RequestQuery : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(RequestQuery, TakesTheSecondWordAfterItsFirstQuestionMark) {
+  EXPECT_EQ(request_query(GetParam().line), GetParam().query);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RequestQuery,
+                         ::testing::Values(TargetCase{"GET /?a=1 HTTP/1.1\r\n", "a=1"},
+                                           TargetCase{"  GET \t  /x?a=1?b=2   HTTP/1.1\r\n", "a=1?b=2"},
+                                           TargetCase{"GET\xC2\xA0/?a=1\xE3\x80\x80HTTP/1.1\n", "a=1"},
+                                           TargetCase{"GET /favicon.ico HTTP/1.1\r\n", ""},
+                                           TargetCase{"GET\r\n", ""}, TargetCase{"", ""},
+                                           TargetCase{"GET /?a=1", "a=1"}));
+
+TEST(RandomUrlsafe, GivesFreshBase64UrlOfTheRequestedLength) {
+  const std::string verifier = random_urlsafe(48);
+  const std::string state = random_urlsafe(16);
+  EXPECT_EQ(verifier.size(), 64U);
+  EXPECT_EQ(state.size(), 22U);
+  for (char c : verifier + state) {
+    EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') << c;
+  }
+  EXPECT_NE(random_urlsafe(16), state);
+}
+
+TEST(RandomUrlsafe, EncodingAndChallengeMatchKnownValues) {
+  EXPECT_EQ(base64url(std::string("\xFB\xFF\xFE\x00", 4)), "-__-AA");
+  EXPECT_EQ(pkce_challenge("abc"), "ungWv48Bz-pBQUDeXa4iI7ADYaOWF3qctBD_YfIAFa0");
+  const SignInSecrets made = make_sign_in_secrets();
+  EXPECT_EQ(made.challenge, pkce_challenge(made.verifier));
+  EXPECT_EQ(made.challenge.size(), 43U);
+}
+
+TEST(LoopbackPage, ReplyBytesAreExact) {
+  EXPECT_EQ(loopback_http_reply(loopback_page("Hi.")),
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 109\r\n"
+            "Connection: close\r\n\r\n"
+            "<!doctype html><meta charset=utf-8><title>Quillborne</title>"
+            "<p style=\"font:16px system-ui;margin:3em\">Hi.</p>");
+}
+
+// A listener whose wait runs on another thread, as the flows run it.
+class LoopbackWait : public ::testing::Test {
+ protected:
+  static constexpr const char* kState = "Expected-State_0123456";
+  static constexpr const char* kSuccess = "Signed in.";
+  unsigned port = 0;
+  std::future<RedirectResult> result;
+
+  void start(LoopbackLimits limits = {}) {
+    limits.read_timeout = std::chrono::milliseconds(300);
+    auto bound = loopback_bind();
+    ASSERT_TRUE(bound.ok()) << bound.error();
+    port = bound.value().port().value();
+    ASSERT_GT(port, 0U);
+    result = std::async(std::launch::async, [listener = std::move(bound).value(), limits]() mutable {
+      return loopback_wait(std::move(listener), kState, kSuccess, limits);
+    });
+  }
+
+  std::string send(const std::string& request_line) {
+    return exchange_bytes(port, request_line + "Host: 127.0.0.1\r\n\r\n").value_or("<refused>");
+  }
+};
+
+TEST_F(LoopbackWait, PeersWithoutTheStateAreClosedUnansweredUntilTheMatchingRequest) {
+  start();
+  // A peer that connects and says nothing must not hold the wait.
+  auto silent = std::async(std::launch::async, [this] { return exchange_bytes(port, ""); });
+  auto endless = std::async(std::launch::async, [this] { return exchange_bytes(port, std::string(20000, 'a')); });
+  EXPECT_EQ(silent.get(), "");
+  EXPECT_EQ(endless.get(), "");
+  EXPECT_EQ(exchange_bytes(port, "\r\n"), "");
+  EXPECT_EQ(send("GET /favicon.ico HTTP/1.1\r\n"), "");
+  EXPECT_EQ(send("GET /?code=c HTTP/1.1\r\n"), "");
+  EXPECT_EQ(send(std::string("GET /?code=c&state=") + kState + "x HTTP/1.1\r\n"), "");
+  EXPECT_EQ(send("GET /?code=c&state=expected-state_0123456 HTTP/1.1\r\n"), "") << "case matters";
+
+  EXPECT_EQ(send(std::string("GET  \t/?state=") + kState + "&code=a%2Fb+c%zz HTTP/1.1\r\n"),
+            loopback_http_reply(loopback_page(kSuccess)));
+  const RedirectResult got = result.get();
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(got.value(), "a/b+c%zz");
+  EXPECT_EQ(exchange_bytes(port, "GET /?state=x HTTP/1.1\r\n\r\n"), std::nullopt) << "the listener is closed";
+}
+
+struct OutcomeCase {
+  std::string query_after_state;
+  bool success;
+  std::string text;  // the code, or the failure text
+};
+
+class LoopbackOutcome : public LoopbackWait, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(LoopbackOutcome, MatchingRequestDecidesCodeOrFailureAndThePage) {
+  start();
+  const std::string reply = send(std::string("GET /?state=") + kState + GetParam().query_after_state + " HTTP/1.1\r\n");
+  EXPECT_EQ(reply, loopback_http_reply(loopback_page(GetParam().success ? std::string_view(kSuccess)
+                                                                        : kCancelledMessage)));
+  const RedirectResult got = result.get();
+  ASSERT_EQ(got.ok(), GetParam().success);
+  EXPECT_EQ(got.ok() ? got.value() : got.error(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoopbackOutcome,
+                         ::testing::Values(OutcomeCase{"&code=", true, ""},
+                                           OutcomeCase{"&code=4%2F0Ab&error=x", true, "4/0Ab"},
+                                           OutcomeCase{"&error=access%5Fdenied", false, "access_denied"},
+                                           OutcomeCase{"", false, "cancelled"}));
+
+TEST_F(LoopbackWait, EndsWithTimedOutWhenNothingMatchesBeforeTheDeadline) {
+  LoopbackLimits limits;
+  limits.deadline = std::chrono::milliseconds(0);
+  limits.poll_interval = std::chrono::milliseconds(1);
+  start(limits);
+  const RedirectResult got = result.get();
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error(), "timed out");
+}
+
+TEST_F(LoopbackWait, RequestLineThatIsNotUtf8EndsTheWait) {
+  start();
+  EXPECT_EQ(exchange_bytes(port, "GET /?state=\xFF HTTP/1.1\r\n\r\n"), "");
+  const RedirectResult got = result.get();
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error(), "stream did not contain valid UTF-8");
+}
+
+}  // namespace
+}  // namespace qb::google

@@ -1,0 +1,179 @@
+#include "account/secrets.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "standins/temp_folder.h"
+
+namespace qb::account {
+namespace {
+
+namespace fs = std::filesystem;
+using standins::read_file;
+using standins::write_file;
+
+class TokenFile : public ::testing::Test {
+ protected:
+  standins::TempFolder temp;
+  fs::path folder = temp.path() / "profile" / "app.quillborne.desktop";
+  fs::path file = folder / "secrets.json";
+  SecretsLocation at = standins::secrets_in(folder);
+
+  void put(std::string_view content) {
+    fs::create_directories(folder);
+    write_file(file, content);
+  }
+};
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info{};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+TEST_F(TokenFile, BeforeTheFolderIsKnownReadsFindNothingAndWritesAreNotReady) {
+  const SecretsLocation unknown = standins::secrets_not_ready();
+  EXPECT_EQ(secrets_path(unknown).error(), "not ready");
+  EXPECT_EQ(secrets_get("account", unknown), std::nullopt);
+  EXPECT_TRUE(secrets_load(unknown).empty());
+  EXPECT_EQ(secrets_set("account", "t", unknown).error(), "not ready");
+  EXPECT_EQ(secrets_save({}, unknown).error(), "not ready");
+  EXPECT_TRUE(secrets_remove("account", unknown).ok());
+}
+
+TEST_F(TokenFile, FirstStoreCreatesAnOwnerOnlyFolderAndFileWithNoLeftoverSibling) {
+  EXPECT_EQ(secrets_get("account", at), std::nullopt);
+  ASSERT_TRUE(secrets_remove("google-drive", at).ok());
+  EXPECT_FALSE(fs::exists(folder)) << "removing an absent key creates nothing";
+
+  ASSERT_TRUE(secrets_set("account", "tok-1", at).ok());
+  EXPECT_EQ(read_file(file), R"({"account":"tok-1"})");
+  EXPECT_EQ(mode_of(folder), 0700U);
+  EXPECT_EQ(mode_of(file), 0600U);
+  EXPECT_FALSE(fs::exists(folder / "secrets.tmp"));
+  EXPECT_EQ(secrets_get("account", at), "tok-1");
+}
+
+TEST_F(TokenFile, MembersAreWrittenInByteOrderWhateverTheOrderOfStoring) {
+  ASSERT_TRUE(secrets_set("google-drive", "g", at).ok());
+  ASSERT_TRUE(secrets_set("account", "a", at).ok());
+  ASSERT_TRUE(secrets_set("accountX", "x", at).ok());
+  ASSERT_TRUE(secrets_set("Zed", "z", at).ok());
+  EXPECT_EQ(read_file(file), R"({"Zed":"z","account":"a","accountX":"x","google-drive":"g"})");
+}
+
+struct EscapeCase {
+  std::string value;
+  std::string written;
+};
+
+class TokenFileEscapes : public TokenFile, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(TokenFileEscapes, ValueIsWrittenWithTheFileEscapesAndLoadsBackUnchanged) {
+  ASSERT_TRUE(secrets_set("k", GetParam().value, at).ok());
+  EXPECT_EQ(read_file(file), "{\"k\":" + GetParam().written + "}");
+  EXPECT_EQ(secrets_get("k", at), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TokenFileEscapes,
+    ::testing::Values(EscapeCase{"a\"b\\c\td\x01" "e", R"("a\"b\\c\td\u0001e")"},
+                      EscapeCase{"\b\f\n\r\x1f", R"("\b\f\n\r\u001f")"},
+                      EscapeCase{"a/b\x7f", "\"a/b\x7f\""},
+                      EscapeCase{"çğü İstanbul ✓ 𝄞", "\"çğü İstanbul ✓ 𝄞\""},
+                      EscapeCase{"", R"("")"}));
+
+class MalformedFile : public TokenFile, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(MalformedFile, LoadsEmptyAndARemovalLeavesItUntouched) {
+  put(GetParam());
+  const auto before = fs::last_write_time(file);
+  EXPECT_TRUE(secrets_load(at).empty());
+  EXPECT_EQ(secrets_get("account", at), std::nullopt);
+  ASSERT_TRUE(secrets_remove("account", at).ok());
+  EXPECT_EQ(read_file(file), GetParam());
+  EXPECT_EQ(fs::last_write_time(file), before);
+
+  ASSERT_TRUE(secrets_set("google-drive", "g", at).ok());
+  EXPECT_EQ(read_file(file), R"({"google-drive":"g"})") << "the next store replaces the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedFile,
+                         ::testing::Values("", "  \n", "\xEF\xBB\xBF{\"account\":\"a\"}", R"({"account":"a",})",
+                                           R"({"account":null})", R"({"account":5})", R"({"account":{}})",
+                                           R"({"account":"a"} x)", R"({"account":"a"}{})", R"(["account"])",
+                                           R"("account")", "{\"account\":\"\xC3\"}", R"({"account":"\q"})",
+                                           R"({"account":"\uD800"})", "{\"account\":\"a\nb\"}"));
+
+TEST_F(TokenFile, LooseHandWrittenFileLoadsAndTheNextSaveRewritesItCompactly) {
+  put(" \r\n{ \"google-drive\" :\t\"g\\u00e7\\ud834\\udd1e\",\n  \"account\": \"old\",\n \"account\": \"new\" }\n");
+  EXPECT_EQ(secrets_get("google-drive", at), "g\xC3\xA7\xF0\x9D\x84\x9E");
+  EXPECT_EQ(secrets_get("account", at), "new") << "a repeated key keeps its last value";
+  ASSERT_TRUE(secrets_set("account", "new", at).ok()) << "storing the same value still writes";
+  EXPECT_EQ(read_file(file), "{\"account\":\"new\",\"google-drive\":\"g\xC3\xA7\xF0\x9D\x84\x9E\"}");
+}
+
+TEST_F(TokenFile, RemovingTheLastKeyLeavesAnEmptyObject) {
+  ASSERT_TRUE(secrets_set("account", "a", at).ok());
+  ASSERT_TRUE(secrets_remove("account", at).ok());
+  EXPECT_EQ(read_file(file), "{}");
+}
+
+TEST_F(TokenFile, LeftoverTemporarySiblingIsReusedAndTheFileStaysOwnerOnly) {
+  put(R"({"account":"a"})");
+  write_file(folder / "secrets.tmp", std::string(100, 'x'));
+  fs::permissions(folder / "secrets.tmp", fs::perms(0644));
+  ASSERT_TRUE(secrets_set("google-drive", "g", at).ok());
+  EXPECT_EQ(read_file(file), R"({"account":"a","google-drive":"g"})");
+  EXPECT_EQ(mode_of(file), 0600U);
+  EXPECT_FALSE(fs::exists(folder / "secrets.tmp"));
+}
+
+TEST_F(TokenFile, FailedSaveGivesTheSystemTextAndKeepsThePreviousFile) {
+  fs::create_directories(folder);
+  write_file(file, R"({"account":"a"})");
+  fs::create_directory(folder / "secrets.tmp");  // the write of the sibling cannot succeed
+  const auto failed = secrets_set("account", "b", at);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "Is a directory");
+  EXPECT_EQ(read_file(file), R"({"account":"a"})");
+
+  const SecretsLocation under_a_file = standins::secrets_in(file / "inner");
+  EXPECT_EQ(secrets_set("account", "b", under_a_file).error(), "Not a directory");
+}
+
+TEST_F(TokenFile, OverlappingChangesFromManyThreadsLoseNothing) {
+  constexpr int kThreads = 12;
+  constexpr int kRounds = 20;
+  ASSERT_TRUE(secrets_set("kept", "k", at).ok());
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string key = "key-" + std::to_string(t);
+      for (int round = 0; round < kRounds; ++round) {
+        if (!secrets_set(key, std::to_string(round), at).ok()) ++failures;
+        // Odd threads end without their key, even ones with their last value.
+        if (t % 2 == 1 && !secrets_remove(key, at).ok()) ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  SecretMap expected{{"kept", "k"}};
+  for (int t = 0; t < kThreads; t += 2) expected["key-" + std::to_string(t)] = std::to_string(kRounds - 1);
+  const auto parsed = secrets_parse(read_file(file));
+  ASSERT_TRUE(parsed.has_value()) << "the file is well formed";
+  EXPECT_EQ(*parsed, expected);
+  EXPECT_FALSE(fs::exists(folder / "secrets.tmp"));
+}
+
+}  // namespace
+}  // namespace qb::account

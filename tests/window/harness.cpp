@@ -1,0 +1,116 @@
+#include "harness.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app_context.h"
+
+namespace qb::testing {
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // Blocks until some event arrives, but never past a short tick, so the
+    // deadline is honoured even when nothing happens.
+    guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    if (GSource* source = g_main_context_find_source_by_id(nullptr, tick)) g_source_destroy(source);
+  }
+  return true;
+}
+
+const TestFolders& test_folders() {
+  static const TestFolders folders = [] {
+    TestFolders f;
+    // A parent test hands its folders to the runs it starts.
+    if (const char* given = std::getenv("QB_TEST_ROOT"); given != nullptr && *given != '\0') {
+      f.root = given;
+    } else {
+      char pattern[] = "/tmp/qb-window-XXXXXX";
+      f.root = mkdtemp(pattern);
+    }
+    f.data_home = f.root + "/data";
+    f.home = f.root + "/home";
+    for (const char* sub : {"/data", "/cache", "/config", "/home", "/runtime"}) {
+      std::filesystem::create_directories(f.root + sub);
+    }
+    std::filesystem::permissions(f.root + "/runtime", std::filesystem::perms::owner_all);
+    setenv("XDG_DATA_HOME", f.data_home.c_str(), 1);
+    setenv("XDG_CACHE_HOME", (f.root + "/cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (f.root + "/config").c_str(), 1);
+    setenv("HOME", f.home.c_str(), 1);
+    return f;
+  }();
+  return folders;
+}
+
+TestApp::TestApp(const shell::EmbeddedTables& tables, const std::function<void(shell::Builder&)>& customise) {
+  test_folders();
+  shell::Builder builder;
+  if (customise) customise(builder);
+  auto host = shell::gtk::GtkHost::create(std::move(builder), config::app_context(tables));
+  if (!host) throw std::runtime_error("the shell did not start: " + host.error());
+  host_ = std::move(host).value();
+  if (auto ready = host_->ready(); !ready) throw std::runtime_error("ready step failed: " + ready.error());
+  load_handler_ = g_signal_connect(view(), "load-changed",
+                                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                                     if (event == WEBKIT_LOAD_FINISHED) static_cast<TestApp*>(self)->loaded_ = true;
+                                   }),
+                                   this);
+}
+
+TestApp::~TestApp() {
+  if (host_ && host_->main_window() != nullptr && host_->main_window()->web_view() != nullptr) {
+    g_signal_handler_disconnect(view(), load_handler_);
+  }
+}
+
+bool TestApp::wait_loaded(std::chrono::milliseconds timeout) {
+  return wait_for([this] { return loaded_; }, timeout);
+}
+
+bool TestApp::load(const std::string& path) {
+  loaded_ = false;
+  webkit_web_view_load_uri(view(), ("quillborne://localhost" + path).c_str());
+  return wait_loaded();
+}
+
+Result<std::string> TestApp::js(const std::string& body, std::chrono::milliseconds timeout) {
+  struct Outcome {
+    bool done = false;
+    bool ok = false;
+    std::string text;
+  } outcome;
+  const std::string wrapped = "return JSON.stringify(await (async () => {\n" + body + "\n})());";
+  webkit_web_view_call_async_javascript_function(
+      view(), wrapped.c_str(), static_cast<gssize>(wrapped.size()), nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Outcome*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        out->done = true;
+        if (value == nullptr) {
+          out->text = error != nullptr ? error->message : "unknown failure";
+          g_clear_error(&error);
+          return;
+        }
+        out->ok = true;
+        if (jsc_value_is_string(value)) {
+          char* text = jsc_value_to_string(value);
+          out->text = text;
+          g_free(text);
+        } else {
+          out->text = "undefined";
+        }
+        g_object_unref(value);
+      },
+      &outcome);
+  if (!wait_for([&] { return outcome.done; }, timeout)) return fail("timed out");
+  if (!outcome.ok) return fail(outcome.text);
+  return outcome.text;
+}
+
+}  // namespace qb::testing

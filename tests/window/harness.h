@@ -1,0 +1,67 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/result.h"
+#include "shell/builder.h"
+#include "shell/embedded_tables.h"
+#include "shell/gtk/gtk_host.h"
+
+namespace qb::generated {
+const shell::EmbeddedTables& window_fixture_tables();
+}
+
+namespace qb::testing {
+
+using namespace std::chrono_literals;
+
+// Runs the GTK main loop until `condition` holds or `timeout` passes.
+// Returns whether the condition held. Never sleeps.
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s);
+
+// The per-process folders of a window-test run (XDG data, cache, config and
+// HOME), made before GTK starts. The harness alone sets them, in its own
+// environment; the program reads them only through GLib's XDG lookup.
+struct TestFolders {
+  std::string root;
+  std::string data_home;
+  std::string home;
+};
+const TestFolders& test_folders();
+
+// The real shell, started in this process: the builder (with whatever the
+// test registers), the configuration context built from `tables`, the
+// application, and its ready step.
+class TestApp {
+ public:
+  explicit TestApp(const shell::EmbeddedTables& tables,
+                   const std::function<void(shell::Builder&)>& customise = {});
+  ~TestApp();
+  TestApp(const TestApp&) = delete;
+  TestApp& operator=(const TestApp&) = delete;
+
+  shell::gtk::GtkHost& host() { return *host_; }
+  WebKitWebView* view() { return host_->main_window()->web_view(); }
+  GtkWindow* window() { return host_->main_window()->window(); }
+
+  // Loads a page of the page origin and waits until it has finished loading.
+  bool load(const std::string& path);
+  bool wait_loaded(std::chrono::milliseconds timeout = 20s);
+
+  // Runs the body of an async JavaScript function in the page's top frame
+  // and returns its result as JSON text, or the rejection's text.
+  Result<std::string> js(const std::string& body, std::chrono::milliseconds timeout = 20s);
+
+ private:
+  std::unique_ptr<shell::gtk::GtkHost> host_;
+  gulong load_handler_ = 0;
+  bool loaded_ = false;
+};
+
+}  // namespace qb::testing

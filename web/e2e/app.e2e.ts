@@ -1,0 +1,147 @@
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import {
+  collectPageErrors,
+  launchChromium,
+  newIsolatedContext,
+  serveDist,
+  type StaticServer,
+} from './harness';
+
+let server: StaticServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await serveDist();
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function openLibrary(context: BrowserContext, query = ''): Promise<{ page: Page; errors: string[] }> {
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  await page.goto(server.origin + '/' + query);
+  await page.waitForSelector('.workspace-library');
+  return { page, errors };
+}
+
+/** Creates a book from the picker's template of that name and waits for its editor. */
+async function newBookFrom(page: Page, template: RegExp): Promise<void> {
+  await page.getByRole('button', { name: 'New book' }).click();
+  await page.getByRole('dialog').getByRole('button', { name: template }).click();
+  await page.waitForSelector('.cm-content');
+}
+
+/** Tags the editor's DOM node, so a later look can tell the same node from a new one. */
+async function tagEditor(page: Page): Promise<void> {
+  await page.$eval('.cm-editor', (node) => node.setAttribute('data-probe', 'kept'));
+}
+
+/** The interface language of the guest library as written to the database. */
+const storedLang = (page: Page) =>
+  page.evaluate(
+    () =>
+      new Promise<string | undefined>((resolve) => {
+        const open = indexedDB.open('keyval-store');
+        open.onsuccess = () => {
+          const read = open.result
+            .transaction('keyval')
+            .objectStore('keyval')
+            .get('quillborne:platform:v1:guest');
+          read.onsuccess = () =>
+            resolve((read.result as { settings?: { lang?: string } } | undefined)?.settings?.lang);
+          read.onerror = () => resolve(undefined);
+        };
+        open.onerror = () => resolve(undefined);
+      }),
+  );
+
+const sameEditor = (page: Page) =>
+  page.$eval('.cm-editor', (node) => node.getAttribute('data-probe') === 'kept');
+const editorText = (page: Page) => page.$eval('.cm-content', (node) => (node as HTMLElement).innerText);
+
+test('typing reaches the database: the text is there after a reload, and typing keeps the editor', async () => {
+  const context = await newIsolatedContext(browser);
+  const { page, errors } = await openLibrary(context);
+  await newBookFrom(page, /^Blank book/);
+  await tagEditor(page);
+
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(' Lighthouse keepers count the waves.');
+  expect(await sameEditor(page)).toBe(true);
+  await expect.poll(() => page.textContent('.status')).toMatch(/Saved$/);
+
+  await page.reload();
+  await page.waitForSelector('.cm-content');
+  expect(await editorText(page)).toContain('Lighthouse keepers count the waves.');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('a chapter switch and a version restore recreate the editor with the stored text', async () => {
+  const context = await newIsolatedContext(browser);
+  const { page, errors } = await openLibrary(context);
+  await newBookFrom(page, /^Literary essay/);
+  const first = await editorText(page);
+
+  await tagEditor(page);
+  await page.getByRole('button', { name: 'Next chapter' }).click();
+  await expect.poll(() => sameEditor(page)).toBe(false);
+  expect(await editorText(page)).not.toBe(first);
+  await page.getByRole('button', { name: 'Previous chapter' }).click();
+  await expect.poll(() => editorText(page)).toBe(first);
+
+  // The first change of a chapter with text keeps the old text as a version.
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('A line to take back.');
+  await expect.poll(() => editorText(page)).toContain('A line to take back.');
+  await tagEditor(page);
+  await page.getByRole('button', { name: 'Side panel' }).click();
+  await page.locator('.panel').getByRole('button', { name: 'Restore' }).first().click();
+  await expect.poll(() => sameEditor(page)).toBe(false);
+  expect(await editorText(page)).not.toContain('A line to take back.');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('?lang=de boots in German, is saved, and leaves the address', async () => {
+  const context = await newIsolatedContext(browser);
+  const { page, errors } = await openLibrary(context, '?lang=de&keep=1#top');
+  await page.getByRole('button', { name: 'Neues Buch' }).waitFor();
+  expect(await page.evaluate(() => document.documentElement.lang)).toBe('de');
+  expect(new URL(page.url()).search).toBe('?keep=1');
+  expect(new URL(page.url()).hash).toBe('#top');
+
+  // Saved: once written, a plain reload without the parameter stays German.
+  await expect.poll(() => storedLang(page)).toBe('de');
+  await page.goto(server.origin + '/');
+  await page.getByRole('button', { name: 'Neues Buch' }).waitFor();
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('window keys: Ctrl+Shift+L returns to the library, Ctrl+\\ pins the sidebar and remembers it', async () => {
+  const context = await newIsolatedContext(browser);
+  const { page, errors } = await openLibrary(context);
+  await page.keyboard.press('Control+Backslash');
+  expect(await page.evaluate(() => localStorage.getItem('qb-sidebar'))).toBe('1');
+  await newBookFrom(page, /^Blank book/);
+  expect(await page.locator('.sb-wrap').getAttribute('class')).toBe('sb-wrap');
+
+  await page.click('.cm-content');
+  await page.keyboard.type('x');
+  expect(await page.evaluate(() => document.documentElement.classList.contains('typing'))).toBe(true);
+  await page.mouse.move(400, 300);
+  expect(await page.evaluate(() => document.documentElement.classList.contains('typing'))).toBe(false);
+
+  await page.keyboard.press('Control+Shift+L');
+  await page.waitForSelector('.workspace-library');
+  expect(errors).toEqual([]);
+  await context.close();
+});

@@ -1,0 +1,100 @@
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import type { Browser } from 'playwright-core';
+import {
+  collectPageErrors,
+  launchChromium,
+  newIsolatedContext,
+  serveDist,
+  type StaticServer,
+} from './harness';
+
+let server: StaticServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await serveDist();
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A 2 × 3 red PNG: small enough to be stored as picked.
+const png = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAADCAIAAAA2iEnWAAAAEElEQVR4nGP4z8AARAwoFABE0AX7pM/egAAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+test('a template book: details and cover, trash and restore, empty the trash', async () => {
+  const context = await newIsolatedContext(browser);
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  await page.goto(server.origin + '/');
+  await page.waitForSelector('.workspace-library');
+  // With no books the samples are unfolded and the empty shelf says so.
+  expect(await page.locator('.sample-library').getAttribute('open')).not.toBeNull();
+  await page.waitForSelector('.library-empty');
+
+  await page.getByRole('button', { name: 'New book' }).click();
+  await page
+    .getByRole('dialog')
+    .getByRole('button', { name: /^Novel — three acts/ })
+    .click();
+  await page.waitForSelector('.cm-content');
+  await page.locator('.titlebar .title').click();
+
+  // The fresh template book's card shows none of its guide text.
+  const card = page.locator('article.book');
+  await expect.poll(() => card.count()).toBe(1);
+  expect(await card.locator('.book-last').count()).toBe(0);
+  expect(await card.textContent()).not.toContain('-->');
+
+  await card.getByRole('button', { name: 'Book details' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Book details' });
+  await dialog
+    .locator('input[type=file]')
+    .setInputFiles({ name: 'cover.png', mimeType: 'image/png', buffer: png });
+  await dialog.locator('.thumb.has-img').waitFor();
+  await dialog.getByRole('textbox', { name: 'Title' }).fill('  The Salt Road  ');
+  await dialog.getByRole('textbox', { name: 'Author' }).fill('Mira Ocak');
+  await dialog.getByRole('button', { name: 'Save' }).click();
+
+  await expect.poll(() => card.locator('h3').textContent()).toBe('The Salt Road');
+  expect(await card.locator('.book-author').textContent()).toBe('Mira Ocak');
+  await card.locator('.cover.has-img').waitFor();
+  expect(await card.locator('.cover').getAttribute('style')).toContain('blob:');
+
+  await card.getByRole('button', { name: 'Delete' }).click();
+  const trash = page.locator('section.trash');
+  await expect.poll(() => trash.locator('.trow').count()).toBe(1);
+  expect(await page.locator('article.book').count()).toBe(0);
+  await trash.getByRole('button', { name: 'Restore' }).click();
+  await expect.poll(() => page.locator('article.book').count()).toBe(1);
+  expect(await trash.count()).toBe(0);
+
+  await page.locator('article.book').getByRole('button', { name: 'Delete' }).click();
+  await trash.getByRole('button', { name: 'Empty trash' }).click();
+  await trash.getByRole('button', { name: 'Yes, delete' }).click();
+  await expect.poll(() => trash.count()).toBe(0);
+  await page.waitForSelector('.library-empty');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('the theme button cycles the themes and the root follows', async () => {
+  const context = await newIsolatedContext(browser);
+  const page = await context.newPage();
+  await page.goto(server.origin + '/');
+  await page.waitForSelector('.workspace-library');
+  const theme = () => page.evaluate(() => document.documentElement.dataset.theme);
+  const seen = [await theme()];
+  for (let i = 0; i < 7; i++) {
+    await page.getByRole('button', { name: 'Appearance' }).click();
+    seen.push(await theme());
+  }
+  expect(seen.slice(0, 1)).toEqual(seen.slice(7));
+  expect(new Set(seen).size).toBe(7);
+  await context.close();
+});

@@ -1,0 +1,141 @@
+// The editor of one chapter's body: CodeMirror set up for Markdown with the
+// live preview, media widgets, writing modes and the book's language. It is
+// handed the text once and hands every change back as the whole text; only a
+// new `docId` starts a fresh editing run.
+import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
+import { syntaxHighlighting } from '@codemirror/language';
+import { Compartment, EditorSelection, EditorState } from '@codemirror/state';
+import { EditorView, keymap, placeholder } from '@codemirror/view';
+import { useEffect, useLayoutEffect, useRef, type MouseEvent } from 'react';
+import { toggleWrap } from './commands';
+import { livePreview } from './livePreview';
+import { contentAttributes, guideTagMarks, highlightStyle, markdownSupport } from './markdownSetup';
+import { mediaPreview } from './mediaPreview';
+import { focusMode, typewriterMode } from './writingModes';
+
+export interface EditorProps {
+  /** Identity of one editing run; a new value recreates the editor. */
+  docId: string;
+  /** The starting text (taken at creation only). */
+  value: string;
+  focus: boolean;
+  typewriter: boolean;
+  /** Called with the whole text after every change of the text. */
+  onChange: (text: string) => void;
+  /** The editor view after creation, null at teardown. */
+  onView: (view: EditorView | null) => void;
+  /** Screen position of the start of a non-empty selection while focused, else null. */
+  onSelect?: (at: { x: number; y: number } | null) => void;
+  /** Placeholder while the text is empty (taken at creation only). */
+  hint: string;
+  /** Writing-language code of the chapter's book. */
+  bookLang: string;
+  /** Character offset for the cursor at creation. */
+  at?: number;
+}
+
+// The wrap keys come first, so the default keymap's own Mod-i (select the
+// enclosing syntax node) never runs.
+const editorKeys = keymap.of([
+  { key: 'Mod-b', run: (view) => toggleWrap(view, '**') },
+  { key: 'Mod-i', run: (view) => toggleWrap(view, '*') },
+  ...defaultKeymap,
+  ...historyKeymap,
+]);
+
+export function Editor(props: EditorProps) {
+  const hostRef = useRef<HTMLDivElement>(null);
+  const viewRef = useRef<EditorView | null>(null);
+  const propsRef = useRef(props);
+  const slots = useRef({ focus: new Compartment(), typewriter: new Compartment(), lang: new Compartment() });
+  // What each slot holds in the running editor, so only a real change reconfigures it.
+  const applied = useRef({ focus: props.focus, typewriter: props.typewriter, bookLang: props.bookLang });
+
+  // Callbacks are always the latest ones; creation-only props are read from here too.
+  useLayoutEffect(() => {
+    propsRef.current = props;
+  });
+
+  const { docId, focus, typewriter, bookLang } = props;
+
+  useEffect(() => {
+    const host = hostRef.current;
+    if (!host) return;
+    const initial = propsRef.current;
+    const { focus: focusSlot, typewriter: typewriterSlot, lang: langSlot } = slots.current;
+    applied.current = { focus: initial.focus, typewriter: initial.typewriter, bookLang: initial.bookLang };
+
+    const updateListener = EditorView.updateListener.of((update) => {
+      const current = propsRef.current;
+      if (update.docChanged) current.onChange(update.state.doc.toString());
+      const onSelect = current.onSelect;
+      if (onSelect && (update.selectionSet || update.docChanged || update.focusChanged)) {
+        const range = update.state.selection.main;
+        const coords = !range.empty && update.view.hasFocus ? update.view.coordsAtPos(range.from) : null;
+        onSelect(coords ? { x: coords.left, y: coords.top } : null);
+      }
+    });
+
+    const state = EditorState.create({
+      doc: initial.value,
+      extensions: [
+        history(),
+        editorKeys,
+        markdownSupport,
+        placeholder(initial.hint),
+        syntaxHighlighting(highlightStyle),
+        guideTagMarks,
+        livePreview,
+        mediaPreview,
+        focusSlot.of(initial.focus ? focusMode : []),
+        typewriterSlot.of(initial.typewriter ? typewriterMode : []),
+        EditorView.lineWrapping,
+        langSlot.of(contentAttributes(initial.bookLang)),
+        updateListener,
+      ],
+    });
+    const view = new EditorView({ state, parent: host });
+    viewRef.current = view;
+    initial.onView(view);
+    view.focus();
+    const at = initial.at;
+    if (at !== undefined && at >= 0 && at <= state.doc.length) {
+      view.dispatch({ selection: { anchor: at }, effects: EditorView.scrollIntoView(at, { y: 'center' }) });
+    }
+
+    return () => {
+      propsRef.current.onView(null);
+      view.destroy();
+      viewRef.current = null;
+    };
+  }, [docId]);
+
+  useEffect(() => {
+    const view = viewRef.current;
+    if (!view) return;
+    const effects = [];
+    const now = applied.current;
+    if (now.focus !== focus) effects.push(slots.current.focus.reconfigure(focus ? focusMode : []));
+    if (now.typewriter !== typewriter) {
+      effects.push(slots.current.typewriter.reconfigure(typewriter ? typewriterMode : []));
+    }
+    if (now.bookLang !== bookLang) effects.push(slots.current.lang.reconfigure(contentAttributes(bookLang)));
+    applied.current = { focus, typewriter, bookLang };
+    if (effects.length > 0) view.dispatch({ effects });
+  }, [focus, typewriter, bookLang, docId]);
+
+  // A press in the empty room below the text puts the cursor at the very end.
+  const onMouseDown = (event: MouseEvent<HTMLDivElement>) => {
+    const view = viewRef.current;
+    if (!view || view.contentDOM.contains(event.target as Node)) return;
+    if (event.clientY <= view.contentDOM.getBoundingClientRect().bottom - 2) return;
+    event.preventDefault();
+    view.focus();
+    const end = view.state.doc.length;
+    view.dispatch({ selection: EditorSelection.cursor(end), scrollIntoView: true });
+  };
+
+  return <div className="editor-host" ref={hostRef} onMouseDown={onMouseDown} />;
+}
+
+export default Editor;

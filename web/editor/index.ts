@@ -1,0 +1,16 @@
+// The editor's public face. The editor component itself and its commands are
+// heavy and load on first use: import them through `loadEditor` and
+// `loadEditorCommands` (or `import('../editor/Editor')`), never statically.
+export type { EditorProps } from './Editor';
+export { FormatToolbar } from './FormatToolbar';
+export type { FormatToolbarProps } from './FormatToolbar';
+export { toolbarButtons } from './toolbarButtons';
+export type { ToolbarCommand, ToolbarEntry } from './toolbarButtons';
+export { loadEditorCommands, runFormatCommand } from './formatCommand';
+export type { EditorCommands, FormatCommandContext } from './formatCommand';
+export { classifyMedia, isLoadablePicture } from './media';
+export type { MediaEmbed } from './media';
+export { displayMathLine, inlineMathPattern, renderMath } from './math';
+
+/** The editor module (default export: the `Editor` component). */
+export const loadEditor = () => import('./Editor');

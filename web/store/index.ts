@@ -1,0 +1,67 @@
+// The public face of the library: its records and helpers, the store with its
+// actions, persistence and the owner switch, and media blobs.
+export type {
+  AccountUser,
+  Book,
+  BookDriveLink,
+  BookItem,
+  Bookmark,
+  DailyCount,
+  GenreId,
+  ItemDriveLink,
+  ItemKind,
+  LibrarySnapshot,
+  MediaDriveLink,
+  MediaRef,
+  RemovedItem,
+  Settings,
+  SyncConflict,
+  SyncState,
+  SyncStatus,
+  Version,
+  VersionLabel,
+} from './model';
+export {
+  BLANK_CHAPTER_BODY,
+  CONFLICT_TITLE,
+  MAX_VERSIONS,
+  NOTE_TITLE,
+  PLAN_TITLE,
+  activeBook,
+  chapterWithGuide,
+  defaultLibrary,
+  displayTitle,
+  hasScenes,
+  isNoteOrPlan,
+  isPlan,
+  isServerDirty,
+  liveItems,
+  makeBook,
+  makeDefaultSettings,
+  makeItem,
+  manuscriptItems,
+  newId,
+  pickActiveChapter,
+  stripGuideComments,
+  toSnapshot,
+  todayKey,
+  withLiveChapter,
+  wordCount,
+} from './model';
+export type { Debouncer, SaveQueue } from './saveQueue';
+export { makeDebouncer, makeSaveQueue } from './saveQueue';
+export { libraryKey, mediaKey } from './database';
+export { deleteMedia, getMedia, newMediaRef, putMedia } from './media';
+export { COVER_MAX_BYTES, COVER_MAX_SIDE, coverFileName, normaliseCover } from './cover';
+export type { LibraryActions, LibraryStore, RunTimeState } from './libraryStore';
+export {
+  flushSaves,
+  libraryGeneration,
+  libraryStore,
+  requestSave,
+  saveLibrary,
+  switchOwner,
+  useLibrary,
+} from './libraryStore';
+export { useMediaUrl } from './useMediaUrl';
+export type { MediaUrlState } from './useMediaUrl';

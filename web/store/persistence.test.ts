@@ -1,0 +1,331 @@
+import 'fake-indexeddb/auto';
+import { clear } from 'idb-keyval';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { LibrarySnapshot } from './model';
+
+// Every test gets fresh module state (current key, timers, generations) over
+// one fake database that is emptied in between.
+type Modules = {
+  store: typeof import('./libraryStore');
+  db: typeof import('./database');
+  model: typeof import('./model');
+};
+let m: Modules;
+
+async function fresh(): Promise<Modules> {
+  vi.resetModules();
+  return {
+    store: await import('./libraryStore'),
+    db: await import('./database'),
+    model: await import('./model'),
+  };
+}
+
+const GUEST = 'quillborne:platform:v1:guest';
+const state = () => m.store.libraryStore.getState();
+
+/** Lets the fake database finish its work: it runs on real macrotasks, not on the faked timers. */
+async function drain(): Promise<void> {
+  for (let n = 0; n < 30; n += 1) await new Promise((resolve) => setImmediate(resolve));
+}
+
+async function advance(ms: number): Promise<void> {
+  await vi.advanceTimersByTimeAsync(ms);
+  await drain();
+}
+
+const settle = () => advance(0);
+
+function deferred() {
+  let resolve!: () => void;
+  let reject!: (error: Error) => void;
+  const promise = new Promise<void>((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
+}
+
+function library(title: string, extra: Partial<LibrarySnapshot> = {}): LibrarySnapshot {
+  const book = m.model.makeBook(title, 'en');
+  return { ...m.model.defaultLibrary, books: [book], activeBookId: book.id, ...extra };
+}
+
+async function stored(key: string): Promise<LibrarySnapshot | undefined> {
+  return m.db.database.get<LibrarySnapshot>(key);
+}
+
+beforeEach(async () => {
+  await clear();
+  m = await fresh();
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+  vi.setSystemTime(Date.UTC(2026, 4, 10, 9, 0, 0));
+});
+
+afterEach(async () => {
+  await drain();
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+describe('the save timer and queue', () => {
+  it('writes a burst of ten changes once, holding the last state, and a later change again', async () => {
+    await state().init();
+    const set = vi.spyOn(m.db.database, 'set');
+    for (let n = 0; n < 10; n += 1) {
+      state().setSettings({ fontSize: 14 + n });
+      await advance(50);
+    }
+    await advance(100);
+    expect(set).toHaveBeenCalledTimes(1);
+    expect((await stored(GUEST))?.settings.fontSize).toBe(23);
+    expect(state()).toMatchObject({ saving: false, saveError: false });
+
+    state().setSettings({ fontSize: 30 });
+    await advance(600);
+    expect(set).toHaveBeenCalledTimes(2);
+    expect(set.mock.calls[1][0]).toBe(GUEST);
+  });
+
+  it('a failed write then a good one in flight together end with no error', async () => {
+    await state().init();
+    const first = deferred();
+    const set = vi.spyOn(m.db.database, 'set').mockImplementationOnce(() => first.promise);
+    state().setSettings({ fontSize: 15 });
+    await advance(600);
+    state().setSettings({ fontSize: 16 });
+    await advance(600);
+    first.reject(new Error('disk full'));
+    await settle();
+    expect(set).toHaveBeenCalledTimes(2);
+    expect(state()).toMatchObject({ saving: false, saveError: false });
+    expect((await stored(GUEST))?.settings.fontSize).toBe(16);
+  });
+
+  it('a failed write shows the error until the next change is written', async () => {
+    await state().init();
+    vi.spyOn(m.db.database, 'set').mockRejectedValueOnce(new Error('quota'));
+    state().setSettings({ fontSize: 15 });
+    await advance(600);
+    expect(state()).toMatchObject({ saving: false, saveError: true });
+    state().setSettings({ fontSize: 16 });
+    expect(state()).toMatchObject({ saving: true, saveError: false });
+    await advance(600);
+    expect(state()).toMatchObject({ saving: false, saveError: false });
+  });
+
+  it('keeps saving true while a newer change still waits for its timer', async () => {
+    await state().init();
+    const first = deferred();
+    vi.spyOn(m.db.database, 'set').mockImplementationOnce(() => first.promise);
+    state().setSettings({ fontSize: 15 });
+    await advance(600);
+    state().setSettings({ fontSize: 16 });
+    first.resolve();
+    await settle();
+    expect(state().saving).toBe(true);
+    await advance(600);
+    expect(state().saving).toBe(false);
+    expect((await stored(GUEST))?.settings.fontSize).toBe(16);
+  });
+
+  it.each([
+    ['the page becoming hidden', 'visibilitychange'],
+    ['the page being closed', 'pagehide'],
+  ])('writes at once on %s, and nothing new without a pending change', async (_name, event) => {
+    await state().init();
+    const win = new EventTarget();
+    const doc = Object.assign(new EventTarget(), { visibilityState: 'hidden' });
+    const set = vi.spyOn(m.db.database, 'set');
+    m.store.watchPageLifecycle(win, doc);
+    state().setSettings({ fontSize: 18 });
+    await advance(100);
+    (event === 'pagehide' ? win : doc).dispatchEvent(new Event(event));
+    await settle();
+    const writes = set.mock.calls.length;
+    expect(writes).toBe(1);
+    expect((await stored(GUEST))?.settings.fontSize).toBe(18);
+    (event === 'pagehide' ? win : doc).dispatchEvent(new Event(event));
+    await settle();
+    expect(set.mock.calls.length).toBe(writes);
+  });
+
+  it('flushes nothing while the page is merely shown again', async () => {
+    const doc = Object.assign(new EventTarget(), { visibilityState: 'visible' });
+    m.store.watchPageLifecycle(new EventTarget(), doc);
+    const set = vi.spyOn(m.db.database, 'set');
+    state().setSettings({ fontSize: 19 });
+    doc.dispatchEvent(new Event('visibilitychange'));
+    await settle();
+    expect(set).not.toHaveBeenCalled();
+  });
+});
+
+describe('loading at start', () => {
+  it('repairs a stored library: legacy theme, unknown language, stale daily count, missing lists', async () => {
+    const old = library('Stored');
+    await m.db.database.set(GUEST, {
+      books: old.books,
+      activeBookId: old.activeBookId,
+      settings: { theme: 'night', lang: 'xx', fontSize: 26 },
+      daily: { date: '2026-05-09', words: 300 },
+    });
+    const set = vi.spyOn(m.db.database, 'set');
+    await state().init();
+    expect(state()).toMatchObject({
+      ready: true,
+      owner: null,
+      deletedBooks: [],
+      driveTrash: [],
+      saving: false,
+    });
+    expect(state().books.map((b) => b.title)).toEqual(['Stored']);
+    expect(state().settings).toMatchObject({
+      theme: 'dark',
+      lang: m.model.defaultLibrary.settings.lang,
+      fontSize: 26,
+      dailyGoal: 500,
+    });
+    expect(state().daily).toEqual({ date: '2026-05-10', words: 0 });
+    await advance(1000);
+    expect(set).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a known language is applied, saved and removed', '?x=1&lang=de', 'de', '/book?x=1#top', 1],
+    ['an unknown language changes nothing and stays', '?lang=es', 'en', null, 0],
+  ])('the lang query parameter: %s', async (_name, search, lang, address, writes) => {
+    await m.db.database.set(
+      GUEST,
+      library('Stored', { settings: { ...m.model.defaultLibrary.settings, lang: 'en' } }),
+    );
+    const replaceState = vi.fn();
+    vi.stubGlobal('location', { search, href: 'http://127.0.0.1/book' + search + '#top' });
+    vi.stubGlobal('history', { state: { keep: 1 }, replaceState });
+    const set = vi.spyOn(m.db.database, 'set');
+    await state().init();
+    expect(state().settings.lang).toBe(lang);
+    if (address === null) expect(replaceState).not.toHaveBeenCalled();
+    else expect(replaceState).toHaveBeenCalledWith({ keep: 1 }, '', address);
+    await advance(600);
+    expect(set).toHaveBeenCalledTimes(writes);
+  });
+
+  it('a failed read never lets the default library overwrite the stored one', async () => {
+    const kept = library('The novel of a lifetime');
+    await m.db.database.set(GUEST, kept);
+    vi.spyOn(m.db.database, 'get').mockRejectedValueOnce(new Error('read failed'));
+    const set = vi.spyOn(m.db.database, 'set');
+    await state().init();
+    expect(state()).toMatchObject({ ready: true, books: [], saveError: true });
+
+    state().addBook();
+    await advance(600);
+    await settle();
+    expect(set).not.toHaveBeenCalled();
+    expect(state()).toMatchObject({ saving: false, saveError: true });
+    expect((await stored(GUEST))?.books.map((b) => b.title)).toEqual(['The novel of a lifetime']);
+  });
+
+  it('after a failed read, a key that turns out to hold nothing is written', async () => {
+    vi.spyOn(m.db.database, 'get').mockRejectedValueOnce(new Error('read failed'));
+    await state().init();
+    state().addBook();
+    await advance(600);
+    expect(state()).toMatchObject({ saving: false, saveError: false });
+    expect((await stored(GUEST))?.books).toHaveLength(1);
+  });
+});
+
+describe('switchOwner', () => {
+  const alice = { id: 'alice', name: 'Alice' };
+  const bob = { id: 'bob', name: 'Bob' };
+
+  it('a switch queued behind another writes each library under its own key', async () => {
+    await m.db.database.set(GUEST, library('Guest book'));
+    await m.db.database.set(
+      'quillborne:platform:v1:alice',
+      library('Alice book', {
+        owner: 'alice',
+        settings: { ...m.model.defaultLibrary.settings, fontSize: 28 },
+      }),
+    );
+    await state().init();
+    state().setSettings({ fontSize: 22 });
+
+    const toAlice = m.store.switchOwner(alice);
+    const toBob = m.store.switchOwner(bob);
+    await toAlice;
+    expect(state().books.map((b) => b.title)).toEqual(['Alice book']);
+    state().addBook();
+    await toBob;
+
+    expect((await stored(GUEST))?.books.map((b) => b.title)).toEqual(['Guest book']);
+    expect((await stored(GUEST))?.settings.fontSize).toBe(22);
+    const aliceStored = await stored('quillborne:platform:v1:alice');
+    expect(aliceStored?.owner).toBe('alice');
+    expect(aliceStored?.books.map((b) => b.title)).toEqual(['Untitled book', 'Alice book']);
+    expect(await stored('quillborne:platform:v1:bob')).toBeUndefined();
+    expect(state()).toMatchObject({ owner: 'bob', account: bob, books: [], ready: true, saving: false });
+    // A new account library starts with the settings of the library it replaced.
+    expect(state().settings.fontSize).toBe(28);
+    expect(state()).toMatchObject({ remoteTick: 2, sync: { status: 'idle', last: null } });
+    expect(m.store.libraryGeneration()).toBe(2);
+
+    state().setSettings({ fontSize: 25 });
+    await advance(600);
+    expect((await stored('quillborne:platform:v1:bob'))?.settings.fontSize).toBe(25);
+  });
+
+  it('sign-in then sign-out ends on the guest library with its books', async () => {
+    await m.db.database.set(GUEST, library('Guest book'));
+    await state().init();
+    void m.store.switchOwner(alice);
+    await m.store.switchOwner(null);
+    expect(state()).toMatchObject({
+      owner: null,
+      account: null,
+      ready: true,
+      sync: { status: 'off', last: null },
+    });
+    expect(state().books.map((b) => b.title)).toEqual(['Guest book']);
+  });
+
+  it('switching to the owner already open only updates account and sync', async () => {
+    await state().init();
+    await m.store.switchOwner(null);
+    const set = vi.spyOn(m.db.database, 'set');
+    const before = state().books;
+    await m.store.switchOwner(null);
+    libraryStore().setState({ owner: 'alice' });
+    await m.store.switchOwner(alice);
+    expect(state()).toMatchObject({
+      ready: true,
+      account: alice,
+      sync: { status: 'idle', last: null },
+      remoteTick: 0,
+    });
+    expect(state().books).toBe(before);
+    expect(set).not.toHaveBeenCalled();
+    expect(m.store.libraryGeneration()).toBe(0);
+  });
+
+  it('a failed read keeps the old library and key and rejects; a later switch may succeed', async () => {
+    await m.db.database.set(GUEST, library('Guest book'));
+    await state().init();
+    vi.spyOn(m.db.database, 'get').mockRejectedValueOnce(new Error('read failed'));
+    await expect(m.store.switchOwner(alice)).rejects.toThrow('read failed');
+    expect(state()).toMatchObject({ owner: null, ready: true, saveError: true });
+    expect(m.store.libraryGeneration()).toBe(1);
+    state().setSettings({ fontSize: 27 });
+    await advance(600);
+    expect((await stored(GUEST))?.settings.fontSize).toBe(27);
+    await m.store.switchOwner(alice);
+    expect(state()).toMatchObject({ owner: 'alice', saveError: false });
+  });
+});
+
+function libraryStore() {
+  return m.store.libraryStore;
+}

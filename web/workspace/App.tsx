@@ -1,0 +1,68 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { activeBook, useLibrary } from '../store';
+import { LibraryPage } from './LibraryPage';
+import { readFlag, SIDEBAR_KEY, TOOLS_KEY, writeFlag } from './persistentFlag';
+import { useRootAttributes } from './useRootAttributes';
+import { useWindowKeys } from './useWindowKeys';
+import { WritingView, type PanelTab } from './WritingView';
+import { openChapter } from './writingModel';
+
+/** The root: loading mark, library page or writing view, and the whole-window behaviours. */
+export function App() {
+  // The whole store: every change renders the frame again (the word totals and arrows are cheap).
+  const state = useLibrary();
+  const lang = state.settings.lang;
+  const [pinned, setPinnedState] = useState(() => readFlag(SIDEBAR_KEY));
+  const [toolsShown, setToolsState] = useState(() => readFlag(TOOLS_KEY));
+  const [panel, setPanel] = useState<PanelTab | null>(null);
+  const pinnedRef = useRef(pinned);
+
+  const setPinned = useCallback((next: boolean) => {
+    pinnedRef.current = next;
+    setPinnedState(next);
+    writeFlag(SIDEBAR_KEY, next);
+  }, []);
+  const setToolsShown = useCallback((next: boolean) => {
+    setToolsState(next);
+    writeFlag(TOOLS_KEY, next);
+  }, []);
+
+  // Strict mode mounts twice in development; the library must still be loaded only once.
+  const initStarted = useRef(false);
+  useEffect(() => {
+    if (initStarted.current) return;
+    initStarted.current = true;
+    void useLibrary
+      .getState()
+      .init()
+      .then(() => {
+        // The account and Drive sync schedulers start here, once the stored library is in place,
+        // so that neither ever sees the defaults in its stead.
+      });
+  }, []);
+
+  useRootAttributes(state.settings);
+  useWindowKeys({
+    library: () => useLibrary.getState().openBook(null),
+    toggleSidebar: () => setPinned(!pinnedRef.current),
+  });
+
+  if (!state.ready) return <div className="loading">…</div>;
+  const book = activeBook(state);
+  const chapter = book && openChapter(book);
+  // A book whose open chapter is gone shows the shelf rather than a writing view with nothing in it.
+  if (!book || !chapter) return <LibraryPage lang={lang} />;
+  return (
+    <WritingView
+      book={book}
+      chapter={chapter}
+      lang={lang}
+      pinned={pinned}
+      setPinned={setPinned}
+      toolsShown={toolsShown}
+      setToolsShown={setToolsShown}
+      panel={panel}
+      setPanel={setPanel}
+    />
+  );
+}

@@ -1,0 +1,62 @@
+import { Pencil } from 'lucide-react';
+import type { MouseEvent } from 'react';
+import { message } from '../i18n';
+import { useLibrary, type Book } from '../store';
+import { BookCover } from './BookCover';
+import { lastSentence } from './lastSentence';
+import { libraryText } from './libraryTexts';
+import { formatNumber } from './StatusLine';
+import { bookWords, chapterCount } from './writingModel';
+
+export interface BookCardProps {
+  book: Book;
+  lang: string;
+  onEdit(bookId: string): void;
+}
+
+/** One book on the shelf: its cover, last sentence, counts, and the edit and delete buttons. */
+export function BookCard({ book, lang, onEdit }: BookCardProps) {
+  const { openBook, trashBook } = useLibrary.getState();
+  const t = libraryText(lang);
+  const title = book.title || message(lang, 'untitledBook');
+  const excerpt = lastSentence(book);
+  const open = () => openBook(book.id);
+  // The card's own buttons act on the book, never open it.
+  const only = (action: () => void) => (event: MouseEvent) => {
+    event.stopPropagation();
+    action();
+  };
+  return (
+    <article className="book">
+      <button type="button" className="book-open" aria-label={`${t.continue}: ${title}`} onClick={open}>
+        <BookCover book={book} />
+      </button>
+      <div className="book-info">
+        <h3>{title}</h3>
+        {book.author && <p className="book-author">{book.author}</p>}
+        {excerpt && <p className="book-last">“{excerpt}”</p>}
+        <button type="button" className="book-continue" onClick={open}>
+          {t.continue} →
+        </button>
+        <div className="meta">
+          <span>
+            {formatNumber(bookWords(book), lang)} {message(lang, 'words')} · {chapterCount(book)}{' '}
+            {message(lang, 'chapters')}
+          </span>
+          <button
+            type="button"
+            className="icon"
+            title={message(lang, 'editBook')}
+            aria-label={message(lang, 'editBook')}
+            onClick={only(() => onEdit(book.id))}
+          >
+            <Pencil size={13} />
+          </button>
+          <button type="button" className="link-danger" onClick={only(() => trashBook(book.id))}>
+            {message(lang, 'del')}
+          </button>
+        </div>
+      </div>
+    </article>
+  );
+}

@@ -1,0 +1,36 @@
+import { message } from '../i18n';
+import { displayTitle, liveItems, type Book } from '../store';
+
+export interface ChapterListProps {
+  book: Book;
+  lang: string;
+  onPick(): void;
+  onOpen(itemId: string): void;
+}
+
+/**
+ * The plain list of the book's live chapters that fills the sidebar until the contents tree with
+ * parts, scenes, notes and its own trash takes this place.
+ */
+export function ChapterList({ book, lang, onPick, onOpen }: ChapterListProps) {
+  const untitled = message(lang, 'untitled');
+  return (
+    <nav className="sidebar" aria-label={message(lang, 'contents')}>
+      {liveItems(book)
+        .filter((item) => item.kind === 'chapter')
+        .map((item) => (
+          <button
+            key={item.id}
+            type="button"
+            className={item.id === book.activeId ? 'row active' : 'row'}
+            onClick={() => {
+              onOpen(item.id);
+              onPick();
+            }}
+          >
+            {displayTitle(item, untitled)}
+          </button>
+        ))}
+    </nav>
+  );
+}

@@ -1,0 +1,62 @@
+import { Moon, Plus, Sun } from 'lucide-react';
+import { message, uiLanguages } from '../i18n';
+import { useLibrary } from '../store';
+import { AccountIcon } from './AccountIcon';
+import { libraryText } from './libraryTexts';
+import { nextTheme } from './themes';
+import { Wordmark } from './Wordmark';
+
+export interface LibraryHeaderProps {
+  lang: string;
+  onNewBook(): void;
+  onAccount(): void;
+}
+
+export function LibraryHeader({ lang, onNewBook, onAccount }: LibraryHeaderProps) {
+  const theme = useLibrary((state) => state.settings.theme);
+  const sync = useLibrary((state) => state.sync);
+  const account = useLibrary((state) => state.account);
+  const setSettings = useLibrary((state) => state.setSettings);
+  const themeLabel = libraryText(lang).theme;
+  return (
+    <header className="workspace-header">
+      <Wordmark height={31} />
+      {/* The import button (a .md, .txt or .docx file into a new book) takes this place. */}
+      <span className="spacer" style={{ flex: 1 }} />
+      <button
+        type="button"
+        className="icon"
+        title={themeLabel}
+        aria-label={themeLabel}
+        onClick={() => setSettings({ theme: nextTheme(theme) })}
+      >
+        {theme === 'dark' ? <Sun size={18} /> : <Moon size={18} />}
+      </button>
+      <button
+        type="button"
+        className="icon"
+        title={message(lang, 'account')}
+        aria-label={message(lang, 'account')}
+        onClick={onAccount}
+      >
+        {/* Here the Drive status plays no part: only an account counts as signed in. */}
+        <AccountIcon status={sync.status} signedIn={account !== null} />
+      </button>
+      <select
+        className="field langpick"
+        aria-label={message(lang, 'language')}
+        value={lang}
+        onChange={(event) => setSettings({ lang: event.target.value })}
+      >
+        {uiLanguages.map((ui) => (
+          <option key={ui.code} value={ui.code}>
+            {ui.native}
+          </option>
+        ))}
+      </select>
+      <button type="button" className="btn primary" onClick={onNewBook}>
+        <Plus size={14} /> {message(lang, 'newBook')}
+      </button>
+    </header>
+  );
+}

@@ -1,0 +1,111 @@
+import { ArrowUpRight, BookOpen, X } from 'lucide-react';
+import { useEffect, useRef, type KeyboardEvent } from 'react';
+import { message } from '../i18n';
+import { useLibrary } from '../store';
+import {
+  openSampleCopy,
+  sampleForTemplate,
+  templateColumn,
+  templateGroups,
+  templates,
+  type Template,
+} from '../templates';
+import { libraryText } from './libraryTexts';
+
+export interface TemplatePickerProps {
+  lang: string;
+  onClose(): void;
+}
+
+/**
+ * The choice of how a new book starts. A modal: the focus moves in on opening, stays among its
+ * buttons, and goes back where it was on closing.
+ */
+export function TemplatePicker({ lang, onClose }: TemplatePickerProps) {
+  const dialogRef = useRef<HTMLDivElement>(null);
+  const addBook = useLibrary((state) => state.addBook);
+  const t = libraryText(lang);
+  const column = templateColumn(lang);
+
+  useEffect(() => {
+    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    dialogRef.current?.querySelector('button')?.focus();
+    return () => previous?.focus();
+  }, []);
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      onClose();
+      return;
+    }
+    if (event.key !== 'Tab' || !dialogRef.current) return;
+    const buttons = dialogRef.current.querySelectorAll('button');
+    const first = buttons[0];
+    const last = buttons[buttons.length - 1];
+    if (event.shiftKey && document.activeElement === first) {
+      event.preventDefault();
+      last?.focus();
+    } else if (!event.shiftKey && document.activeElement === last) {
+      event.preventDefault();
+      first?.focus();
+    }
+  };
+
+  // A template that a sample book shows in use opens that sample's copy: a worked example teaches
+  // the structure better than its empty frame.
+  const choose = (template: Template) => {
+    const sample = sampleForTemplate(template.id);
+    if (sample) openSampleCopy(sample);
+    else addBook(template.id);
+    onClose();
+  };
+
+  return (
+    <div
+      className="modal-back"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <div
+        ref={dialogRef}
+        className="modal wide template-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-label={message(lang, 'newBookTitle')}
+        onKeyDown={onKeyDown}
+      >
+        <div className="modal-head">
+          <h2>{t.template}</h2>
+          <button type="button" className="icon" aria-label={message(lang, 'close')} onClick={onClose}>
+            <X />
+          </button>
+        </div>
+        <p className="muted">{t.templateSub}</p>
+        <div className="template-scroll">
+          {templateGroups.map((group) => {
+            const members = templates.filter((template) => template.group === group.id);
+            if (members.length === 0) return null;
+            return (
+              <section key={group.id} className="template-group">
+                <h3>{group.name[column]}</h3>
+                <div className="template-grid">
+                  {members.map((template) => (
+                    <button key={template.id} type="button" className="tpl" onClick={() => choose(template)}>
+                      <BookOpen size={24} aria-hidden="true" />
+                      <strong>{template.name[column]}</strong>
+                      <span className="muted">{template.desc[column]}</span>
+                      <ArrowUpRight size={16} aria-hidden="true" />
+                    </button>
+                  ))}
+                </div>
+              </section>
+            );
+          })}
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,45 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { loadLanguagePack } from '../i18n';
+import { libraryStore } from '../store';
+import { App } from './App';
+import { installReloadRule } from './reloadRule';
+import { shellApi } from './shellApi';
+
+/**
+ * Keeps the message pack of the interface language loaded: whenever the language changes (stored
+ * setting, address parameter, the writer's menu) its pack is fetched and an empty state change makes
+ * every screen render again with the new texts. A pack that fails to load leaves the fallback texts.
+ */
+export function followInterfaceLanguage(): () => void {
+  return libraryStore.subscribe((state, previous) => {
+    const lang = state.settings.lang;
+    if (lang === previous.settings.lang) return;
+    loadLanguagePack(lang).then(
+      () => libraryStore.setState({}),
+      () => undefined,
+    );
+  });
+}
+
+/** The page's start: runs once per load, in this order. */
+export async function boot(): Promise<void> {
+  installReloadRule();
+  // The store still holds its defaults here, so this is the system language's pack; the first
+  // screen is then drawn in that language instead of flashing the fallback texts.
+  try {
+    await loadLanguagePack(libraryStore.getState().settings.lang);
+  } catch {
+    // The screens show the fallback texts.
+  }
+  followInterfaceLanguage();
+  if (shellApi() && navigator.userAgent.includes('Mac'))
+    document.documentElement.classList.add('mac-desktop');
+  const host = document.getElementById('root');
+  if (!host) return;
+  createRoot(host).render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+}
