@@ -13,6 +13,8 @@ const webDir = fileURLToPath(new URL('../../web/', import.meta.url));
 const requireFromWeb = createRequire(join(webDir, 'package.json'));
 const load = (name) => import(pathToFileURL(requireFromWeb.resolve(name)).href);
 const keystrokes = Number(process.argv[2] ?? 300);
+// A second argument sets the chapter's length, e.g. 300 words for a baseline of the engine's own frame timing.
+const chapterWords = Number(process.argv[3] ?? 30_000);
 
 const png = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==',
@@ -54,32 +56,46 @@ async function main() {
     const page = await context.newPage();
     await page.goto(server.origin + '/');
     await page.waitForFunction(() => 'qb' in window);
-    const chapter = benchChapter(server.origin);
+    const chapter = benchChapter(server.origin, chapterWords);
     // Start in the middle of the chapter, inside a paragraph, with media on screen.
-    const at = chapter.text.indexOf('\n\n![', chapter.text.length >> 1) - 40;
+    const picture = chapter.text.indexOf('\n\n![', chapter.text.length >> 1);
+    const at = picture > 40 ? picture - 40 : chapter.text.length >> 1;
     await page.evaluate(
       ({ value, at }) =>
         window.qb.mount({ docId: 'bench:0:0', value, at, focus: false, typewriter: false, hint: '', bookLang: 'en' }),
       { value: chapter.text, at },
     );
-    await page.waitForSelector('.cm-media-math .katex');
-    await page.waitForTimeout(500);
+    await page.waitForSelector('.cm-content');
+    await page.waitForTimeout(1000);
 
     // Each keydown's timestamp to the end of the next rendered frame: a message
     // posted from the next animation frame arrives after that frame is painted.
+    // The moment the editor hands out the new text (its onChange) splits this
+    // into the editor's own work and the wait for the frame.
     await page.evaluate(() => {
-      const latencies = [];
-      window.latencies = latencies;
-      const channel = new MessageChannel();
+      const frame = [];
+      const update = [];
       let pending = [];
+      let keyAt = 0;
+      let waiters = [];
+      window.bench = { frame, update, until: (n) => new Promise((resolve) => waiters.push({ n, resolve })) };
+      const changes = window.qb.changes;
+      changes.push = (...texts) => {
+        update.push(performance.now() - keyAt);
+        changes.length = 0;
+        return Array.prototype.push.apply(changes, texts);
+      };
+      const channel = new MessageChannel();
       channel.port1.onmessage = () => {
         const now = performance.now();
-        for (const t of pending) latencies.push(now - t);
+        for (const t of pending) frame.push(now - t);
         pending = [];
+        waiters = waiters.filter((w) => (frame.length >= w.n ? (w.resolve(), false) : true));
       };
       document.addEventListener(
         'keydown',
         (event) => {
+          keyAt = event.timeStamp;
           pending.push(event.timeStamp);
           requestAnimationFrame(() => channel.port2.postMessage(0));
         },
@@ -89,9 +105,11 @@ async function main() {
     const keys = 'the tide comes in slowly ';
     for (let i = 0; i < keystrokes; i++) {
       await page.keyboard.press(keys[i % keys.length] === ' ' ? 'Space' : keys[i % keys.length]);
-      await page.waitForFunction((n) => window.latencies.length >= n, i + 1, { polling: 'raf' });
+      await page.evaluate((n) => window.bench.until(n), i + 1);
     }
-    const latencies = (await page.evaluate(() => window.latencies)).sort((a, b) => a - b);
+    const { frame, update } = await page.evaluate(() => window.bench);
+    const latencies = frame.sort((a, b) => a - b);
+    const updates = update.sort((a, b) => a - b);
     const drawn = await page.evaluate(() => ({
       pictures: document.querySelectorAll('.cm-media-img').length,
       formulas: document.querySelectorAll('.cm-media-math, .cm-media-imath').length,
@@ -103,6 +121,10 @@ async function main() {
       medianMs: Number(quantile(latencies, 0.5).toFixed(2)),
       p95Ms: Number(quantile(latencies, 0.95).toFixed(2)),
       maxMs: Number(latencies.at(-1).toFixed(2)),
+      keyToUpdate: {
+        medianMs: Number(quantile(updates, 0.5).toFixed(2)),
+        p95Ms: Number(quantile(updates, 0.95).toFixed(2)),
+      },
       onScreen: drawn,
     };
     console.log(JSON.stringify(result, null, 2));

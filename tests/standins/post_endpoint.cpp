@@ -1,5 +1,6 @@
 #include "standins/post_endpoint.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace qb::standins {
@@ -15,6 +16,8 @@ PostEndpoint::PostEndpoint(std::string path) : path_(std::move(path)) {
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("stand-in endpoint could not bind");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() is a no-op until the server runs; wait so the destructor can end it.
+  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 PostEndpoint::~PostEndpoint() {

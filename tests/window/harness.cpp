@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app_context.h"
+#include "shell/plugin.h"
 
 namespace qb::testing {
 
@@ -50,6 +51,10 @@ const TestFolders& test_folders() {
 TestApp::TestApp(const shell::EmbeddedTables& tables, const std::function<void(shell::Builder&)>& customise) {
   test_folders();
   shell::Builder builder;
+  builder.plugin(shell::opener_plugin([opened = opened_](std::string_view url) {
+    opened->emplace_back(url);
+    return ok_status();
+  }));
   if (customise) customise(builder);
   auto host = shell::gtk::GtkHost::create(std::move(builder), config::app_context(tables));
   if (!host) throw std::runtime_error("the shell did not start: " + host.error());
@@ -83,34 +88,37 @@ Result<std::string> TestApp::js(const std::string& body, std::chrono::millisecon
     bool done = false;
     bool ok = false;
     std::string text;
-  } outcome;
+  };
+  // Shared with the callback, which may still arrive after a timeout.
+  auto outcome = std::make_shared<Outcome>();
   const std::string wrapped = "return JSON.stringify(await (async () => {\n" + body + "\n})());";
   webkit_web_view_call_async_javascript_function(
       view(), wrapped.c_str(), static_cast<gssize>(wrapped.size()), nullptr, nullptr, nullptr, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* out = static_cast<Outcome*>(data);
+        std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
+        Outcome& out = **holder;
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        out->done = true;
+        out.done = true;
         if (value == nullptr) {
-          out->text = error != nullptr ? error->message : "unknown failure";
+          out.text = error != nullptr ? error->message : "unknown failure";
           g_clear_error(&error);
           return;
         }
-        out->ok = true;
+        out.ok = true;
         if (jsc_value_is_string(value)) {
           char* text = jsc_value_to_string(value);
-          out->text = text;
+          out.text = text;
           g_free(text);
         } else {
-          out->text = "undefined";
+          out.text = "undefined";
         }
         g_object_unref(value);
       },
-      &outcome);
-  if (!wait_for([&] { return outcome.done; }, timeout)) return fail("timed out");
-  if (!outcome.ok) return fail(outcome.text);
-  return outcome.text;
+      new std::shared_ptr<Outcome>(outcome));
+  if (!wait_for([&] { return outcome->done; }, timeout)) return fail("timed out");
+  if (!outcome->ok) return fail(outcome->text);
+  return outcome->text;
 }
 
 }  // namespace qb::testing

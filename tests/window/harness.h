@@ -37,7 +37,8 @@ const TestFolders& test_folders();
 
 // The real shell, started in this process: the builder (with whatever the
 // test registers), the configuration context built from `tables`, the
-// application, and its ready step.
+// application, and its ready step. The URL opener records the addresses it is
+// given instead of handing them to the desktop.
 class TestApp {
  public:
   explicit TestApp(const shell::EmbeddedTables& tables,
@@ -47,6 +48,8 @@ class TestApp {
   TestApp& operator=(const TestApp&) = delete;
 
   shell::gtk::GtkHost& host() { return *host_; }
+  const std::vector<std::string>& opened() const { return *opened_; }
+  void clear_opened() { opened_->clear(); }
   WebKitWebView* view() { return host_->main_window()->web_view(); }
   GtkWindow* window() { return host_->main_window()->window(); }
 
@@ -59,6 +62,7 @@ class TestApp {
   Result<std::string> js(const std::string& body, std::chrono::milliseconds timeout = 20s);
 
  private:
+  std::shared_ptr<std::vector<std::string>> opened_ = std::make_shared<std::vector<std::string>>();
   std::unique_ptr<shell::gtk::GtkHost> host_;
   gulong load_handler_ = 0;
   bool loaded_ = false;

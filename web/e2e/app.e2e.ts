@@ -145,3 +145,90 @@ test('window keys: Ctrl+Shift+L returns to the library, Ctrl+\\ pins the sidebar
   expect(errors).toEqual([]);
   await context.close();
 });
+
+test('an editor module that fails to load reloads the page once, then the failure surfaces', async () => {
+  const context = await newIsolatedContext(browser);
+  const { page, errors } = await openLibrary(context);
+  await context.route(/\/assets\/Editor-[^/]+\.js$/, (route) => route.abort());
+  let loads = 0;
+  page.on('load', () => loads++);
+
+  await page.getByRole('button', { name: 'New book' }).click();
+  await page
+    .getByRole('dialog')
+    .getByRole('button', { name: /^Blank book/ })
+    .click();
+
+  // The reload reopens the stored book, whose editor fails again within the minute: no second reload.
+  await expect.poll(() => errors.length, { timeout: 20_000 }).toBeGreaterThan(0);
+  expect(loads).toBe(1);
+  expect(
+    Number(await page.evaluate(() => sessionStorage.getItem('quillborne:reloaded-for-release'))),
+  ).toBeGreaterThan(0);
+  await context.close();
+});
+
+test('full screen hides the frame and forces focus mode; the bubble shows only without the toolbar', async () => {
+  const context = await newIsolatedContext(browser);
+  const { page, errors } = await openLibrary(context);
+  await newBookFrom(page, /^Blank book/);
+  await page.keyboard.press('Control+Backslash');
+  await page.waitForSelector('.sb-wrap');
+
+  await page.getByRole('button', { name: 'Full screen' }).click();
+  await page.waitForSelector('.app.zen');
+  expect(await page.locator('.sb-wrap').count()).toBe(0);
+  await page.waitForSelector('.cm-here');
+  await page.locator('.zen-exit').click();
+  await expect.poll(() => page.locator('.app.zen').count()).toBe(0);
+  await page.waitForSelector('.sb-wrap');
+  expect(await page.locator('.cm-here').count()).toBe(0);
+
+  // Select the word "writing" of the starter line: the bubble appears while the toolbar is hidden.
+  await page.locator('.cm-line', { hasText: 'Start writing.' }).dblclick({ position: { x: 60, y: 8 } });
+  await page.waitForSelector('.bubble[role=toolbar]');
+  await page.getByRole('button', { name: 'Formatting' }).click();
+  await expect.poll(() => page.locator('.bubble').count()).toBe(0);
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('the sidebar peeks from the left edge below the title bar only', async () => {
+  const context = await newIsolatedContext(browser);
+  const { page } = await openLibrary(context);
+  await newBookFrom(page, /^Blank book/);
+  await page.mouse.move(10, 40);
+  expect(await page.locator('.sb-wrap').count()).toBe(0);
+  await page.mouse.move(10, 100);
+  await page.waitForSelector('.sb-wrap.peek');
+  await context.close();
+});
+
+test('inside the desktop shell on a Mac the root makes room for the window buttons', async () => {
+  const context = await newIsolatedContext(browser);
+  await context.addInitScript(() => {
+    Object.defineProperty(window, '__QUILLBORNE__', { value: { core: { invoke: async () => null } } });
+    Object.defineProperty(navigator, 'userAgent', { value: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)' });
+  });
+  const { page } = await openLibrary(context);
+  expect(await page.evaluate(() => document.documentElement.classList.contains('mac-desktop'))).toBe(true);
+  expect(await page.locator('.drag-strip').getAttribute('data-quillborne-drag-region')).toBe('');
+  await newBookFrom(page, /^Blank book/);
+  expect(await page.locator('header.titlebar').getAttribute('data-quillborne-drag-region')).toBe('');
+  await context.close();
+});
+
+test.each([
+  [860, false],
+  [861, true],
+])('picking a chapter in a %i px window leaves the sidebar pinned: %s', async (width, pinned) => {
+  const context = await newIsolatedContext(browser);
+  const { page } = await openLibrary(context);
+  await page.setViewportSize({ width, height: 800 });
+  await newBookFrom(page, /^Literary essay/);
+  await page.keyboard.press('Control+Backslash');
+  await page.locator('.sb-wrap').getByRole('button').nth(1).click();
+  await expect.poll(() => page.locator('.sb-wrap').count()).toBe(pinned ? 1 : 0);
+  expect(await page.evaluate(() => localStorage.getItem('qb-sidebar'))).toBe(pinned ? '1' : '0');
+  await context.close();
+});

@@ -98,3 +98,40 @@ test('the theme button cycles the themes and the root follows', async () => {
   expect(new Set(seen).size).toBe(7);
   await context.close();
 });
+
+test('a sample card opens an editable copy, and the samples fold once the shelf has a book', async () => {
+  const context = await newIsolatedContext(browser);
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  await page.goto(server.origin + '/');
+  await page.waitForSelector('.workspace-library');
+  await page.getByRole('button', { name: 'Open a copy: Sessiz Okumanın Kısa Tarihi' }).click();
+  await page.waitForSelector('.cm-content');
+  expect(await page.locator('.cm-content').innerText()).toContain('Sessiz Okumanın Kısa Tarihi');
+
+  await page.keyboard.press('Control+Shift+L');
+  await page.waitForSelector('article.book');
+  expect(await page.locator('article.book h3').textContent()).toBe('Sessiz Okumanın Kısa Tarihi');
+  expect(await page.locator('.sample-library').getAttribute('open')).toBeNull();
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test.each([
+  ['ar', 'rtl', 'المظهر'],
+  ['ota', 'rtl', 'گورونش'],
+  ['ku', 'ltr', 'Xuyang'],
+  ['ja', 'ltr', '外観'],
+])('the library page in %s runs %s with its own texts', async (lang, dir, theme) => {
+  const context = await newIsolatedContext(browser);
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  await page.goto(`${server.origin}/?lang=${lang}`);
+  await page.getByRole('button', { name: theme }).waitFor();
+  expect(await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir])).toEqual([
+    lang,
+    dir,
+  ]);
+  expect(errors).toEqual([]);
+  await context.close();
+});

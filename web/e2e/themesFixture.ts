@@ -129,7 +129,7 @@ const writingView = `
         </div>
         <h3>Font size</h3>
         <div class="seg"><button type="button">A−</button><button type="button" disabled>20</button><button type="button">A+</button></div>
-        ${glyph("M21 12a9 9 0 1 1-6.2-8.6", `class="spin" id="spin"`)}
+        ${glyph('M21 12a9 9 0 1 1-6.2-8.6', `class="spin" id="spin"`)}
       </div>
     </aside>
   </div>

@@ -18,7 +18,6 @@ export interface BookCardProps {
 export function BookCard({ book, lang, onEdit }: BookCardProps) {
   const { openBook, trashBook } = useLibrary.getState();
   const t = libraryText(lang);
-  const title = book.title || message(lang, 'untitledBook');
   const excerpt = lastSentence(book);
   const open = () => openBook(book.id);
   // The card's own buttons act on the book, never open it.
@@ -28,11 +27,11 @@ export function BookCard({ book, lang, onEdit }: BookCardProps) {
   };
   return (
     <article className="book">
-      <button type="button" className="book-open" aria-label={`${t.continue}: ${title}`} onClick={open}>
+      <button type="button" className="book-open" aria-label={`${t.continue}: ${book.title}`} onClick={open}>
         <BookCover book={book} />
       </button>
       <div className="book-info">
-        <h3>{title}</h3>
+        <h3>{book.title || message(lang, 'untitled')}</h3>
         {book.author && <p className="book-author">{book.author}</p>}
         {excerpt && <p className="book-last">“{excerpt}”</p>}
         <button type="button" className="book-continue" onClick={open}>

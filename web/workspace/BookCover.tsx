@@ -1,6 +1,5 @@
 import { BookBookmark, Feather, NotebookPen, ScrollText, type LucideIcon } from 'lucide-react';
-import { useLibrary, useMediaUrl, type Book } from '../store';
-import { message } from '../i18n';
+import { useMediaUrl, type Book } from '../store';
 
 const genreIcons: Record<string, LucideIcon> = {
   roman: BookBookmark,
@@ -16,18 +15,16 @@ export function genreIcon(genre: string | undefined): LucideIcon {
 
 /** The cover tile: the picked picture when there is one, else title, genre icon and author. */
 export function BookCover({ book }: { book: Book }) {
-  const lang = useLibrary((state) => state.settings.lang);
   const { url } = useMediaUrl(book.cover);
   const Icon = genreIcon(book.genre);
-  const title = book.title || message(lang, 'untitledBook');
   return (
     <div
       className={url ? 'cover has-img' : 'cover'}
       role="img"
-      aria-label={title}
+      aria-label={book.title}
       style={url ? { backgroundImage: `url("${url}")` } : undefined}
     >
-      <strong>{title}</strong>
+      <strong>{book.title}</strong>
       <Icon className="cover-icon" aria-hidden="true" />
       {book.author && <small>{book.author}</small>}
     </div>

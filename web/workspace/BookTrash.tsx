@@ -18,7 +18,7 @@ export function BookTrash({ lang }: { lang: string }) {
       <p className="muted">{message(lang, 'trashNote')}</p>
       {trashed.map((book) => (
         <div key={book.id} className="trow">
-          <span className="trow-title">{book.title || message(lang, 'untitledBook')}</span>
+          <span className="trow-title">{book.title}</span>
           <span className="muted">{shortDate(book.trashed ?? 0, lang)}</span>
           <button type="button" className="btn" onClick={() => restoreBook(book.id)}>
             <RotateCcw size={14} /> {message(lang, 'untrash')}

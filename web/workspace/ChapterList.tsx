@@ -14,6 +14,7 @@ export interface ChapterListProps {
  */
 export function ChapterList({ book, lang, onPick, onOpen }: ChapterListProps) {
   const untitled = message(lang, 'untitled');
+  const untitledScene = message(lang, 'untitledScene');
   return (
     <nav className="sidebar" aria-label={message(lang, 'contents')}>
       {liveItems(book)
@@ -28,7 +29,7 @@ export function ChapterList({ book, lang, onPick, onOpen }: ChapterListProps) {
               onPick();
             }}
           >
-            {displayTitle(item, untitled)}
+            {displayTitle(item, item.level === 2 ? untitledScene : untitled)}
           </button>
         ))}
     </nav>

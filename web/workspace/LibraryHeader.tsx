@@ -22,7 +22,7 @@ export function LibraryHeader({ lang, onNewBook, onAccount }: LibraryHeaderProps
     <header className="workspace-header">
       <Wordmark height={31} />
       {/* The import button (a .md, .txt or .docx file into a new book) takes this place. */}
-      <span className="spacer" style={{ flex: 1 }} />
+      <span className="spacer" />
       <button
         type="button"
         className="icon"

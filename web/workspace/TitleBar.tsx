@@ -37,7 +37,7 @@ export function TitleBar(props: TitleBarProps) {
         {book.title || untitled}
         <span className="title-chapter"> · {displayTitle(chapter, untitled)}</span>
       </button>
-      <span className="spacer" {...dragRegionProps} style={{ flex: 1 }} />
+      <span className="spacer" {...dragRegionProps} />
       <button
         type="button"
         className="icon"

@@ -149,7 +149,7 @@ export function WritingView(props: WritingViewProps) {
           {fullScreen && (
             <button
               type="button"
-              className="zen-exit icon"
+              className="zen-exit"
               title={message(lang, 'fullscreen')}
               aria-label={message(lang, 'fullscreen')}
               onClick={toggleFullScreen}

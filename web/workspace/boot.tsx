@@ -1,7 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { loadLanguagePack } from '../i18n';
-import { libraryStore } from '../store';
+import { flushSaves, libraryStore } from '../store';
 import { App } from './App';
 import { installReloadRule } from './reloadRule';
 import { shellApi } from './shellApi';
@@ -24,7 +24,7 @@ export function followInterfaceLanguage(): () => void {
 
 /** The page's start: runs once per load, in this order. */
 export async function boot(): Promise<void> {
-  installReloadRule();
+  installReloadRule(flushSaves);
   // The store still holds its defaults here, so this is the system language's pack; the first
   // screen is then drawn in that language instead of flashing the fallback texts.
   try {

@@ -34,12 +34,22 @@ export function reloadForFailedModule(env: ReloadRuleEnv): boolean {
 /** The bundler's event for a dynamic import whose module (or one of its parts) failed to load. */
 export const MODULE_LOAD_FAILURE_EVENT = 'vite:preloadError';
 
-export function installReloadRule(target: Window = window): void {
+/**
+ * Listens for failed module loads for the page's lifetime. The reload waits for pending library
+ * writes: a failure right after a change (opening a new book loads the editor at once) would
+ * otherwise reload inside the 600 ms save window and lose that change, since a write started while
+ * the page unloads is not sure to finish.
+ */
+export function installReloadRule(flushSaves: () => Promise<unknown>, target: Window = window): void {
   target.addEventListener(MODULE_LOAD_FAILURE_EVENT, (event) => {
     const taken = reloadForFailedModule({
       storage: () => target.sessionStorage,
       now: () => Date.now(),
-      reload: () => target.location.reload(),
+      reload: () => {
+        void flushSaves()
+          .catch(() => undefined)
+          .then(() => target.location.reload());
+      },
     });
     if (taken) event.preventDefault();
   });

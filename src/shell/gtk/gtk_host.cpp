@@ -42,7 +42,9 @@ GtkHost::GtkHost(Builder builder, config::AppContext context)
       page_script_(page_script(builder_.bridge_key(), config::kGlobalObjectName,
                                context_config_.shell_interface_script, context_config_.opener_interface_script)) {}
 
-GtkHost::~GtkHost() {
+GtkHost::~GtkHost() { release(); }
+
+void GtkHost::release() {
   window_.reset();
   context_.reset();
 }
@@ -109,6 +111,7 @@ void GtkHost::run() {
       this, nullptr);
   gtk_main();
   // The window was closed: nothing of the program runs any more.
+  release();
   std::_Exit(0);
 }
 

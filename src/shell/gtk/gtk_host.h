@@ -33,6 +33,10 @@ class GtkHost final : public Application, public AppHandle, public PathResolver 
 
   [[noreturn]] void run() override;
 
+  // After the window closed: lets go of the window and the web context, so
+  // the engine's own processes end cleanly with the page's data written.
+  void release();
+
   const PathResolver& path() const override { return *this; }
   Result<std::filesystem::path> app_data_dir() const override;
 

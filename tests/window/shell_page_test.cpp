@@ -1,0 +1,168 @@
+// The shell as the page sees it: the served files under the policy, the
+// global interface object and the bridge's answers and refusals.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+#include "harness.h"
+
+namespace qb::testing {
+namespace {
+
+using nlohmann::json;
+
+json eval_json(TestApp& app, const std::string& body) {
+  auto result = app.js(body);
+  EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error());
+  return result.ok() ? json::parse(result.value()) : json();
+}
+
+// A call through the global object, settled into {value} or {error, type}.
+std::string settle(const std::string& call) {
+  return "try { return { value: await " + call +
+         " }; } catch (e) { return { error: String(e), type: typeof e }; }";
+}
+
+TEST(ShellPage, TheFrontEndsModuleScriptsRunUnderThePolicy) {
+  TestApp app(generated::front_end_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  // Whatever the front end renders, its module entry has to run to put it in #root.
+  ASSERT_TRUE(wait_for([&] {
+    auto count = app.js("return document.getElementById('root')?.childElementCount ?? 0;");
+    return count.ok() && count.value() != "0";
+  }));
+  const json page = eval_json(app, R"(
+    const reply = await fetch('/index.html');
+    return {
+      origin: location.origin,
+      desktop: typeof window.__QUILLBORNE__?.core?.invoke,
+      policy: reply.headers.get('Content-Security-Policy'),
+      type: reply.headers.get('Content-Type'),
+    };)");
+  EXPECT_EQ(page["origin"], "quillborne://localhost");
+  EXPECT_EQ(page["desktop"], "function");
+  EXPECT_EQ(page["type"], "text/html");
+  const std::string policy = page["policy"].get<std::string>();
+  EXPECT_NE(policy.find("script-src 'self' 'sha256-"), std::string::npos) << policy;
+}
+
+TEST(ShellPage, AnInlineScriptIsRefusedWhileModuleAndPageScriptsRun) {
+  TestApp app(generated::window_fixture_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  ASSERT_TRUE(wait_for([&] { return app.js("return window.moduleRan === true;").value() == "true"; }));
+  const json state = eval_json(app, "return { inline: window.inlineRan ?? null, violations: window.violations };");
+  EXPECT_TRUE(state["inline"].is_null());
+  EXPECT_EQ(state["violations"], json::array({"script-src-elem"}));
+}
+
+struct BridgeCase {
+  const char* call;
+  json expected;  // {value: ...} or {error: ..., type: "string"}
+};
+
+class ShellBridge : public ::testing::Test {
+ protected:
+  static void register_test_commands(shell::Builder& builder) {
+    builder.invoke_handler([](std::string_view name, std::string_view args, CommandResponder respond) {
+      if (name == "echo_later") {
+        // Answers from another thread, as the program's command tasks do.
+        std::thread([respond, body = std::string(args)] { respond({true, body}); }).detach();
+        return true;
+      }
+      if (name == "refuse") {
+        respond({false, "needs sign-in"});
+        return true;
+      }
+      return false;
+    });
+  }
+};
+
+TEST_F(ShellBridge, AnswersAndRefusesPageCalls) {
+  TestApp app(generated::window_fixture_tables(), &register_test_commands);
+  ASSERT_TRUE(app.wait_loaded());
+  const std::string invoke = "window.__QUILLBORNE__.core.invoke";
+  const std::vector<BridgeCase> cases = {
+      {"invoke('x')", {{"error", "Command x not found"}, {"type", "string"}}},
+      {"invoke('google_token ')", {{"error", "Command google_token  not found"}, {"type", "string"}}},
+      {"invoke('echo_later', { n: 1, s: 'ğ' })", {{"value", {{"n", 1}, {"s", "ğ"}}}}},
+      {"invoke('refuse')", {{"error", "needs sign-in"}, {"type", "string"}}},
+      {"invoke('plugin:window|set_title', { title: 'x' })",
+       {{"error", "Command plugin:window|set_title not allowed by ACL"}, {"type", "string"}}},
+      {"invoke('plugin:window|close')", {{"error", "Command plugin:window|close not allowed by ACL"}, {"type", "string"}}},
+      {"window.__QUILLBORNE__.opener.openPath('/etc')",
+       {{"error", "Command plugin:opener|open_path not allowed by ACL"}, {"type", "string"}}},
+      {"invoke('plugin:opener|open_url', { url: 'file:///etc/passwd' })",
+       {{"error", "not allowed to open url file:///etc/passwd"}, {"type", "string"}}},
+      {"invoke('plugin:opener|open_url', { url: 'https://example.org/a b' })",
+       {{"error", "not allowed to open url https://example.org/a b"}, {"type", "string"}}},
+      {"window.__QUILLBORNE__.opener.openUrl('mailto:writer@example.org')", {{"value", nullptr}}},
+      {"invoke('plugin:app|name')", {{"value", "Quillborne"}}},
+      {"invoke('plugin:app|version')", {{"value", "0.1.1"}}},
+      {"invoke('plugin:app|identifier')", {{"value", "app.quillborne.desktop"}}},
+      {"invoke('plugin:window|title')", {{"value", "Quillborne"}}},
+      {"invoke('plugin:window|is_maximized')", {{"value", false}}},
+      {"invoke('plugin:window|is_decorated')", {{"value", true}}},
+      {"invoke('plugin:window|inner_size')", {{"value", {{"width", 1280}, {"height", 820}}}}},
+      {"invoke('plugin:menu|new')",
+       {{"error", "plugin:menu|new is not available on this platform"}, {"type", "string"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    const std::string call = std::string(c.call).starts_with("invoke") ? invoke + std::string(c.call).substr(6) : c.call;
+    EXPECT_EQ(eval_json(app, settle(call)), c.expected);
+  }
+  EXPECT_EQ(app.opened(), std::vector<std::string>{"mailto:writer@example.org"});
+}
+
+TEST_F(ShellBridge, RefusesACallWithoutTheBridgeKey) {
+  bool reached = false;
+  TestApp app(generated::window_fixture_tables(), [&](shell::Builder& builder) {
+    builder.invoke_handler([&](std::string_view, std::string_view, CommandResponder respond) {
+      reached = true;
+      respond({true, "null"});
+      return true;
+    });
+  });
+  ASSERT_TRUE(app.wait_loaded());
+  const std::vector<std::pair<const char*, const char*>> messages = {
+      {"no key", R"(JSON.stringify({ cmd: 'account_token', args: {} }))"},
+      {"wrong key", R"(JSON.stringify({ key: '00000000000000000000', cmd: 'account_token', args: {} }))"},
+      {"not text", R"({ cmd: 'account_token' })"},
+  };
+  for (const auto& [label, message] : messages) {
+    SCOPED_TRACE(label);
+    const json outcome = eval_json(app, settle(std::string("window.webkit.messageHandlers.quillborne.postMessage(") +
+                                               message + ")"));
+    EXPECT_TRUE(outcome.contains("error")) << outcome;
+    EXPECT_NE(outcome.value("error", "").find("the call does not carry the bridge key"), std::string::npos);
+  }
+  EXPECT_FALSE(reached);
+  // The same command through the global object does reach the handler.
+  EXPECT_EQ(eval_json(app, settle("window.__QUILLBORNE__.core.invoke('account_token')")), json({{"value", nullptr}}));
+  EXPECT_TRUE(reached);
+}
+
+TEST(ShellWindow, OpensAtItsSizeAndKeepsItsLimits) {
+  TestApp app(generated::window_fixture_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  EXPECT_STREQ(gtk_window_get_title(app.window()), "Quillborne");
+  const auto inner = [&] {
+    return std::pair{gtk_widget_get_allocated_width(GTK_WIDGET(app.view())),
+                     gtk_widget_get_allocated_height(GTK_WIDGET(app.view()))};
+  };
+  EXPECT_EQ(inner(), std::pair(1280, 820));
+
+  gtk_window_resize(app.window(), 300, 200);
+  EXPECT_TRUE(wait_for([&] { return inner() == std::pair(720, 520); }))
+      << inner().first << "x" << inner().second;
+
+  // Zooming by any means (the engine's keyboard shortcuts included) is undone.
+  webkit_web_view_set_zoom_level(app.view(), 1.5);
+  EXPECT_EQ(webkit_web_view_get_zoom_level(app.view()), 1.0);
+}
+
+}  // namespace
+}  // namespace qb::testing

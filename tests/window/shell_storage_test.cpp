@@ -1,0 +1,95 @@
+// What the page stores under the page origin survives a restart: one run
+// writes localStorage and IndexedDB and closes its window, the next run (a new
+// process with the same data folder) reads them back.
+
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <cstdlib>
+
+#include "harness.h"
+
+namespace qb::testing {
+namespace {
+
+constexpr const char* kWrite = R"(
+  localStorage.setItem('qb-sidebar', 'kept');
+  const db = await new Promise((resolve, reject) => {
+    const open = indexedDB.open('keyval-store');
+    open.onupgradeneeded = () => open.result.createObjectStore('keyval');
+    open.onsuccess = () => resolve(open.result);
+    open.onerror = () => reject(String(open.error));
+  });
+  await new Promise((resolve, reject) => {
+    const tx = db.transaction('keyval', 'readwrite');
+    tx.objectStore('keyval').put({ books: ['Çatı'] }, 'quillborne:platform:v1:guest');
+    tx.oncomplete = resolve;
+    tx.onerror = () => reject(String(tx.error));
+  });
+  db.close();
+  return 'written';)";
+
+constexpr const char* kRead = R"(
+  const db = await new Promise((resolve, reject) => {
+    const open = indexedDB.open('keyval-store');
+    open.onupgradeneeded = () => open.result.createObjectStore('keyval');
+    open.onsuccess = () => resolve(open.result);
+    open.onerror = () => reject(String(open.error));
+  });
+  const value = await new Promise((resolve, reject) => {
+    const request = db.transaction('keyval').objectStore('keyval').get('quillborne:platform:v1:guest');
+    request.onsuccess = () => resolve(request.result ?? null);
+    request.onerror = () => reject(String(request.error));
+  });
+  return { local: localStorage.getItem('qb-sidebar'), indexed: value };)";
+
+// One run of the shell, started by the test below in a process of its own.
+TEST(DISABLED_StorageRun, WriteOrRead) {
+  const char* phase = std::getenv("QB_STORAGE_PHASE");
+  ASSERT_NE(phase, nullptr);
+  TestApp app(generated::window_fixture_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  auto result = app.js(std::string(phase) == "write" ? kWrite : kRead);
+  ASSERT_TRUE(result.ok()) << result.error();
+  std::printf("STORAGE-RESULT %s\n", result.value().c_str());
+  std::fflush(stdout);
+  // Closing the window ends the run the way a user ends the program.
+  gtk_widget_destroy(GTK_WIDGET(app.window()));
+  ASSERT_TRUE(wait_for([&] { return app.host().window_closed(); }));
+  app.host().release();
+}
+
+std::string run_phase(const std::string& phase) {
+  const std::string root = test_folders().root + "/storage-run";
+  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+  std::string command = std::string(self) +
+                        " --gtest_also_run_disabled_tests --gtest_filter=DISABLED_StorageRun.WriteOrRead";
+  g_free(self);
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "QB_STORAGE_PHASE", phase.c_str(), TRUE);
+  env = g_environ_setenv(env, "QB_TEST_ROOT", root.c_str(), TRUE);
+  gchar** argv = nullptr;
+  g_shell_parse_argv(command.c_str(), nullptr, &argv, nullptr);
+  gchar* out = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  const bool spawned = g_spawn_sync(nullptr, argv, env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status,
+                                    &error);
+  g_strfreev(argv);
+  g_strfreev(env);
+  std::string output = spawned ? out : (error != nullptr ? error->message : "spawn failed");
+  g_free(out);
+  g_clear_error(&error);
+  EXPECT_TRUE(spawned && g_spawn_check_wait_status(status, nullptr)) << output;
+  const auto at = output.find("STORAGE-RESULT ");
+  if (at == std::string::npos) return output;
+  return output.substr(at + 15, output.find('\n', at) - at - 15);
+}
+
+TEST(ShellStorage, LocalStorageAndIndexedDbSurviveARestart) {
+  EXPECT_EQ(run_phase("write"), "\"written\"");
+  EXPECT_EQ(run_phase("read"), R"({"local":"kept","indexed":{"books":["Çatı"]}})");
+}
+
+}  // namespace
+}  // namespace qb::testing
