@@ -1,71 +1,108 @@
 // Keystroke-to-next-frame latency of the editor with the live preview on, in
 // a 30,000-word chapter full of marks, pictures and formulas, in headless
 // Chromium. Run from anywhere: `node bench/web-typing/run.mjs [keystrokes]`.
-import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { benchChapter } from './chapter.mjs';
+import { mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
+import { createServer } from "node:http";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { extname, join, normalize } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { benchChapter } from "./chapter.mjs";
 
-const webDir = fileURLToPath(new URL('../../web/', import.meta.url));
-const requireFromWeb = createRequire(join(webDir, 'package.json'));
+const webDir = fileURLToPath(new URL("../../web/", import.meta.url));
+const requireFromWeb = createRequire(join(webDir, "package.json"));
 const load = (name) => import(pathToFileURL(requireFromWeb.resolve(name)).href);
 const keystrokes = Number(process.argv[2] ?? 300);
 // A second argument sets the chapter's length, e.g. 300 words for a baseline of the engine's own frame timing.
 const chapterWords = Number(process.argv[3] ?? 30_000);
 
 const png = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==',
-  'base64',
+  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==",
+  "base64",
 );
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.woff2': 'font/woff2' };
+const types = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".png": "image/png",
+  ".woff2": "font/woff2",
+};
 
 async function serve(root) {
   const server = createServer(async (req, res) => {
-    let path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
-    if (path.endsWith('/')) path += 'index.html';
+    let path = normalize(
+      decodeURIComponent(new URL(req.url, "http://x").pathname),
+    ).replace(/^(\.\.[/\\])+/, "");
+    if (path.endsWith("/")) path += "index.html";
     let file = join(root, path);
-    if (!(await stat(file).catch(() => null))?.isFile()) file = join(root, 'index.html');
-    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
+    if (!(await stat(file).catch(() => null))?.isFile())
+      file = join(root, "index.html");
+    res.writeHead(200, {
+      "content-type": types[extname(file)] ?? "application/octet-stream",
+    });
     res.end(await readFile(file));
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { origin: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    close: () => new Promise((r) => server.close(r)),
+  };
 }
 
-const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+const quantile = (sorted, q) =>
+  sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
 async function main() {
-  const { build } = await load('vite');
-  const playwright = await load('playwright-core');
+  const { build } = await load("vite");
+  const playwright = await load("playwright-core");
   const chromium = playwright.chromium ?? playwright.default.chromium;
-  const outDir = await mkdtemp(join(tmpdir(), 'qb-typing-bench-'));
-  await build({ configFile: join(webDir, 'e2e/fixtures/editor/vite.config.ts'), build: { outDir }, logLevel: 'error' });
-  await writeFile(join(outDir, 'pic.png'), png);
+  const outDir = await mkdtemp(join(tmpdir(), "qb-typing-bench-"));
+  await build({
+    configFile: join(webDir, "e2e/fixtures/editor/vite.config.ts"),
+    build: { outDir },
+    logLevel: "error",
+  });
+  await writeFile(join(outDir, "pic.png"), png);
   const server = await serve(outDir);
   const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
+    executablePath: "/usr/bin/chromium",
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'],
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--no-first-run",
+      "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+    ],
   });
   try {
-    const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-    await context.route((url) => url.hostname !== '127.0.0.1', (route) => route.abort());
+    const context = await browser.newContext({
+      viewport: { width: 1200, height: 800 },
+    });
+    await context.route(
+      (url) => url.hostname !== "127.0.0.1",
+      (route) => route.abort(),
+    );
     const page = await context.newPage();
-    await page.goto(server.origin + '/');
-    await page.waitForFunction(() => 'qb' in window);
+    await page.goto(server.origin + "/");
+    await page.waitForFunction(() => "qb" in window);
     const chapter = benchChapter(server.origin, chapterWords);
     // Start in the middle of the chapter, inside a paragraph, with media on screen.
-    const picture = chapter.text.indexOf('\n\n![', chapter.text.length >> 1);
+    const picture = chapter.text.indexOf("\n\n![", chapter.text.length >> 1);
     const at = picture > 40 ? picture - 40 : chapter.text.length >> 1;
     await page.evaluate(
       ({ value, at }) =>
-        window.qb.mount({ docId: 'bench:0:0', value, at, focus: false, typewriter: false, hint: '', bookLang: 'en' }),
+        window.qb.mount({
+          docId: "bench:0:0",
+          value,
+          at,
+          focus: false,
+          typewriter: false,
+          hint: "",
+          bookLang: "en",
+        }),
       { value: chapter.text, at },
     );
-    await page.waitForSelector('.cm-content');
+    await page.waitForSelector(".cm-content");
     await page.waitForTimeout(1000);
 
     // Each keydown's timestamp to the end of the next rendered frame: a message
@@ -78,7 +115,14 @@ async function main() {
       let pending = [];
       let keyAt = 0;
       let waiters = [];
-      window.bench = { frame, update, until: (n) => new Promise((resolve) => waiters.push({ n, resolve })) };
+      window.bench = {
+        frame,
+        update,
+        until: (n) =>
+          new Promise((resolve) =>
+            frame.length >= n ? resolve() : waiters.push({ n, resolve }),
+          ),
+      };
       const changes = window.qb.changes;
       changes.push = (...texts) => {
         update.push(performance.now() - keyAt);
@@ -90,10 +134,12 @@ async function main() {
         const now = performance.now();
         for (const t of pending) frame.push(now - t);
         pending = [];
-        waiters = waiters.filter((w) => (frame.length >= w.n ? (w.resolve(), false) : true));
+        waiters = waiters.filter((w) =>
+          frame.length >= w.n ? (w.resolve(), false) : true,
+        );
       };
       document.addEventListener(
-        'keydown',
+        "keydown",
         (event) => {
           keyAt = event.timeStamp;
           pending.push(event.timeStamp);
@@ -102,17 +148,20 @@ async function main() {
         true,
       );
     });
-    const keys = 'the tide comes in slowly ';
+    const keys = "the tide comes in slowly ";
     for (let i = 0; i < keystrokes; i++) {
-      await page.keyboard.press(keys[i % keys.length] === ' ' ? 'Space' : keys[i % keys.length]);
+      await page.keyboard.press(
+        keys[i % keys.length] === " " ? "Space" : keys[i % keys.length],
+      );
       await page.evaluate((n) => window.bench.until(n), i + 1);
     }
     const { frame, update } = await page.evaluate(() => window.bench);
     const latencies = frame.sort((a, b) => a - b);
     const updates = update.sort((a, b) => a - b);
     const drawn = await page.evaluate(() => ({
-      pictures: document.querySelectorAll('.cm-media-img').length,
-      formulas: document.querySelectorAll('.cm-media-math, .cm-media-imath').length,
+      pictures: document.querySelectorAll(".cm-media-img").length,
+      formulas: document.querySelectorAll(".cm-media-math, .cm-media-imath")
+        .length,
     }));
     const result = {
       words: chapter.words,

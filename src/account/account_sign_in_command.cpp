@@ -22,7 +22,9 @@ void start_account_sign_in(CommandResponder respond, shell::TaskRuntime& runtime
               }
             });
       },
-      [answer](std::string cancelled) { (*answer)({false, std::move(cancelled)}); });
+      [answer](std::string cancelled) {
+        (*answer)({false, std::move(cancelled)});
+      });
 }
 
 }  // namespace qb::account

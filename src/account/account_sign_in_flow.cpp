@@ -46,8 +46,7 @@ Result<std::string> account_sign_in_flow(const google::SignInHandle& app, std::s
   if (!port) return fail(port.error());
 
   const google::SignInSecrets pkce = google::make_sign_in_secrets();
-  if (auto opened = app.open_url(account_approval_url(base_url, port.value(), pkce.state, pkce.challenge));
-      !opened) {
+  if (auto opened = app.open_url(account_approval_url(base_url, port.value(), pkce.state, pkce.challenge)); !opened) {
     return fail(opened.error());
   }
 
@@ -55,9 +54,9 @@ Result<std::string> account_sign_in_flow(const google::SignInHandle& app, std::s
   if (!code) return fail(code.error());
 
   // No cookie and no bearer token go with the exchange: the code and the verifier are the proof.
-  google::HttpOutcome outcome = google::http_post({std::string(base_url) + std::string(kExchangePath),
-                                                   "application/json; charset=utf-8",
-                                                   account_exchange_body(code.value(), pkce.verifier)});
+  google::HttpOutcome outcome =
+      google::http_post({std::string(base_url) + std::string(kExchangePath), "application/json; charset=utf-8",
+                         account_exchange_body(code.value(), pkce.verifier)});
   if (!outcome.body) {
     if (outcome.failed_at == google::HttpStage::reading) return fail(outcome.error);
     return fail("sign-in failed: " + outcome.error);

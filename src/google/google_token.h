@@ -14,8 +14,8 @@ namespace qb::google {
 // Google's token endpoint reply. Other members are ignored.
 struct TokenResponse {
   std::string access_token;
-  std::optional<std::uint64_t> expires_in;     // null counts as absent
-  std::optional<std::string> refresh_token;    // null counts as absent
+  std::optional<std::uint64_t> expires_in;   // null counts as absent
+  std::optional<std::string> refresh_token;  // null counts as absent
 };
 
 // What `google_token` hands the page. The access token is never stored.

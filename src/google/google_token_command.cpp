@@ -16,7 +16,8 @@ Result<bool> read_interactive(std::string_view args_json) {
   if (!args_json.empty()) {
     args = nlohmann::json::parse(args_json, nullptr, /*allow_exceptions=*/false);
     if (args.is_discarded()) {
-      return argument_error("command google_token expected a value for key interactive but the IPC call used a bytes payload");
+      return argument_error(
+          "command google_token expected a value for key interactive but the IPC call used a bytes payload");
     }
   }
   const auto member = args.is_object() ? args.find("interactive") : args.end();
@@ -51,7 +52,9 @@ void start_google_token(std::string_view args_json, CommandResponder respond, sh
               }
             });
       },
-      [answer](std::string cancelled) { (*answer)({false, std::move(cancelled)}); });
+      [answer](std::string cancelled) {
+        (*answer)({false, std::move(cancelled)});
+      });
 }
 
 }  // namespace qb::google

@@ -50,7 +50,8 @@ bool valid_proxy(const std::string& value) {
   if (value.empty()) return false;
   std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
   if (!url) return false;
-  return curl_url_set(url.get(), CURLUPART_URL, value.c_str(), CURLU_DEFAULT_SCHEME) == CURLUE_OK;
+  return curl_url_set(url.get(), CURLUPART_URL, value.c_str(), CURLU_DEFAULT_SCHEME | CURLU_NON_SUPPORT_SCHEME) ==
+         CURLUE_OK;
 }
 
 }  // namespace
@@ -135,6 +136,11 @@ HttpOutcome http_post(const HttpPost& request) {
     outcome.error += ": ";
     outcome.error += error_buffer;
   }
+  // The description travels as one line of text.
+  for (char& c : outcome.error) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  while (!outcome.error.empty() && outcome.error.back() == ' ') outcome.error.pop_back();
   return outcome;
 }
 

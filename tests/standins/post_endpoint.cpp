@@ -8,8 +8,7 @@ namespace qb::standins {
 PostEndpoint::PostEndpoint(std::string path) : path_(std::move(path)) {
   server_.Post(path_, [this](const httplib::Request& request, httplib::Response& response) {
     std::lock_guard guard(lock_);
-    requests_.push_back({request.path, request.get_header_value("Content-Type"), request.body,
-                         request.headers});
+    requests_.push_back({request.path, request.get_header_value("Content-Type"), request.body, request.headers});
     response.status = status_;
     response.set_content(body_, "application/json");
   });

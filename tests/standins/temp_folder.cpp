@@ -41,8 +41,8 @@ void write_file(const std::filesystem::path& file, std::string_view content) {
 namespace qb::standins {
 
 void clear_proxy_environment() {
-  for (const char* name : {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy",
-                           "NO_PROXY", "no_proxy"}) {
+  for (const char* name :
+       {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "NO_PROXY", "no_proxy"}) {
     ::unsetenv(name);
   }
 }

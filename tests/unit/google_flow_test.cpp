@@ -1,10 +1,9 @@
-#include "google/google_token_flow.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "account/secrets.h"
+#include "google/google_token_flow.h"
 #include "google/query_param.h"
 #include "google/random_text.h"
 #include "standins/browser.h"
@@ -77,16 +76,16 @@ TEST_P(GoogleReply, RefreshReplyIsReadIntoTheTokenAndTheStore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GoogleReply,
-    ::testing::Values(
-        ReplyCase{R"({"access_token":"a","refresh_token":"new"})", "a/3600", "new"},
-        ReplyCase{R"({"access_token":"a","expires_in":null,"refresh_token":null})", "a/3600", "old"},
-        ReplyCase{R"({"expires_in":5})", "token response unreadable: missing field `access_token`", "old"},
-        ReplyCase{R"({"access_token":"a","access_token":"b"})", "token response unreadable: duplicate field `access_token`",
-                  "old"},
-        ReplyCase{R"({"access_token":"a","expires_in":-1})",
-                  "token response unreadable: invalid type: integer `-1`, expected u64", "old"},
-        ReplyCase{R"({"access_token":"a","expires_in":"60"})",
-                  "token response unreadable: invalid type: string \"60\", expected u64", "old"}));
+    ::testing::Values(ReplyCase{R"({"access_token":"a","refresh_token":"new"})", "a/3600", "new"},
+                      ReplyCase{R"({"access_token":"a","expires_in":null,"refresh_token":null})", "a/3600", "old"},
+                      ReplyCase{R"({"expires_in":5})", "token response unreadable: missing field `access_token`",
+                                "old"},
+                      ReplyCase{R"({"access_token":"a","access_token":"b"})",
+                                "token response unreadable: duplicate field `access_token`", "old"},
+                      ReplyCase{R"({"access_token":"a","expires_in":-1})",
+                                "token response unreadable: invalid type: integer `-1`, expected u64", "old"},
+                      ReplyCase{R"({"access_token":"a","expires_in":"60"})",
+                                "token response unreadable: invalid type: string \"60\", expected u64", "old"}));
 
 TEST_F(GoogleFlow, ReplyThatIsNotJsonNamesTheLineAndColumn) {
   ASSERT_TRUE(secrets_set("google-drive", "old", app.secrets).ok());
@@ -109,7 +108,6 @@ TEST_F(GoogleFlow, RefusedRefreshKeepsTheStoredTokenAndFailsWhenNotInteractive) 
 TEST_F(GoogleFlow, RefusedRefreshWhenInteractiveSignsInThroughTheBrowserAndReplacesTheToken) {
   ASSERT_TRUE(secrets_set("google-drive", "revoked", app.secrets).ok());
   google.reply_with(400, "{}");
-  browser.approve_with("4%2F0A+b");
   browser.behave([&](const std::string& state) -> std::optional<std::string> {
     // Google answers the exchange only once the user has approved.
     google.reply_with(200, R"({"access_token":"fresh","expires_in":3599,"refresh_token":"1//new"})");
@@ -127,11 +125,12 @@ TEST_F(GoogleFlow, RefusedRefreshWhenInteractiveSignsInThroughTheBrowserAndRepla
   const std::string query = opened[0].substr(opened[0].find('?') + 1);
   const std::string state = query_param(query, "state").value_or("");
   const std::string challenge = query_param(query, "code_challenge").value_or("");
-  EXPECT_EQ(opened[0], "https://auth.invalid/o/oauth2/v2/auth?client_id=id%2B1%2Fx.apps&redirect_uri=http%3A%2F%2F127.0.0.1%3A" +
-                           std::to_string(port) +
-                           "&response_type=code&scope=https%3A%2F%2Fwww.googleapis.com%2Fauth%2Fdrive.file"
-                           "&code_challenge=" + challenge + "&code_challenge_method=S256&state=" + state +
-                           "&access_type=offline&prompt=consent");
+  EXPECT_EQ(opened[0],
+            "https://auth.invalid/o/oauth2/v2/auth?client_id=id%2B1%2Fx.apps&redirect_uri=http%3A%2F%2F127.0.0.1%3A" +
+                std::to_string(port) +
+                "&response_type=code&scope=https%3A%2F%2Fwww.googleapis.com%2Fauth%2Fdrive.file"
+                "&code_challenge=" +
+                challenge + "&code_challenge_method=S256&state=" + state + "&access_type=offline&prompt=consent");
   EXPECT_EQ(state.size(), 22U);
 
   const auto requests = google.requests();
@@ -146,9 +145,8 @@ TEST_F(GoogleFlow, RefusedRefreshWhenInteractiveSignsInThroughTheBrowserAndRepla
 }
 
 TEST_F(GoogleFlow, ConsentRefusedEndsWithGooglesErrorAndNoExchange) {
-  browser.behave([](const std::string& state) -> std::optional<std::string> {
-    return "error=access_denied&state=" + state;
-  });
+  browser.behave(
+      [](const std::string& state) -> std::optional<std::string> { return "error=access_denied&state=" + state; });
   const auto token = google_token_flow(app, true, endpoints);
   ASSERT_FALSE(token.ok());
   EXPECT_EQ(token.error(), "access_denied");
@@ -174,7 +172,8 @@ TEST_F(GoogleFlow, RefreshTokenArrivingBeforeTheFolderIsKnownDropsTheAccessToken
 
 TEST(GoogleTokenJson, AccessTokenComesFirstThenTheLifetime) {
   EXPECT_EQ(google_token_json({"ya\"29/\x01", 3600}), R"({"access_token":"ya\"29/\u0001","expires_in":3600})");
-  EXPECT_EQ(google_token_json({"", 18446744073709551615ULL}), R"({"access_token":"","expires_in":18446744073709551615})");
+  EXPECT_EQ(google_token_json({"", 18446744073709551615ULL}),
+            R"({"access_token":"","expires_in":18446744073709551615})");
 }
 
 }  // namespace

@@ -54,9 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RequestQuery,
                          ::testing::Values(TargetCase{"GET /?a=1 HTTP/1.1\r\n", "a=1"},
                                            TargetCase{"  GET \t  /x?a=1?b=2   HTTP/1.1\r\n", "a=1?b=2"},
                                            TargetCase{"GET\xC2\xA0/?a=1\xE3\x80\x80HTTP/1.1\n", "a=1"},
-                                           TargetCase{"GET /favicon.ico HTTP/1.1\r\n", ""},
-                                           TargetCase{"GET\r\n", ""}, TargetCase{"", ""},
-                                           TargetCase{"GET /?a=1", "a=1"}));
+                                           TargetCase{"GET /favicon.ico HTTP/1.1\r\n", ""}, TargetCase{"GET\r\n", ""},
+                                           TargetCase{"", ""}, TargetCase{"GET /?a=1", "a=1"}));
 
 TEST(RandomUrlsafe, GivesFreshBase64UrlOfTheRequestedLength) {
   const std::string verifier = random_urlsafe(48);
@@ -141,8 +140,8 @@ class LoopbackOutcome : public LoopbackWait, public ::testing::WithParamInterfac
 TEST_P(LoopbackOutcome, MatchingRequestDecidesCodeOrFailureAndThePage) {
   start();
   const std::string reply = send(std::string("GET /?state=") + kState + GetParam().query_after_state + " HTTP/1.1\r\n");
-  EXPECT_EQ(reply, loopback_http_reply(loopback_page(GetParam().success ? std::string_view(kSuccess)
-                                                                        : kCancelledMessage)));
+  EXPECT_EQ(reply,
+            loopback_http_reply(loopback_page(GetParam().success ? std::string_view(kSuccess) : kCancelledMessage)));
   const RedirectResult got = result.get();
   ASSERT_EQ(got.ok(), GetParam().success);
   EXPECT_EQ(got.ok() ? got.value() : got.error(), GetParam().text);

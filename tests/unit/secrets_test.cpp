@@ -32,7 +32,7 @@ class TokenFile : public ::testing::Test {
 };
 
 unsigned mode_of(const fs::path& path) {
-  struct stat info{};
+  struct stat info {};
   ::stat(path.c_str(), &info);
   return info.st_mode & 0777;
 }
@@ -81,13 +81,14 @@ TEST_P(TokenFileEscapes, ValueIsWrittenWithTheFileEscapesAndLoadsBackUnchanged) 
   EXPECT_EQ(secrets_get("k", at), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TokenFileEscapes,
-    ::testing::Values(EscapeCase{"a\"b\\c\td\x01" "e", R"("a\"b\\c\td\u0001e")"},
-                      EscapeCase{"\b\f\n\r\x1f", R"("\b\f\n\r\u001f")"},
-                      EscapeCase{"a/b\x7f", "\"a/b\x7f\""},
-                      EscapeCase{"çğü İstanbul ✓ 𝄞", "\"çğü İstanbul ✓ 𝄞\""},
-                      EscapeCase{"", R"("")"}));
+INSTANTIATE_TEST_SUITE_P(Cases, TokenFileEscapes,
+                         ::testing::Values(EscapeCase{"a\"b\\c\td\x01"
+                                                      "e",
+                                                      R"("a\"b\\c\td\u0001e")"},
+                                           EscapeCase{"\b\f\n\r\x1f", R"("\b\f\n\r\u001f")"},
+                                           EscapeCase{"a/b\x7f", "\"a/b\x7f\""},
+                                           EscapeCase{"çğü İstanbul ✓ 𝄞", "\"çğü İstanbul ✓ 𝄞\""},
+                                           EscapeCase{"", R"("")"}));
 
 class MalformedFile : public TokenFile, public ::testing::WithParamInterface<std::string> {};
 

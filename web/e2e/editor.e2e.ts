@@ -7,7 +7,13 @@ import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, test } from 'vitest';
 import type { FixtureApi } from './fixtures/editor/main';
 import { buildEditorFixture } from './fixtures/editor/build';
-import { collectPageErrors, launchChromium, newIsolatedContext, serveDist, type StaticServer } from './harness';
+import {
+  collectPageErrors,
+  launchChromium,
+  newIsolatedContext,
+  serveDist,
+  type StaticServer,
+} from './harness';
 
 type MountProps = Parameters<FixtureApi['mount']>[0];
 
@@ -48,7 +54,14 @@ async function open(props: Partial<MountProps> & { value: string }): Promise<Pag
   errors = collectPageErrors(page);
   await page.goto(server.origin + '/');
   await page.waitForFunction(() => 'qb' in window);
-  const full: MountProps = { docId: 'c:0:0', focus: false, typewriter: false, hint: 'Start writing', bookLang: 'en', ...props };
+  const full: MountProps = {
+    docId: 'c:0:0',
+    focus: false,
+    typewriter: false,
+    hint: 'Start writing',
+    bookLang: 'en',
+    ...props,
+  };
   await page.evaluate((p) => window.qb.mount(p), full);
   await page.waitForSelector('.cm-content');
   return page;
@@ -66,11 +79,27 @@ const setCursor = (pos: number) =>
 
 describe('live preview', () => {
   test('marks are hidden away from the cursor and shown on its line', async () => {
-    const value = '# Title\n\n**bold** and [a link](https://example.com)\n\n- item\n\nlast';
+    const value = '# Title\n\n**bold** and [a link](https://example.com)\n\n- item\n\n<!-- a guide -->\nlast';
     await open({ value, at: value.length });
-    expect(await lineTexts()).toEqual(['Title', '', 'bold and a link', '', '• item', '', 'last']);
-    const weight = await page.$$eval('.cm-line span', (spans) =>
-      getComputedStyle(spans.find((span) => span.textContent === 'bold')!).fontWeight,
+    expect(await lineTexts()).toEqual([
+      'Title',
+      '',
+      'bold and a link',
+      '',
+      '• item',
+      '',
+      '<!-- a guide -->',
+      'last',
+    ]);
+    // A guide comment keeps its characters; its delimiters are marked for the style sheet to shrink.
+    expect(await page.$$eval('.cm-guide-tag', (tags) => tags.map((t) => t.textContent))).toEqual([
+      '<!-- ',
+      ' -->',
+    ]);
+    expect(await page.$$eval('.cm-guide', (els) => els.length)).toBeGreaterThan(0);
+    const weight = await page.$$eval(
+      '.cm-line span',
+      (spans) => getComputedStyle(spans.find((span) => span.textContent === 'bold')!).fontWeight,
     );
     expect(Number(weight)).toBeGreaterThanOrEqual(700);
     expect(await page.$eval('.cm-line', (line) => line.className)).toContain('cm-h1');
@@ -89,10 +118,9 @@ describe('live preview', () => {
     await page.click('.cm-check');
     expect(await doc()).toBe('- [x] task\n\nend');
     expect(await head()).toBe(value.length);
-    expect(await page.$eval('.cm-check', (box) => [box.className, box.getAttribute('aria-checked')])).toEqual([
-      'cm-check on',
-      'true',
-    ]);
+    expect(await page.$eval('.cm-check', (box) => [box.className, box.getAttribute('aria-checked')])).toEqual(
+      ['cm-check on', 'true'],
+    );
     expect(await page.$eval('.cm-line', (line) => line.className)).toContain('cm-done');
     expect(await page.evaluate(() => window.qb.changes.at(-1))).toBe('- [x] task\n\nend');
 
@@ -119,15 +147,22 @@ describe('live preview', () => {
       const img = document.querySelector<HTMLImageElement>('.cm-media-img img');
       return img?.complete && img.naturalWidth === 2;
     });
-    expect(await page.$eval('.cm-media-img img', (img) => [img.getAttribute('alt'), img.getAttribute('loading')])).toEqual([
-      'a pic',
-      'lazy',
-    ]);
     expect(
-      await page.$eval('.cm-media-video video', (v) => [v.getAttribute('src'), v.controls, v.getAttribute('preload')]),
+      await page.$eval('.cm-media-img img', (img) => [img.getAttribute('alt'), img.getAttribute('loading')]),
+    ).toEqual(['a pic', 'lazy']);
+    expect(
+      await page.$eval('.cm-media-video video', (v) => [
+        v.getAttribute('src'),
+        v.hasAttribute('controls'),
+        v.getAttribute('preload'),
+      ]),
     ).toEqual([`${origin}/clip.mp4`, true, 'metadata']);
     expect(
-      await page.$eval('.cm-media-frame iframe', (f) => [f.getAttribute('src'), f.title, f.getAttribute('allow')]),
+      await page.$eval('.cm-media-frame iframe', (f) => [
+        f.getAttribute('src'),
+        f.getAttribute('title'),
+        f.getAttribute('allow'),
+      ]),
     ).toEqual(['https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ', 'yt', 'fullscreen; picture-in-picture']);
 
     await page.waitForSelector('.cm-media-math .katex-display');
@@ -162,7 +197,9 @@ describe('editor', () => {
 
     await page.evaluate(() => window.qb.update({ docId: 'c:1:0', value: 'restored', at: 3 }));
     await page.waitForFunction(() => window.qb.view()?.state.doc.toString() === 'restored');
-    expect(await page.$$eval('.cm-editor', (els) => els.map((el) => el.getAttribute('data-run')))).toEqual([null]);
+    expect(await page.$$eval('.cm-editor', (els) => els.map((el) => el.getAttribute('data-run')))).toEqual([
+      null,
+    ]);
     expect(await head()).toBe(3);
     const handed = await page.evaluate(() => window.qb.views.map((v) => (v ? 'view' : null)));
     expect(handed.slice(-3)).toEqual(['view', null, 'view']);
@@ -173,23 +210,39 @@ describe('editor', () => {
   test('the book language and the writing modes change in place and keep the undo history', async () => {
     await open({ value: 'one\n\ntwo', at: 3, bookLang: 'tr' });
     const attrs = () =>
-      page.$eval('.cm-content', (el) => [el.getAttribute('lang'), el.getAttribute('dir'), el.getAttribute('spellcheck')]);
+      page.$eval('.cm-content', (el) => [
+        el.getAttribute('lang'),
+        el.getAttribute('dir'),
+        el.getAttribute('spellcheck'),
+      ]);
     expect(await attrs()).toEqual(['tr', 'ltr', 'true']);
     await page.keyboard.type('!');
 
     await page.evaluate(() => window.qb.update({ bookLang: 'ar', focus: true }));
     expect(await attrs()).toEqual(['ar', 'rtl', 'true']);
-    expect(await page.$$eval('.cm-line', (lines) => lines.map((l) => l.className.match(/cm-(here|para|dim)/)?.[0]))).toEqual([
-      'cm-here',
-      'cm-dim',
-      'cm-dim',
-    ]);
+    expect(
+      await page.$$eval('.cm-line', (lines) =>
+        lines.map((l) => l.className.match(/cm-(here|para|dim)/)?.[0]),
+      ),
+    ).toEqual(['cm-here', 'cm-dim', 'cm-dim']);
     await page.evaluate(() => window.qb.update({ bookLang: 'ota', focus: false }));
     expect((await attrs())[0]).toBe('ota-Arab');
     expect(await page.$$eval('.cm-dim', (lines) => lines.length)).toBe(0);
 
     await page.keyboard.press('Control+z');
     expect(await doc()).toBe('one\n\ntwo');
+  });
+
+  test('typewriter mode keeps the cursor line at the vertical centre', async () => {
+    const value = Array.from({ length: 200 }, (_, i) => `line ${i}`).join('\n');
+    await open({ value, at: 0, typewriter: true });
+    await setCursor(value.indexOf('line 120'));
+    await page.waitForFunction(() => {
+      const view = window.qb.view()!;
+      const box = view.scrollDOM.getBoundingClientRect();
+      const at = view.coordsAtPos(view.state.selection.main.head);
+      return at !== null && Math.abs((at.top + at.bottom) / 2 - (box.top + box.bottom) / 2) < 20;
+    });
   });
 
   test('Enter continues lists; Mod-b and Mod-i wrap and unwrap the word at the cursor', async () => {
@@ -242,7 +295,9 @@ describe('formatting toolbar', () => {
 
     await page.evaluate(() => (window.qb.answer = '  https://e.com/x.png  '));
     await page.click('button[aria-label="Insert image"]');
-    await page.waitForFunction(() => window.qb.view()!.state.doc.toString().endsWith('![](https://e.com/x.png)\n\n'));
+    await page.waitForFunction(() =>
+      window.qb.view()!.state.doc.toString().endsWith('![](https://e.com/x.png)\n\n'),
+    );
     expect(await page.evaluate(() => window.qb.prompts)).toEqual(['Image or chart link (https://…)']);
 
     await page.evaluate(() => (window.qb.answer = null));

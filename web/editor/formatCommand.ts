@@ -41,15 +41,19 @@ export interface FormatCommandContext {
 }
 
 /** Run one toolbar command on the current editor; nothing happens without an editor or when loading fails. */
-export async function runFormatCommand(command: ToolbarCommand, context: FormatCommandContext): Promise<void> {
-  let commands: EditorCommands;
+export async function runFormatCommand(
+  command: ToolbarCommand,
+  context: FormatCommandContext,
+): Promise<void> {
+  let commands: EditorCommands | undefined;
   try {
     commands = await (context.load ?? loadEditorCommands)();
   } catch {
     return;
   }
+  // A failed chunk that the frame's reload rule took over resolves with nothing while the page reloads.
   const view = context.view();
-  if (!view) return;
+  if (!commands || !view) return;
   const wrap = wraps[command];
   const prefix = prefixes[command];
   if (wrap !== undefined) commands.toggleWrap(view, wrap);

@@ -8,9 +8,9 @@ export { toolbarButtons } from './toolbarButtons';
 export type { ToolbarCommand, ToolbarEntry } from './toolbarButtons';
 export { loadEditorCommands, runFormatCommand } from './formatCommand';
 export type { EditorCommands, FormatCommandContext } from './formatCommand';
-export { classifyMedia, isLoadablePicture } from './media';
-export type { MediaEmbed } from './media';
-export { displayMathLine, inlineMathPattern, renderMath } from './math';
+export { classifyMedia, isLoadablePicture } from './richText';
+export type { MediaEmbed } from './richText';
+export { displayMathLine, inlineMathPattern, renderMath } from './richText';
 
 /** The editor module (default export: the `Editor` component). */
 export const loadEditor = () => import('./Editor');

@@ -5,7 +5,13 @@ import { drawn, viewForTest } from './viewForTest';
 
 // Widgets read as "•", "[ ]" or "[x]" so a drawn line can be compared as text.
 const widgetText = (widget: unknown) =>
-  widget instanceof BulletWidget ? '•' : widget instanceof CheckboxWidget ? (widget.checked ? '[x]' : '[ ]') : '?';
+  widget instanceof BulletWidget
+    ? '•'
+    : widget instanceof CheckboxWidget
+      ? widget.checked
+        ? '[x]'
+        : '[ ]'
+      : '?';
 
 /** The second line as drawn, with the cursor on line 1 ("away") or on the line itself ("here"). */
 function secondLine(text: string, cursor: 'away' | 'here') {
@@ -26,7 +32,11 @@ describe('previewDecorations', () => {
     ['1. item', '1. item', '1. item'],
     ['- [ ] task', '[ ] task', '- [ ] task'],
     ['- [X] done', '[x] done', '- [x] done'],
-    ['see [the site](https://example.com "Title") now', 'see the site "Title" now', 'see [the site](https://example.com "Title") now'],
+    [
+      'see [the site](https://example.com "Title") now',
+      'see the site "Title" now',
+      'see [the site](https://example.com "Title") now',
+    ],
     ['https://example.com', '', 'https://example.com'],
     ['***', '', '***'],
     ["![a](x.png 'single')", "a 'single'", "![a](x.png 'single')"],
@@ -49,7 +59,14 @@ describe('previewDecorations', () => {
   it('gives cm-quote to every line of a quote and cm-blank to empty lines away from the cursor', () => {
     const t = viewForTest('|x\n\n> a\nb\n\ny');
     const lines = drawn(t.view, previewDecorations(t.view));
-    expect(lines.map((l) => l.classes.join(' '))).toEqual(['', 'cm-blank', 'cm-quote', 'cm-quote', 'cm-blank', '']);
+    expect(lines.map((l) => l.classes.join(' '))).toEqual([
+      '',
+      'cm-blank',
+      'cm-quote',
+      'cm-quote',
+      'cm-blank',
+      '',
+    ]);
     const onBlank = viewForTest('x\n|\ny');
     expect(drawn(onBlank.view, previewDecorations(onBlank.view))[1].classes).toEqual([]);
   });

@@ -94,7 +94,7 @@ export function previewDecorations(view: EditorView): DecorationSet {
   };
 
   for (const { from, to } of view.visibleRanges) {
-    for (let pos = from; pos <= to; ) {
+    for (let pos = from; pos <= to;) {
       const line = doc.lineAt(pos);
       if (line.length === 0 && !touched.has(line.number)) addLineClass(line.from, 'cm-blank');
       pos = line.to + 1;
@@ -116,7 +116,8 @@ export function previewDecorations(view: EditorView): DecorationSet {
         } else if (name === 'ListMark') {
           if (isTouched) return;
           if (taskLine.test(line.text)) hideRange(node.from, Math.min(node.to + 1, line.to));
-          else if (bulletMark.test(state.sliceDoc(node.from, node.to))) marks.push(bullet.range(node.from, node.to));
+          else if (bulletMark.test(state.sliceDoc(node.from, node.to)))
+            marks.push(bullet.range(node.from, node.to));
         } else if (name === 'TaskMarker') {
           const checked = /x/i.test(state.sliceDoc(node.from, node.to));
           marks.push(Decoration.replace({ widget: new CheckboxWidget(checked) }).range(node.from, node.to));

@@ -1,9 +1,23 @@
 // The editor's Markdown: the Lezer parser with the four GFM extensions, its
 // colouring, the quiet look of guide comments and the writing language's
 // attributes on the content.
-import { Language, LanguageSupport, HighlightStyle, defineLanguageFacet, languageDataProp } from '@codemirror/language';
+import {
+  Language,
+  LanguageSupport,
+  HighlightStyle,
+  defineLanguageFacet,
+  languageDataProp,
+} from '@codemirror/language';
 import { Prec } from '@codemirror/state';
-import { Decoration, EditorView, MatchDecorator, ViewPlugin, type DecorationSet, type ViewUpdate, keymap } from '@codemirror/view';
+import {
+  Decoration,
+  EditorView,
+  MatchDecorator,
+  ViewPlugin,
+  type DecorationSet,
+  type ViewUpdate,
+  keymap,
+} from '@codemirror/view';
 import { tags } from '@lezer/highlight';
 import { Autolink, Strikethrough, Table, TaskList, parser } from '@lezer/markdown';
 import { htmlLangTag, isRtlBookLanguage } from '../i18n';
@@ -13,7 +27,13 @@ const markdownData = defineLanguageFacet({ commentTokens: { block: { open: '<!--
 
 export const markdownLanguage = new Language(
   markdownData,
-  parser.configure([Table, TaskList, Strikethrough, Autolink, { props: [languageDataProp.add({ Document: markdownData })] }]),
+  parser.configure([
+    Table,
+    TaskList,
+    Strikethrough,
+    Autolink,
+    { props: [languageDataProp.add({ Document: markdownData })] },
+  ]),
   [],
   'markdown',
 );

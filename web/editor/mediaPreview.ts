@@ -4,10 +4,16 @@
 // ever inserted is KaTeX's own output.
 import { syntaxTree } from '@codemirror/language';
 import type { Range } from '@codemirror/state';
-import { Decoration, type DecorationSet, type EditorView, ViewPlugin, type ViewUpdate, WidgetType } from '@codemirror/view';
+import {
+  Decoration,
+  type DecorationSet,
+  type EditorView,
+  ViewPlugin,
+  type ViewUpdate,
+  WidgetType,
+} from '@codemirror/view';
 import { previewNeedsUpdate } from './livePreview';
-import { displayMathLine, inlineMathPattern, renderMath } from './math';
-import { classifyMedia, isLoadablePicture } from './media';
+import { classifyMedia, displayMathLine, inlineMathPattern, isLoadablePicture, renderMath } from './richText';
 import { touchedLines } from './touchedLines';
 
 export type MediaKind = 'img' | 'video' | 'frame' | 'math' | 'imath';
@@ -115,14 +121,19 @@ export function mediaDecorations(view: EditorView): DecorationSet {
     });
     const overlapsImage = (a: number, b: number) => images.some((image) => a < image.to && b > image.from);
 
-    for (let pos = from; pos <= to; ) {
+    for (let pos = from; pos <= to;) {
       const line = doc.lineAt(pos);
       pos = line.to + 1;
       if (touched.has(line.number) || !line.text.includes('$')) continue;
       const display = displayMathLine.exec(line.text);
       if (display) {
         if (line.length > 0 && !overlapsImage(line.from, line.to)) {
-          widgets.push(Decoration.replace({ widget: new MediaWidget('math', display[1].trim()) }).range(line.from, line.to));
+          widgets.push(
+            Decoration.replace({ widget: new MediaWidget('math', display[1].trim()) }).range(
+              line.from,
+              line.to,
+            ),
+          );
         }
         continue;
       }

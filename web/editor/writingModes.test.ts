@@ -9,9 +9,21 @@ const classesOf = (marked: string) => {
 
 describe('focusDecorations', () => {
   it.each([
-    ['cursor inside a paragraph', 'a\n\nb\nc|\nd\n\ne', ['cm-dim', 'cm-dim', 'cm-para', 'cm-here', 'cm-para', 'cm-dim', 'cm-dim']],
-    ['cursor on a blank line between paragraphs', 'a\nb\n|\nc\n\nd', ['cm-para', 'cm-para', 'cm-here', 'cm-para', 'cm-dim', 'cm-dim']],
-    ['cursor on a blank line between blank lines', 'a\n\n|\n\nb', ['cm-dim', 'cm-dim', 'cm-here', 'cm-dim', 'cm-dim']],
+    [
+      'cursor inside a paragraph',
+      'a\n\nb\nc|\nd\n\ne',
+      ['cm-dim', 'cm-dim', 'cm-para', 'cm-here', 'cm-para', 'cm-dim', 'cm-dim'],
+    ],
+    [
+      'cursor on a blank line between paragraphs',
+      'a\nb\n|\nc\n\nd',
+      ['cm-para', 'cm-para', 'cm-here', 'cm-para', 'cm-dim', 'cm-dim'],
+    ],
+    [
+      'cursor on a blank line between blank lines',
+      'a\n\n|\n\nb',
+      ['cm-dim', 'cm-dim', 'cm-here', 'cm-dim', 'cm-dim'],
+    ],
     ['white space counts as blank', 'a\n  \nb|', ['cm-dim', 'cm-dim', 'cm-here']],
     ['cursor on the first line', '|a\nb', ['cm-here', 'cm-para']],
   ])('%s', (_, marked, expected) => {

@@ -21,7 +21,7 @@ export function focusDecorations(view: EditorView): DecorationSet {
 
   const lines: Range<Decoration>[] = [];
   for (const { from, to } of view.visibleRanges) {
-    for (let pos = from; pos <= to; ) {
+    for (let pos = from; pos <= to;) {
       const line = doc.lineAt(pos);
       const deco = line.number === cursor ? here : line.number >= first && line.number <= last ? para : dim;
       lines.push(deco.range(line.from));

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+#include "google/google_token_command.h"
+#include "lib/command_dispatch.h"
+#include "shell/task_runtime.h"
+#include "standins/temp_folder.h"
+
+namespace qb {
+namespace {
+
+// Calls the dispatcher and waits for the answer, which command tasks give from
+// another thread.
+std::optional<CommandReply> call(std::string_view name, std::string_view args) {
+  auto replied = std::make_shared<std::promise<CommandReply>>();
+  auto future = replied->get_future();
+  if (!command_dispatch(name, args, [replied](CommandReply reply) { replied->set_value(std::move(reply)); })) {
+    return std::nullopt;
+  }
+  return future.get();
+}
+
+class DeclinedName : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DeclinedName, IsLeftToTheShellWithoutAnAnswer) {
+  bool answered = false;
+  EXPECT_FALSE(command_dispatch(GetParam(), "{}", [&](CommandReply) { answered = true; }));
+  EXPECT_FALSE(answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeclinedName,
+                         ::testing::Values("", "Google_token", "ACCOUNT_TOKEN", "account_token ", " account_token",
+                                           "google_sign_ou", "account_sign", "google_token_", "account_sign_outs",
+                                           "plugin:opener|open_url", "google-sign-out", "account_sign_Out",
+                                           std::string("account_token\0", 14)));
+
+TEST(Dispatch, ImmediateCommandsAnswerBeforeReturningAndIgnoreTheirArguments) {
+  // Nothing is stored in this process: no token, and removals write nothing.
+  for (const char* args : {"", "{}", R"({"x":1})", "not json"}) {
+    std::optional<CommandReply> reply;
+    EXPECT_TRUE(command_dispatch("account_token", args, [&](CommandReply r) { reply = std::move(r); }));
+    ASSERT_TRUE(reply.has_value()) << "answered inside the call";
+    EXPECT_TRUE(reply->ok);
+    EXPECT_EQ(reply->body, "null");
+  }
+  for (const char* name : {"google_sign_out", "account_sign_out"}) {
+    std::optional<CommandReply> reply;
+    EXPECT_TRUE(command_dispatch(name, "{}", [&](CommandReply r) { reply = std::move(r); }));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_TRUE(reply->ok);
+    EXPECT_EQ(reply->body, "null");
+  }
+}
+
+struct ArgumentCase {
+  std::string args;
+  std::string reason;
+};
+
+class GoogleTokenArguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(GoogleTokenArguments, AreRejectedWordForWordWithoutRunningTheFlow) {
+  const auto reply = call("google_token", GetParam().args);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(reply->body, "invalid args `interactive` for command `google_token`: " + GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoogleTokenArguments,
+    ::testing::Values(
+        ArgumentCase{"", "command google_token missing required key interactive"},
+        ArgumentCase{"{}", "command google_token missing required key interactive"},
+        ArgumentCase{R"({"Interactive":true})", "command google_token missing required key interactive"},
+        ArgumentCase{R"({"interactive":"true"})", "invalid type: string \"true\", expected a boolean"},
+        ArgumentCase{R"({"interactive":1})", "invalid type: integer `1`, expected a boolean"},
+        ArgumentCase{R"({"interactive":null})", "invalid type: null, expected a boolean"},
+        ArgumentCase{
+            "\x01\x02",
+            "command google_token expected a value for key interactive but the IPC call used a bytes payload"}));
+
+TEST(Dispatch, GoogleTokenWithInteractiveFalseRunsTheFlow) {
+  standins::clear_proxy_environment();
+  const auto reply = call("google_token", R"({"interactive":false,"other":[1]})");
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(reply->body, "needs sign-in");
+}
+
+TEST(Dispatch, RuntimeShuttingDownUnderAWaitingFlowAnswersCancelled) {
+  // The flow outlives the runtime and this test's frame: what it touches is shared.
+  struct Browser {
+    std::promise<void> asked;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+  };
+  auto browser = std::make_shared<Browser>();
+  auto runtime = std::make_unique<shell::TaskRuntime>(1);
+  google::SignInHandle app{[browser](std::string_view) -> Status {
+                             browser->asked.set_value();
+                             browser->released.wait();
+                             return fail("closed");
+                           },
+                           standins::secrets_not_ready(),
+                           {}};
+  auto replied = std::make_shared<std::promise<CommandReply>>();
+  google::start_google_token(R"({"interactive":true})", [replied](CommandReply r) { replied->set_value(std::move(r)); },
+                             *runtime, app);
+  browser->asked.get_future().get();
+  runtime.reset();
+  const CommandReply reply = replied->get_future().get();
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.body, "task 2 was cancelled");
+  browser->release.set_value();
+}
+
+}  // namespace
+}  // namespace qb

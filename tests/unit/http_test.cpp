@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "google/http_client.h"
+#include "standins/temp_folder.h"
+
+namespace qb::google {
+namespace {
+
+struct ProxyCase {
+  std::map<std::string, std::string> environment;
+  std::optional<std::string> proxy;
+  std::optional<std::string> no_proxy;
+};
+
+class ProxyFromEnvironment : public ::testing::TestWithParam<ProxyCase> {};
+
+TEST_P(ProxyFromEnvironment, TakesTheFirstSetAndValidVariable) {
+  const auto read = [&](const char* name) -> std::optional<std::string> {
+    const auto found = GetParam().environment.find(name);
+    if (found == GetParam().environment.end()) return std::nullopt;
+    return found->second;
+  };
+  EXPECT_EQ(proxy_from_environment(read), GetParam().proxy);
+  EXPECT_EQ(no_proxy_from_environment(read), GetParam().no_proxy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProxyFromEnvironment,
+    ::testing::Values(
+        ProxyCase{{}, std::nullopt, std::nullopt},
+        ProxyCase{{{"http_proxy", "http://h:1"}, {"HTTPS_PROXY", "http://s:2"}}, "http://s:2", std::nullopt},
+        ProxyCase{{{"HTTP_PROXY", "http://upper:3"}, {"http_proxy", "http://lower:4"}}, "http://upper:3", std::nullopt},
+        ProxyCase{{{"all_proxy", "socks5://a:5"}, {"HTTPS_PROXY", "http://s:2"}}, "socks5://a:5", std::nullopt},
+        ProxyCase{{{"ALL_PROXY", ""}, {"https_proxy", "proxy.lan:8080"}}, "proxy.lan:8080", std::nullopt},
+        ProxyCase{{{"ALL_PROXY", "http://bad host:1"}, {"http_proxy", "http://h:1"}}, "http://h:1", std::nullopt},
+        ProxyCase{{{"no_proxy", "lower"}, {"NO_PROXY", "upper,.corp"}}, std::nullopt, "upper,.corp"},
+        ProxyCase{{{"no_proxy", "localhost"}}, std::nullopt, "localhost"}));
+
+// A small server whose routes the tests set up before it starts.
+class HttpClient : public ::testing::Test {
+ protected:
+  HttpClient() { standins::clear_proxy_environment(); }
+  ~HttpClient() override {
+    server.stop();
+    if (thread.joinable()) thread.join();
+  }
+
+  void start() {
+    port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    thread = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+};
+
+TEST_F(HttpClient, PostsTheBodyWithItsContentTypeAndFollowsRedirects) {
+  std::string seen_type;
+  std::string seen_body;
+  server.Post("/hop", [&](const httplib::Request&, httplib::Response& response) {
+    response.status = 307;  // keeps the method and body
+    response.set_header("Location", "/final");
+  });
+  server.Post("/final", [&](const httplib::Request& request, httplib::Response& response) {
+    seen_type = request.get_header_value("Content-Type");
+    seen_body = request.body;
+    response.set_content(R"({"ok":true})", "application/json");
+  });
+  start();
+  const HttpOutcome outcome = http_post({url("/hop"), "application/x-www-form-urlencoded", "a=1&b=%2F"});
+  ASSERT_TRUE(outcome.body.has_value()) << outcome.error;
+  EXPECT_EQ(*outcome.body, R"({"ok":true})");
+  EXPECT_EQ(seen_type, "application/x-www-form-urlencoded");
+  EXPECT_EQ(seen_body, "a=1&b=%2F");
+}
+
+TEST_F(HttpClient, StopsAfterTenRedirects) {
+  server.Post(R"(/loop/(\d+))", [&](const httplib::Request& request, httplib::Response& response) {
+    const int step = std::stoi(request.matches[1]);
+    response.status = 307;
+    response.set_header("Location", "/loop/" + std::to_string(step + 1));
+  });
+  start();
+  const HttpOutcome outcome = http_post({url("/loop/0"), "text/plain", "x"});
+  EXPECT_FALSE(outcome.body.has_value());
+  EXPECT_EQ(outcome.failed_at, HttpStage::sending);
+  EXPECT_NE(outcome.error.find("redirect"), std::string::npos) << outcome.error;
+}
+
+TEST_F(HttpClient, StatusOf400OrMoreFailsWithTheStatusAndItsBodyIsNotRead) {
+  server.Post("/refused", [&](const httplib::Request&, httplib::Response& response) {
+    response.status = 403;
+    response.set_content(R"({"secret":"do not show"})", "application/json");
+  });
+  start();
+  const HttpOutcome outcome = http_post({url("/refused"), "text/plain", ""});
+  EXPECT_FALSE(outcome.body.has_value());
+  EXPECT_EQ(outcome.failed_at, HttpStage::sending);
+  EXPECT_EQ(outcome.error, "HTTP status 403");
+}
+
+TEST_F(HttpClient, BodyBeyondTenMebibytesIsAReadingFailure) {
+  server.Post("/big", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string(kMaxReplyBody + 1, 'x'), "text/plain");
+  });
+  server.Post("/limit", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string(kMaxReplyBody, 'x'), "text/plain");
+  });
+  start();
+  const HttpOutcome big = http_post({url("/big"), "text/plain", ""});
+  EXPECT_FALSE(big.body.has_value());
+  EXPECT_EQ(big.failed_at, HttpStage::reading);
+  const HttpOutcome limit = http_post({url("/limit"), "text/plain", ""});
+  ASSERT_TRUE(limit.body.has_value()) << limit.error;
+  EXPECT_EQ(limit.body->size(), kMaxReplyBody);
+}
+
+TEST_F(HttpClient, OtherSchemesAreRefused) {
+  const HttpOutcome outcome = http_post({"file:///etc/hostname", "text/plain", ""});
+  EXPECT_FALSE(outcome.body.has_value());
+  EXPECT_EQ(outcome.failed_at, HttpStage::sending);
+}
+
+}  // namespace
+}  // namespace qb::google
