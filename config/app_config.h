@@ -23,8 +23,8 @@ struct WindowConfig {
   bool fullscreen = false;
   bool center = false;
   bool zoom_hotkeys_enabled = false;
-  bool hidden_title = false;         // macOS title bar only: no counterpart here
-  std::string title_bar_style;       // "overlay" lays it over the page on macOS only
+  bool hidden_title = false;    // macOS title bar only: no counterpart here
+  std::string title_bar_style;  // "overlay" lays it over the page on macOS only
 };
 
 // The window "main": the same size at every start, since no size is stored

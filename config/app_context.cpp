@@ -40,16 +40,29 @@ WindowIcon default_window_icon(int size) {
   return icon;
 }
 
+// The version as a semantic version: major.minor.patch, with neither
+// pre-release nor build part.
+static void read_version(std::string_view text, PackageInfo& package) {
+  int* parts[] = {&package.major, &package.minor, &package.patch};
+  std::size_t part = 0;
+  for (char c : text) {
+    if (c == '.') {
+      if (++part == 3) break;
+    } else if (c >= '0' && c <= '9') {
+      *parts[part] = *parts[part] * 10 + (c - '0');
+    } else {
+      break;
+    }
+  }
+}
+
 AppContext app_context(const shell::EmbeddedTables& tables) {
   AppContext context;
-  context.package = PackageInfo{std::string(build::PRODUCT_NAME),
-                                "quillborne",
-                                std::string(build::VERSION),
-                                0,
-                                1,
-                                1,
-                                std::string(build::DESCRIPTION),
-                                ""};
+  context.package.name = std::string(build::PRODUCT_NAME);
+  context.package.package_name = "quillborne";
+  context.package.version = std::string(build::VERSION);
+  read_version(build::VERSION, context.package);
+  context.package.description = std::string(build::DESCRIPTION);
   context.identifier = std::string(build::IDENTIFIER);
   context.windows.push_back(main_window_config());
   context.default_icon = default_window_icon(kIconSize);

@@ -58,8 +58,7 @@ std::vector<InputFile> collect(const fs::path& root) {
     }
   }
   if (files.empty()) files.push_back({"/index.html", std::string(kStubPage)});
-  std::sort(files.begin(), files.end(),
-            [](const InputFile& a, const InputFile& b) { return a.url_path < b.url_path; });
+  std::sort(files.begin(), files.end(), [](const InputFile& a, const InputFile& b) { return a.url_path < b.url_path; });
   return files;
 }
 
@@ -83,7 +82,8 @@ std::string sha256_source(const std::string& input) {
     throw std::runtime_error("sha256 failed");
   }
   std::string b64(4 * ((digest_len + 2) / 3) + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), digest, static_cast<int>(digest_len));
+  const int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), digest, static_cast<int>(digest_len));
   b64.resize(static_cast<std::size_t>(written));
   return "'sha256-" + b64 + "'";
 }
@@ -132,9 +132,7 @@ int main(int argc, char** argv) {
     std::vector<std::future<OutputFile>> jobs;
     jobs.reserve(inputs.size());
     for (const auto& file : inputs) {
-      jobs.push_back(std::async(std::launch::async, [&file] {
-        return OutputFile{file.url_path, brotli(file.bytes)};
-      }));
+      jobs.push_back(std::async(std::launch::async, [&file] { return OutputFile{file.url_path, brotli(file.bytes)}; }));
     }
     std::vector<std::string> script_hashes;
     std::vector<std::string> pages;
@@ -157,8 +155,8 @@ int main(int argc, char** argv) {
     }
     out << "const qb::shell::EmbeddedFile kFiles[] = {\n";
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      out << "    {" << cpp_string(inputs[i].url_path) << ", {reinterpret_cast<const std::uint8_t*>(kFile"
-          << i << "), sizeof kFile" << i << " - 1}},\n";
+      out << "    {" << cpp_string(inputs[i].url_path) << ", {reinterpret_cast<const std::uint8_t*>(kFile" << i
+          << "), sizeof kFile" << i << " - 1}},\n";
     }
     out << "};\n\n";
     if (!script_hashes.empty()) {

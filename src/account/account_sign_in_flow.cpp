@@ -30,7 +30,7 @@ std::string account_exchange_body(std::string_view code, std::string_view verifi
 }
 
 Result<std::string> parse_account_token_response(std::string_view body) {
-  auto parsed = parse_reply_object(body);
+  auto parsed = parse_reply_object(body, {"token"});
   if (!parsed) return fail(parsed.error());
   const auto token = parsed.value().find("token");
   if (token == parsed.value().end()) return fail(missing_field_text("token"));

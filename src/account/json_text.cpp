@@ -1,5 +1,6 @@
 #include "account/json_text.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -70,16 +71,18 @@ std::string describe_json_value(const nlohmann::json& value) {
   }
 }
 
-Result<nlohmann::json> parse_reply_object(std::string_view body) {
-  // The reader keeps the last of repeated members silently; a reply that names
-  // a member twice is ambiguous and is refused instead.
-  std::set<std::string> seen;
+Result<nlohmann::json> parse_reply_object(std::string_view body, std::initializer_list<std::string_view> fields) {
+  // The reader keeps the last of repeated members silently; a reply that gives
+  // one of the record's own fields twice is ambiguous and is refused instead.
+  // Members the record does not declare are ignored, and so are their repeats.
+  std::set<std::string, std::less<>> seen;
   std::string repeated;
   const nlohmann::json::parser_callback_t watch = [&](int depth, nlohmann::json::parse_event_t event,
                                                       nlohmann::json& parsed) {
     if (event == nlohmann::json::parse_event_t::key && depth == 1 && repeated.empty()) {
       const auto& key = parsed.get_ref<const std::string&>();
-      if (!seen.insert(key).second) repeated = key;
+      const bool declared = std::find(fields.begin(), fields.end(), std::string_view(key)) != fields.end();
+      if (declared && !seen.insert(key).second) repeated = key;
     }
     return true;
   };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -19,11 +20,12 @@ std::string json_quote(std::string_view text);
 // `string "true"`, `integer 1` or `null`. Any thread.
 std::string describe_json_value(const nlohmann::json& value);
 
-// Parses a service's reply body that must be one JSON object whose members are
-// each given once. Fails with the reader's message (with line and column for a
-// syntax error), "duplicate field `name`" or "invalid type: ..., expected a JSON
-// object". Any thread.
-Result<nlohmann::json> parse_reply_object(std::string_view body);
+// Parses a service's reply body that must be one JSON object in which each of
+// the record's `fields` is given at most once; members the record does not
+// declare are ignored, repeated or not. Fails with the reader's message (with
+// line and column for a syntax error), "duplicate field `name`" or "invalid
+// type: ..., expected a JSON object". Any thread.
+Result<nlohmann::json> parse_reply_object(std::string_view body, std::initializer_list<std::string_view> fields);
 
 // "missing field `name`" / "invalid type: <found>, expected <what>".
 std::string missing_field_text(std::string_view name);

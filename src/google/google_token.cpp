@@ -8,7 +8,7 @@
 namespace qb::google {
 
 Result<TokenResponse> parse_token_response(std::string_view body) {
-  auto parsed = account::parse_reply_object(body);
+  auto parsed = account::parse_reply_object(body, {"access_token", "expires_in", "refresh_token"});
   if (!parsed) return fail(parsed.error());
   const nlohmann::json& object = parsed.value();
   TokenResponse reply;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace qb::google {
 namespace {
@@ -29,6 +30,28 @@ struct BodySink {
   bool too_large = false;
 };
 
+// Notes whether the reply that is being read had its header lines complete
+// with a success status: a failure after that point happened while reading
+// the body, not while sending the request.
+struct HeaderWatch {
+  CURL* handle = nullptr;
+  bool success_headers_done = false;
+};
+
+size_t watch_headers(char* data, size_t size, size_t count, void* user) {
+  auto* watch = static_cast<HeaderWatch*>(user);
+  const size_t length = size * count;
+  const std::string_view line(data, length);
+  if (line.starts_with("HTTP/")) {
+    watch->success_headers_done = false;  // a new reply begins (after an interim one or a redirect)
+  } else if (line == "\r\n" || line == "\n") {
+    long status = 0;
+    curl_easy_getinfo(watch->handle, CURLINFO_RESPONSE_CODE, &status);
+    watch->success_headers_done = status >= 200 && status < 300;
+  }
+  return length;
+}
+
 size_t collect_body(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<BodySink*>(user);
   const size_t length = size * count;
@@ -41,7 +64,8 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
 }
 
 std::optional<std::string> read_process_environment(const char* name) {
-  const char* value = std::getenv(name);
+  // The program never changes its environment, so reading it from any thread is safe.
+  const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
@@ -113,6 +137,11 @@ HttpOutcome http_post(const HttpPost& request) {
   curl_easy_setopt(curl, CURLOPT_NOPROXY, no_proxy.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  HeaderWatch header_watch{curl};
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, watch_headers);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &header_watch);
+  // A proxy's tunnel reply is no reply of the server's.
+  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
   const CURLcode code = curl_easy_perform(curl);
   if (code == CURLE_OK) {
@@ -130,7 +159,7 @@ HttpOutcome http_post(const HttpPost& request) {
     outcome.error = "reply body is larger than 10 MiB";
     return outcome;
   }
-  if (!sink.body.empty()) outcome.failed_at = HttpStage::reading;
+  if (header_watch.success_headers_done) outcome.failed_at = HttpStage::reading;
   outcome.error = curl_easy_strerror(code);
   if (error_buffer[0] != '\0') {
     outcome.error += ": ";

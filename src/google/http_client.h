@@ -18,7 +18,7 @@ struct HttpPost {
   std::string body;
 };
 
-inline constexpr std::size_t kMaxReplyBody = 10 * 1024 * 1024;
+inline constexpr std::size_t kMaxReplyBody = std::size_t{10} * 1024 * 1024;
 
 // Where a request failed: before a usable reply arrived (including a reply
 // status of 400 or more, whose body is not read), or while reading its body.

@@ -79,7 +79,7 @@ void finish_connection(int fd) {
   ::shutdown(fd, SHUT_WR);
   char chunk[1024];
   std::size_t drained = 0;
-  while (drained < 64 * 1024) {
+  while (drained < std::size_t{64} * 1024) {
     const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;

@@ -50,7 +50,7 @@ struct LoopbackLimits {
   // A peer that connects and then sends nothing, or an endless line, must not
   // hold the wait: such a connection is closed and the wait goes on.
   std::chrono::milliseconds read_timeout{5'000};
-  std::size_t max_request_line = 8 * 1024;
+  std::size_t max_request_line = std::size_t{8} * 1024;
 };
 
 // Waits for the request whose query carries `expected_state`, answers it with

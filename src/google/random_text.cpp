@@ -1,8 +1,10 @@
 #include "google/random_text.h"
 
-#include <openssl/rand.h>
 #include <openssl/sha.h>
+#include <sys/random.h>
 
+#include <cerrno>
+#include <system_error>
 #include <vector>
 
 #include "shell/fail_fast.h"
@@ -38,8 +40,16 @@ std::string base64url(std::string_view octets) {
 
 std::string random_urlsafe(std::size_t octets) {
   std::vector<unsigned char> buffer(octets);
-  if (octets > 0 && RAND_bytes(buffer.data(), static_cast<int>(octets)) != 1) {
-    qb::shell::fail_fast("the system's random source failed");
+  std::size_t filled = 0;
+  while (filled < octets) {
+    // Straight from the kernel's source: it blocks only until the source is
+    // seeded, and a read of this size is never cut short but by a signal.
+    const ssize_t got = ::getrandom(buffer.data() + filled, octets - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      qb::shell::fail_fast("the system's random source failed: " + std::system_category().message(errno));
+    }
+    filled += static_cast<std::size_t>(got);
   }
   return base64url(std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
 }

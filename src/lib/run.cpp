@@ -2,9 +2,9 @@
 
 #include <pthread.h>
 
-#include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app_context.h"
 #include "lib/app_setup.h"
@@ -19,7 +19,7 @@
 namespace qb {
 namespace {
 
-constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+constexpr std::size_t kContextStackSize = std::size_t{8} * 1024 * 1024;
 
 // Builds the configuration context on a thread of its own with an 8 MiB stack
 // while the calling thread waits. A failure to start that thread ends the
@@ -49,7 +49,7 @@ config::AppContext build_context_on_own_thread(const shell::EmbeddedTables& tabl
         &job);
   }
   pthread_attr_destroy(&attributes);
-  if (error != 0) shell::fail_fast(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+  if (error != 0) shell::fail_fast("unable to create thread with 8MiB stack: " + std::system_category().message(error));
   pthread_join(thread, nullptr);
   return std::move(*job.context);
 }

@@ -46,7 +46,7 @@ std::optional<std::string> decompress(std::span<const std::uint8_t> stream) {
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
   if (!state) return std::nullopt;
   std::string out;
-  std::array<std::uint8_t, 64 * 1024> chunk{};
+  std::array<std::uint8_t, std::size_t{64} * 1024> chunk{};
   std::size_t available_in = stream.size();
   const std::uint8_t* next_in = stream.data();
   for (;;) {
@@ -78,13 +78,13 @@ std::string_view content_type_for(std::string_view path) {
     std::string_view type;
   };
   static constexpr std::array<Type, 21> kTypes = {{
-      {".html", "text/html"},        {".js", "text/javascript"},  {".mjs", "text/javascript"},
-      {".css", "text/css"},          {".svg", "image/svg+xml"},   {".json", "application/json"},
-      {".png", "image/png"},         {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},         {".webp", "image/webp"},     {".ico", "image/x-icon"},
-      {".woff2", "font/woff2"},      {".woff", "font/woff"},      {".ttf", "font/ttf"},
-      {".otf", "font/otf"},          {".txt", "text/plain"},      {".wasm", "application/wasm"},
-      {".mp3", "audio/mpeg"},        {".mp4", "video/mp4"},       {".map", "application/json"},
+      {".html", "text/html"},   {".js", "text/javascript"}, {".mjs", "text/javascript"},
+      {".css", "text/css"},     {".svg", "image/svg+xml"},  {".json", "application/json"},
+      {".png", "image/png"},    {".jpg", "image/jpeg"},     {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},    {".webp", "image/webp"},    {".ico", "image/x-icon"},
+      {".woff2", "font/woff2"}, {".woff", "font/woff"},     {".ttf", "font/ttf"},
+      {".otf", "font/otf"},     {".txt", "text/plain"},     {".wasm", "application/wasm"},
+      {".mp3", "audio/mpeg"},   {".mp4", "video/mp4"},      {".map", "application/json"},
   }};
   for (const auto& entry : kTypes) {
     if (ends_with(path, entry.extension)) return entry.type;

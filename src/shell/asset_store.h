@@ -11,7 +11,7 @@ namespace qb::shell {
 
 // A file found for a request, decompressed, ready to answer with.
 struct ServedFile {
-  std::string path;          // the store path that answered, e.g. "/index.html"
+  std::string path;  // the store path that answered, e.g. "/index.html"
   std::string bytes;
   std::string content_type;
   std::optional<std::string> policy;  // the Content-Security-Policy header, HTML only

@@ -16,7 +16,7 @@ bool Bridge::accepts_key(std::string_view key) const {
   return key.size() == key_.size() && CRYPTO_memcmp(key.data(), key_.data(), key_.size()) == 0;
 }
 
-bool Bridge::deliver(const PageCall& call, WindowControl& window, CommandResponder respond) {
+bool Bridge::deliver(const PageCall& call, WindowControl& window, const CommandResponder& respond) {
   if (!accepts_key(call.key)) return false;
 
   constexpr std::string_view kPluginPrefix = "plugin:";

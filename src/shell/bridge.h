@@ -32,7 +32,7 @@ class Bridge {
   // False when the call does not carry the bridge key: nothing runs and
   // `respond` is never called. Otherwise `respond` is called exactly once,
   // perhaps later and from another thread (the program's command tasks).
-  bool deliver(const PageCall& call, WindowControl& window, CommandResponder respond);
+  bool deliver(const PageCall& call, WindowControl& window, const CommandResponder& respond);
 
   // Whether `key` is this process's bridge key. Any thread.
   bool accepts_key(std::string_view key) const;

@@ -5,7 +5,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <string>
+#include <system_error>
 
 #include "shell/fail_fast.h"
 #include "shell/z85.h"
@@ -19,7 +20,7 @@ std::string make_bridge_key() {
     const ssize_t got = ::getrandom(octets.data() + filled, octets.size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      fail_fast(std::string("random source failed: ") + std::strerror(errno));
+      fail_fast("random source failed: " + std::system_category().message(errno));
     }
     filled += static_cast<std::size_t>(got);
   }

@@ -9,7 +9,7 @@ namespace qb::shell {
 Builder::Builder()
     : bridge_key_(make_bridge_key()),
       setup_([](AppHandle&) { return ok_status(); }),
-      handler_([](std::string_view, std::string_view, CommandResponder) { return false; }) {}
+      handler_([](std::string_view, std::string_view, const CommandResponder&) { return false; }) {}
 
 Builder& Builder::plugin(Plugin plugin) {
   std::erase_if(plugins_, [&](const Plugin& p) { return p.name == plugin.name; });

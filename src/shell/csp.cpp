@@ -46,8 +46,8 @@ std::string served_policy(std::string_view configured, std::span<const std::stri
                           std::span<const std::string_view> page_hashes) {
   auto directives = parse(configured);
   if (!global_script_hashes.empty() || !page_hashes.empty()) {
-    auto script = std::find_if(directives.begin(), directives.end(),
-                               [](const Directive& d) { return d.name == "script-src"; });
+    auto script =
+        std::find_if(directives.begin(), directives.end(), [](const Directive& d) { return d.name == "script-src"; });
     if (script == directives.end()) {
       directives.push_back({"script-src", {}});
       script = directives.end() - 1;

@@ -13,9 +13,7 @@ using nlohmann::json;
 CommandReply answer(const json& value) { return {true, value.dump()}; }
 CommandReply failure(std::string text) { return {false, std::move(text)}; }
 
-CommandReply from_status(const Status& status) {
-  return status.ok() ? answer(nullptr) : failure(status.error());
-}
+CommandReply from_status(const Status& status) { return status.ok() ? answer(nullptr) : failure(status.error()); }
 
 json size_of(int width, int height) { return {{"width", width}, {"height", height}}; }
 json position_of(int x, int y) { return {{"x", x}, {"y", y}}; }
@@ -48,8 +46,7 @@ CommandReply window_command(std::string_view command, WindowControl& window) {
 }  // namespace
 
 CommandReply unsupported_command(std::string_view plugin, std::string_view command) {
-  return failure("plugin:" + std::string(plugin) + "|" + std::string(command) +
-                 " is not available on this platform");
+  return failure("plugin:" + std::string(plugin) + "|" + std::string(command) + " is not available on this platform");
 }
 
 Plugin opener_plugin(std::function<Status(std::string_view url)> open) {

@@ -133,7 +133,8 @@ std::uint64_t TaskRuntime::spawn_blocking_erased(std::function<std::function<voi
     worker.detach();
     return number;
   }
-  cancelled(cancelled_text(number));
+  // Still ours: it is moved into the waiting map only while the runtime is live.
+  cancelled(cancelled_text(number));  // NOLINT(bugprone-use-after-move)
   return number;
 }
 

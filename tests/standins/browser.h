@@ -40,8 +40,6 @@ class Browser {
   std::string reply();  // waits for the redirect to be answered
 
  private:
-  void open(std::string url);
-
   mutable std::mutex lock_;
   Behaviour behaviour_;
   std::optional<std::string> refusal_;

@@ -110,6 +110,11 @@ TEST_F(AccountSignIn, UnreachableServiceFailsWithTheSendingPrefix) {
   EXPECT_EQ(stored(), "<none>");
 }
 
+TEST(AccountTokenResponse, OnlyTheTokenMustBeGivenOnce) {
+  EXPECT_EQ(parse_account_token_response(R"({"user":1,"token":"t","user":{"id":"u"}})").value(), "t");
+  EXPECT_EQ(parse_account_token_response(R"({"token":"t","token":"t"})").error(), "duplicate field `token`");
+}
+
 TEST(AccountExchangeBody, EscapesLikeTheTokenFile) {
   EXPECT_EQ(account_exchange_body("a\"b\\\n", "v"), "{\n  \"code\": \"a\\\"b\\\\\\n\",\n  \"verifier\": \"v\"\n}");
 }

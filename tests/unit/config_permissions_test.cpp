@@ -19,8 +19,8 @@ TEST(Permissions, TableHoldsTheNinetyFiveCommandsByManifest) {
     ASSERT_EQ(name.substr(0, 7), "plugin:");
     ++per_manifest[std::string(name.substr(7, name.find('|') - 7))];
   }
-  const std::map<std::string, int> expected = {{"app", 8},   {"event", 4}, {"image", 5}, {"menu", 22},
-                                               {"opener", 2}, {"path", 8},  {"resources", 1}, {"tray", 12},
+  const std::map<std::string, int> expected = {{"app", 8},     {"event", 4},  {"image", 5},     {"menu", 22},
+                                               {"opener", 2},  {"path", 8},   {"resources", 1}, {"tray", 12},
                                                {"webview", 4}, {"window", 29}};
   EXPECT_EQ(per_manifest, expected);
 }
@@ -41,19 +41,18 @@ TEST_P(PermissionCheck, AllowsOnlyListedCommandsOfTheMainWindowAtThePageOrigin) 
   if (!c.allowed) EXPECT_EQ(result.error(), std::string("Command ") + c.name + " not allowed by ACL");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, PermissionCheck,
-    ::testing::Values(AclCase{"plugin:window|start_dragging", "main", true, true},
-                      AclCase{"plugin:window|internal_toggle_maximize", "main", true, true},
-                      AclCase{"plugin:opener|open_url", "main", true, true},
-                      AclCase{"plugin:app|version", "main", true, true},
-                      AclCase{"plugin:window|set_title", "main", true, false},
-                      AclCase{"plugin:window|close", "main", true, false},
-                      AclCase{"plugin:opener|open_path", "main", true, false},
-                      AclCase{"plugin:window|Start_Dragging", "main", true, false},
-                      AclCase{"plugin:window|start_dragging ", "main", true, false},
-                      AclCase{"plugin:window|start_dragging", "other", true, false},
-                      AclCase{"plugin:window|start_dragging", "main", false, false}));
+INSTANTIATE_TEST_SUITE_P(Commands, PermissionCheck,
+                         ::testing::Values(AclCase{"plugin:window|start_dragging", "main", true, true},
+                                           AclCase{"plugin:window|internal_toggle_maximize", "main", true, true},
+                                           AclCase{"plugin:opener|open_url", "main", true, true},
+                                           AclCase{"plugin:app|version", "main", true, true},
+                                           AclCase{"plugin:window|set_title", "main", true, false},
+                                           AclCase{"plugin:window|close", "main", true, false},
+                                           AclCase{"plugin:opener|open_path", "main", true, false},
+                                           AclCase{"plugin:window|Start_Dragging", "main", true, false},
+                                           AclCase{"plugin:window|start_dragging ", "main", true, false},
+                                           AclCase{"plugin:window|start_dragging", "other", true, false},
+                                           AclCase{"plugin:window|start_dragging", "main", false, false}));
 
 struct ScopeCase {
   const char* url;

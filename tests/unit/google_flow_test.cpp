@@ -76,16 +76,19 @@ TEST_P(GoogleReply, RefreshReplyIsReadIntoTheTokenAndTheStore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GoogleReply,
-    ::testing::Values(ReplyCase{R"({"access_token":"a","refresh_token":"new"})", "a/3600", "new"},
-                      ReplyCase{R"({"access_token":"a","expires_in":null,"refresh_token":null})", "a/3600", "old"},
-                      ReplyCase{R"({"expires_in":5})", "token response unreadable: missing field `access_token`",
-                                "old"},
-                      ReplyCase{R"({"access_token":"a","access_token":"b"})",
-                                "token response unreadable: duplicate field `access_token`", "old"},
-                      ReplyCase{R"({"access_token":"a","expires_in":-1})",
-                                "token response unreadable: invalid type: integer `-1`, expected u64", "old"},
-                      ReplyCase{R"({"access_token":"a","expires_in":"60"})",
-                                "token response unreadable: invalid type: string \"60\", expected u64", "old"}));
+    ::testing::Values(
+        ReplyCase{R"({"access_token":"a","refresh_token":"new"})", "a/3600", "new"},
+        ReplyCase{R"({"access_token":"a","expires_in":null,"refresh_token":null})", "a/3600", "old"},
+        ReplyCase{R"({"expires_in":5})", "token response unreadable: missing field `access_token`", "old"},
+        ReplyCase{R"({"scope":"x","access_token":"a","scope":"y","token_type":"Bearer"})", "a/3600", "old"},
+        ReplyCase{R"({"access_token":"a","access_token":"b"})",
+                  "token response unreadable: duplicate field `access_token`", "old"},
+        ReplyCase{R"({"access_token":"a","refresh_token":"r1","refresh_token":"r2"})",
+                  "token response unreadable: duplicate field `refresh_token`", "old"},
+        ReplyCase{R"({"access_token":"a","expires_in":-1})",
+                  "token response unreadable: invalid type: integer `-1`, expected u64", "old"},
+        ReplyCase{R"({"access_token":"a","expires_in":"60"})",
+                  "token response unreadable: invalid type: string \"60\", expected u64", "old"}));
 
 TEST_F(GoogleFlow, ReplyThatIsNotJsonNamesTheLineAndColumn) {
   ASSERT_TRUE(secrets_set("google-drive", "old", app.secrets).ok());

@@ -1,8 +1,13 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -124,6 +129,83 @@ TEST_F(HttpClient, BodyBeyondTenMebibytesIsAReadingFailure) {
   ASSERT_TRUE(limit.body.has_value()) << limit.error;
   EXPECT_EQ(limit.body->size(), kMaxReplyBody);
 }
+
+// A server that answers one request with fixed bytes and then closes, to break
+// a reply off at a chosen point.
+class CutReply {
+ public:
+  explicit CutReply(std::string reply) : reply_(std::move(reply)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 1) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("cut-reply server could not listen");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~CutReply() {
+    thread_.join();
+    ::close(fd_);
+  }
+  CutReply(const CutReply&) = delete;
+  CutReply& operator=(const CutReply&) = delete;
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/token"; }
+
+ private:
+  void serve() {
+    const int connection = ::accept(fd_, nullptr, nullptr);
+    if (connection < 0) return;
+    // Read the whole request (headers and its one-octet body) so that closing
+    // sends an orderly end of stream, not a reset.
+    std::string request;
+    char chunk[4096];
+    while (request.find("\r\n\r\n") == std::string::npos || !request.ends_with("x")) {
+      const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
+      if (got <= 0) break;
+      request.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+    ::shutdown(connection, SHUT_WR);
+    while (::recv(connection, chunk, sizeof chunk, 0) > 0) {
+    }
+    ::close(connection);
+  }
+
+  std::string reply_;
+  int fd_ = -1;
+  unsigned port_ = 0;
+  std::thread thread_;
+};
+
+struct CutCase {
+  std::string reply;
+  HttpStage stage;
+};
+
+class ReplyCutShort : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(ReplyCutShort, FailsAtTheStageWhereItBroke) {
+  standins::clear_proxy_environment();
+  CutReply server(GetParam().reply);
+  const HttpOutcome outcome = http_post({server.url(), "text/plain", "x"});
+  EXPECT_FALSE(outcome.body.has_value());
+  EXPECT_EQ(outcome.failed_at, GetParam().stage) << outcome.error;
+  EXPECT_FALSE(outcome.error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplyCutShort,
+    ::testing::Values(CutCase{"", HttpStage::sending}, CutCase{"HTTP/1.1 2", HttpStage::sending},
+                      CutCase{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", HttpStage::reading},
+                      CutCase{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n{\"a\"", HttpStage::reading},
+                      CutCase{"HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.1:1/\r\n"
+                              "Content-Length: 0\r\n\r\n",
+                              HttpStage::sending}));
 
 TEST_F(HttpClient, OtherSchemesAreRefused) {
   const HttpOutcome outcome = http_post({"file:///etc/hostname", "text/plain", ""});

@@ -65,7 +65,9 @@ TEST_F(TokenFile, MembersAreWrittenInByteOrderWhateverTheOrderOfStoring) {
   ASSERT_TRUE(secrets_set("account", "a", at).ok());
   ASSERT_TRUE(secrets_set("accountX", "x", at).ok());
   ASSERT_TRUE(secrets_set("Zed", "z", at).ok());
-  EXPECT_EQ(read_file(file), R"({"Zed":"z","account":"a","accountX":"x","google-drive":"g"})");
+  ASSERT_TRUE(secrets_set("\xC3\xA9t\xC3\xA9", "e", at).ok());  // octets above 0x7F sort last
+  EXPECT_EQ(read_file(file),
+            "{\"Zed\":\"z\",\"account\":\"a\",\"accountX\":\"x\",\"google-drive\":\"g\",\"\xC3\xA9t\xC3\xA9\":\"e\"}");
 }
 
 struct EscapeCase {

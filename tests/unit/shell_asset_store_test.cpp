@@ -28,12 +28,9 @@ class AssetStoreTest : public ::testing::Test {
  protected:
   AssetStoreTest() {
     const std::vector<std::pair<std::string, std::string>> files = {
-        {"/about.html", "<p>about</p>"},
-        {"/assets/KaTeX_Main-Regular-abc123.woff2", "font"},
-        {"/assets/index-BoNldCTO.css", "body{}"},
-        {"/assets/index-C10aGA8F.js", "console.log(1)"},
-        {"/docs/index.html", "<p>docs</p>"},
-        {"/favicon.svg", "<svg/>"},
+        {"/about.html", "<p>about</p>"},          {"/assets/KaTeX_Main-Regular-abc123.woff2", "font"},
+        {"/assets/index-BoNldCTO.css", "body{}"}, {"/assets/index-C10aGA8F.js", "console.log(1)"},
+        {"/docs/index.html", "<p>docs</p>"},      {"/favicon.svg", "<svg/>"},
         {"/index.html", "<div id=root></div>"},
     };
     for (const auto& [path, body] : files) {
@@ -68,9 +65,8 @@ TEST_P(RequestPath, FindsTheFileThatAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, RequestPath,
-    ::testing::Values(PathCase{"", "/index.html"}, PathCase{"/", "/index.html"},
-                      PathCase{"/index.html", "/index.html"}, PathCase{"/index.html/", "/index.html"},
-                      PathCase{"/favicon.svg?v=portrait-5", "/favicon.svg"},
+    ::testing::Values(PathCase{"", "/index.html"}, PathCase{"/", "/index.html"}, PathCase{"/index.html", "/index.html"},
+                      PathCase{"/index.html/", "/index.html"}, PathCase{"/favicon.svg?v=portrait-5", "/favicon.svg"},
                       PathCase{"/favicon.svg#top", "/favicon.svg"},
                       PathCase{"/assets/KaTeX%5FMain-Regular-abc123.woff2", "/assets/KaTeX_Main-Regular-abc123.woff2"},
                       PathCase{"/assets/KaTeX_Main-Regular-abc123.woff2", "/assets/KaTeX_Main-Regular-abc123.woff2"},
@@ -99,9 +95,7 @@ struct TypeCase {
 
 class ContentType : public ::testing::TestWithParam<TypeCase> {};
 
-TEST_P(ContentType, FollowsTheExtension) {
-  EXPECT_EQ(qb::shell::content_type_for(GetParam().path), GetParam().type);
-}
+TEST_P(ContentType, FollowsTheExtension) { EXPECT_EQ(qb::shell::content_type_for(GetParam().path), GetParam().type); }
 
 INSTANTIATE_TEST_SUITE_P(Extensions, ContentType,
                          ::testing::Values(TypeCase{"/index.html", "text/html"},

@@ -44,19 +44,21 @@ struct Routed {
 };
 
 Bridge make_bridge(Routed& routed) {
-  std::vector<qb::shell::Plugin> plugins = qb::shell::builtin_plugins({"Quillborne", "0.1.1", "app.quillborne.desktop", "test"});
+  std::vector<qb::shell::Plugin> plugins =
+      qb::shell::builtin_plugins({"Quillborne", "0.1.1", "app.quillborne.desktop", "test"});
   plugins.push_back(qb::shell::opener_plugin([&routed](std::string_view url) {
     routed.opened.emplace_back(url);
     return qb::ok_status();
   }));
-  return Bridge(std::string(kKey),
-                [&routed](std::string_view name, std::string_view, qb::CommandResponder respond) {
-                  routed.handled.emplace_back(name);
-                  if (name != "account_token") return false;
-                  respond({true, "null"});
-                  return true;
-                },
-                std::move(plugins));
+  return Bridge(
+      std::string(kKey),
+      [&routed](std::string_view name, std::string_view, qb::CommandResponder respond) {
+        routed.handled.emplace_back(name);
+        if (name != "account_token") return false;
+        respond({true, "null"});
+        return true;
+      },
+      std::move(plugins));
 }
 
 std::optional<CommandReply> call(Bridge& bridge, FakeWindow& window, std::string_view name,
@@ -92,8 +94,7 @@ TEST_P(BridgeRouting, SendsEachNameWhereItBelongs) {
 INSTANTIATE_TEST_SUITE_P(
     Names, BridgeRouting,
     ::testing::Values(
-        RouteCase{"account_token", "{}", true, "null", true},
-        RouteCase{"x", "{}", false, "Command x not found", true},
+        RouteCase{"account_token", "{}", true, "null", true}, RouteCase{"x", "{}", false, "Command x not found", true},
         RouteCase{"Account_Token", "{}", false, "Command Account_Token not found", true},
         RouteCase{"plugin:window|set_title", "{\"title\":\"x\"}", false,
                   "Command plugin:window|set_title not allowed by ACL", false},

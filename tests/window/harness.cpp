@@ -16,14 +16,30 @@ bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds 
     if (std::chrono::steady_clock::now() >= deadline) return false;
     // Blocks until some event arrives, but never past a short tick, so the
     // deadline is honoured even when nothing happens.
-    guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+    guint tick = g_timeout_add(
+        20, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
     g_main_context_iteration(nullptr, TRUE);
     if (GSource* source = g_main_context_find_source_by_id(nullptr, tick)) g_source_destroy(source);
   }
   return true;
 }
 
+namespace {
+
+// Removes the folders of this run when the process ends, unless a parent
+// test lent them (it removes them itself).
+struct FolderCleanup {
+  std::string root;
+  ~FolderCleanup() {
+    std::error_code ignored;
+    if (!root.empty()) std::filesystem::remove_all(root, ignored);
+  }
+};
+
+}  // namespace
+
 const TestFolders& test_folders() {
+  static FolderCleanup cleanup;
   static const TestFolders folders = [] {
     TestFolders f;
     // A parent test hands its folders to the runs it starts.
@@ -32,6 +48,7 @@ const TestFolders& test_folders() {
     } else {
       char pattern[] = "/tmp/qb-window-XXXXXX";
       f.root = mkdtemp(pattern);
+      cleanup.root = f.root;
     }
     f.data_home = f.root + "/data";
     f.home = f.root + "/home";
@@ -60,11 +77,11 @@ TestApp::TestApp(const shell::EmbeddedTables& tables, const std::function<void(s
   if (!host) throw std::runtime_error("the shell did not start: " + host.error());
   host_ = std::move(host).value();
   if (auto ready = host_->ready(); !ready) throw std::runtime_error("ready step failed: " + ready.error());
-  load_handler_ = g_signal_connect(view(), "load-changed",
-                                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                                     if (event == WEBKIT_LOAD_FINISHED) static_cast<TestApp*>(self)->loaded_ = true;
-                                   }),
-                                   this);
+  load_handler_ =
+      g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                         if (event == WEBKIT_LOAD_FINISHED) static_cast<TestApp*>(self)->loaded_ = true;
+                       }),
+                       this);
 }
 
 TestApp::~TestApp() {
@@ -98,7 +115,8 @@ Result<std::string> TestApp::js(const std::string& body, std::chrono::millisecon
         std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
         Outcome& out = **holder;
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         out.done = true;
         if (value == nullptr) {
           out.text = error != nullptr ? error->message : "unknown failure";

@@ -41,8 +41,7 @@ const TestFolders& test_folders();
 // given instead of handing them to the desktop.
 class TestApp {
  public:
-  explicit TestApp(const shell::EmbeddedTables& tables,
-                   const std::function<void(shell::Builder&)>& customise = {});
+  explicit TestApp(const shell::EmbeddedTables& tables, const std::function<void(shell::Builder&)>& customise = {});
   ~TestApp();
   TestApp(const TestApp&) = delete;
   TestApp& operator=(const TestApp&) = delete;
@@ -56,6 +55,8 @@ class TestApp {
   // Loads a page of the page origin and waits until it has finished loading.
   bool load(const std::string& path);
   bool wait_loaded(std::chrono::milliseconds timeout = 20s);
+  // Forgets the last finished load, before starting another one.
+  void expect_new_load() { loaded_ = false; }
 
   // Runs the body of an async JavaScript function in the page's top frame
   // and returns its result as JSON text, or the rejection's text.

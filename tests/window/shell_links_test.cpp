@@ -11,7 +11,7 @@ namespace {
 struct LinkCase {
   const char* label;
   const char* page;
-  const char* element;  // a JavaScript expression naming the clicked element
+  const char* element;    // a JavaScript expression naming the clicked element
   const char* modifiers;  // MouseEvent init members
   const char* opened;     // the address the desktop receives, or "" for none
 };

@@ -21,8 +21,7 @@ json eval_json(TestApp& app, const std::string& body) {
 
 // A call through the global object, settled into {value} or {error, type}.
 std::string settle(const std::string& call) {
-  return "try { return { value: await " + call +
-         " }; } catch (e) { return { error: String(e), type: typeof e }; }";
+  return "try { return { value: await " + call + " }; } catch (e) { return { error: String(e), type: typeof e }; }";
 }
 
 TEST(ShellPage, TheFrontEndsModuleScriptsRunUnderThePolicy) {
@@ -91,7 +90,8 @@ TEST_F(ShellBridge, AnswersAndRefusesPageCalls) {
       {"invoke('refuse')", {{"error", "needs sign-in"}, {"type", "string"}}},
       {"invoke('plugin:window|set_title', { title: 'x' })",
        {{"error", "Command plugin:window|set_title not allowed by ACL"}, {"type", "string"}}},
-      {"invoke('plugin:window|close')", {{"error", "Command plugin:window|close not allowed by ACL"}, {"type", "string"}}},
+      {"invoke('plugin:window|close')",
+       {{"error", "Command plugin:window|close not allowed by ACL"}, {"type", "string"}}},
       {"window.__QUILLBORNE__.opener.openPath('/etc')",
        {{"error", "Command plugin:opener|open_path not allowed by ACL"}, {"type", "string"}}},
       {"invoke('plugin:opener|open_url', { url: 'file:///etc/passwd' })",
@@ -111,7 +111,8 @@ TEST_F(ShellBridge, AnswersAndRefusesPageCalls) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
-    const std::string call = std::string(c.call).starts_with("invoke") ? invoke + std::string(c.call).substr(6) : c.call;
+    const std::string call =
+        std::string(c.call).starts_with("invoke") ? invoke + std::string(c.call).substr(6) : c.call;
     EXPECT_EQ(eval_json(app, settle(call)), c.expected);
   }
   EXPECT_EQ(app.opened(), std::vector<std::string>{"mailto:writer@example.org"});
@@ -134,8 +135,8 @@ TEST_F(ShellBridge, RefusesACallWithoutTheBridgeKey) {
   };
   for (const auto& [label, message] : messages) {
     SCOPED_TRACE(label);
-    const json outcome = eval_json(app, settle(std::string("window.webkit.messageHandlers.quillborne.postMessage(") +
-                                               message + ")"));
+    const json outcome =
+        eval_json(app, settle(std::string("window.webkit.messageHandlers.quillborne.postMessage(") + message + ")"));
     EXPECT_TRUE(outcome.contains("error")) << outcome;
     EXPECT_NE(outcome.value("error", "").find("the call does not carry the bridge key"), std::string::npos);
   }
@@ -156,12 +157,56 @@ TEST(ShellWindow, OpensAtItsSizeAndKeepsItsLimits) {
   EXPECT_EQ(inner(), std::pair(1280, 820));
 
   gtk_window_resize(app.window(), 300, 200);
-  EXPECT_TRUE(wait_for([&] { return inner() == std::pair(720, 520); }))
-      << inner().first << "x" << inner().second;
+  EXPECT_TRUE(wait_for([&] { return inner() == std::pair(720, 520); })) << inner().first << "x" << inner().second;
 
   // Zooming by any means (the engine's keyboard shortcuts included) is undone.
   webkit_web_view_set_zoom_level(app.view(), 1.5);
   EXPECT_EQ(webkit_web_view_get_zoom_level(app.view()), 1.0);
+}
+
+}  // namespace
+}  // namespace qb::testing
+
+namespace qb::testing {
+namespace {
+
+TEST(ShellWindow, ThePageCanGoFullScreenAndBack) {
+  TestApp app(generated::window_fixture_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  auto entered = app.js(R"(
+    await document.documentElement.requestFullscreen();
+    return document.fullscreenElement === document.documentElement;)");
+  ASSERT_TRUE(entered.ok()) << entered.error();
+  EXPECT_EQ(entered.value(), "true");
+  auto left = app.js("await document.exitFullscreen(); return document.fullscreenElement === null;");
+  ASSERT_TRUE(left.ok()) << left.error();
+  EXPECT_EQ(left.value(), "true");
+}
+
+}  // namespace
+}  // namespace qb::testing
+
+namespace qb::testing {
+namespace {
+
+TEST(ShellBridgeScope, FramesAndPagesOfOtherOriginsNeverSeeTheInterface) {
+  TestApp app(generated::window_fixture_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  auto in_frame = app.js(R"(
+    const frame = document.createElement('iframe');
+    frame.srcdoc = '<p>inner</p>';
+    document.body.append(frame);
+    await new Promise((resolve) => frame.addEventListener('load', resolve));
+    return [typeof window.__QUILLBORNE__, typeof frame.contentWindow.__QUILLBORNE__];)");
+  ASSERT_TRUE(in_frame.ok()) << in_frame.error();
+  EXPECT_EQ(in_frame.value(), R"(["object","undefined"])");
+
+  app.expect_new_load();
+  webkit_web_view_load_html(app.view(), "<p>elsewhere</p>", "https://example.org/");
+  ASSERT_TRUE(app.wait_loaded());
+  auto elsewhere = app.js("return [location.origin, typeof window.__QUILLBORNE__];");
+  ASSERT_TRUE(elsewhere.ok()) << elsewhere.error();
+  EXPECT_EQ(elsewhere.value(), R"(["https://example.org","undefined"])");
 }
 
 }  // namespace

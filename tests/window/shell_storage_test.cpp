@@ -2,8 +2,8 @@
 // writes localStorage and IndexedDB and closes its window, the next run (a new
 // process with the same data folder) reads them back.
 
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -62,8 +62,8 @@ TEST(DISABLED_StorageRun, WriteOrRead) {
 std::string run_phase(const std::string& phase) {
   const std::string root = test_folders().root + "/storage-run";
   gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-  std::string command = std::string(self) +
-                        " --gtest_also_run_disabled_tests --gtest_filter=DISABLED_StorageRun.WriteOrRead";
+  std::string command =
+      std::string(self) + " --gtest_also_run_disabled_tests --gtest_filter=DISABLED_StorageRun.WriteOrRead";
   g_free(self);
   gchar** env = g_get_environ();
   env = g_environ_setenv(env, "QB_STORAGE_PHASE", phase.c_str(), TRUE);
@@ -73,8 +73,8 @@ std::string run_phase(const std::string& phase) {
   gchar* out = nullptr;
   gint status = 0;
   GError* error = nullptr;
-  const bool spawned = g_spawn_sync(nullptr, argv, env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status,
-                                    &error);
+  const bool spawned =
+      g_spawn_sync(nullptr, argv, env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status, &error);
   g_strfreev(argv);
   g_strfreev(env);
   std::string output = spawned ? out : (error != nullptr ? error->message : "spawn failed");

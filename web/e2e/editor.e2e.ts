@@ -205,6 +205,11 @@ describe('editor', () => {
     expect(handed.slice(-3)).toEqual(['view', null, 'view']);
     await page.keyboard.press('Control+z');
     expect(await doc()).toBe('restored');
+
+    // An offset beyond the text is ignored: the cursor stays at the start.
+    await page.evaluate(() => window.qb.update({ docId: 'c:1:1', value: 'short', at: 6 }));
+    await page.waitForFunction(() => window.qb.view()?.state.doc.toString() === 'short');
+    expect(await head()).toBe(0);
   });
 
   test('the book language and the writing modes change in place and keep the undo history', async () => {

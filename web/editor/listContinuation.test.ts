@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { insertNewlineAndIndent } from '@codemirror/commands';
 import { continueList, nextListPrefix } from './listContinuation';
 import { viewForTest } from './viewForTest';
 
@@ -50,6 +51,18 @@ describe('continueList', () => {
     const t = viewForTest(before);
     expect(continueList(t.view)).toBe(false);
     expect(t.shown()).toBe(before);
+  });
+
+  // What Enter does when the list declines: the default keymap's new line, which keeps the indentation.
+  it.each([
+    ['in the middle of a list line', '  - it|em', '  - it\n  |em'],
+    ['with text selected', '  - [[item]]', '  - \n  |'],
+    ['at the end of an indented line', '    code|', '    code\n    |'],
+    ['at the end of a plain line', 'text|', 'text\n|'],
+  ])('a declined Enter %s keeps the indentation', (_, before, after) => {
+    const t = viewForTest(before);
+    expect(continueList(t.view) || insertNewlineAndIndent(t.view)).toBe(true);
+    expect(t.shown()).toBe(after);
   });
 
   it('ends a list on an empty item; the next Enter is a plain one', () => {

@@ -6,6 +6,7 @@ import {
   LanguageSupport,
   HighlightStyle,
   defineLanguageFacet,
+  indentNodeProp,
   languageDataProp,
 } from '@codemirror/language';
 import { Prec } from '@codemirror/state';
@@ -32,7 +33,14 @@ export const markdownLanguage = new Language(
     TaskList,
     Strikethrough,
     Autolink,
-    { props: [languageDataProp.add({ Document: markdownData })] },
+    {
+      props: [
+        languageDataProp.add({ Document: markdownData }),
+        // No indentation rule of its own: a plain Enter keeps the indentation of the line it
+        // breaks, where the tree's default would start every new line at column zero.
+        indentNodeProp.add({ Document: () => null }),
+      ],
+    },
   ]),
   [],
   'markdown',

@@ -2,7 +2,11 @@
 // records only along the path to the change, so that screens and the sync
 // schedulers can skip everything else by reference.
 import { isTurkishFamily, message } from '../i18n';
-import { findTemplate, guideFor, templateNotes } from '../templates';
+// The template data modules directly, not the templates folder's index: that index also
+// carries the sample copies, which call back into this store.
+import { guideFor } from '../templates/guides';
+import { templateNotes } from '../templates/notes';
+import { findTemplate } from '../templates/templates';
 import {
   MAX_VERSIONS,
   NOTE_TITLE,

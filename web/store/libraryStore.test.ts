@@ -93,6 +93,29 @@ describe('change paths and subscriptions', () => {
     expect(state().saving).toBe(false);
   });
 
+  it.each([
+    ['updateBook', () => state().updateBook('nobody', { title: 'x' })],
+    ['trashBook', () => state().trashBook('nobody')],
+    ['removeCover of a book without a cover', () => state().removeCover('A')],
+    ['renameItem of an unknown item', () => state().renameItem('nobody', 'x')],
+    ['snapshot of an unknown item', () => state().snapshot('nobody', 'manual')],
+  ])('%s changes no book and keeps the shelf array, yet saves', (_name, act) => {
+    load([book('A', [item('a1')])]);
+    const before = state().books;
+    act();
+    expect(state().books).toBe(before);
+    expect(state().saving).toBe(true);
+  });
+
+  it('an action on the open book with no book open still counts as a change of the shelf', () => {
+    const a = book('A', [item('a1')]);
+    load([a], null);
+    const before = state().books;
+    state().setActive('a1');
+    expect(state().books).not.toBe(before);
+    expect(state().books[0]).toBe(a);
+  });
+
   it('an empty partial still makes a new state and notifies', () => {
     const listener = vi.fn();
     const stop = libraryStore.subscribe(listener);
@@ -218,10 +241,16 @@ describe('items of the open book', () => {
     await putMedia('voice', new Blob(['x'], { type: 'audio/mpeg' }));
     const synced = item('synced', {
       seq: 7,
-      drive: { fileId: 'file-1' },
-      audio: { id: 'voice', name: 'v.mp3', type: 'audio/mpeg', size: 1, drive: { fileId: 'file-2' } },
+      drive: { fileId: 'file-1', version: '1', hash: 'h1' },
+      audio: {
+        id: 'voice',
+        name: 'v.mp3',
+        type: 'audio/mpeg',
+        size: 1,
+        drive: { fileId: 'file-2', version: '1' },
+      },
     });
-    const local = item('local', { drive: { fileId: 'file-3' } });
+    const local = item('local', { drive: { fileId: 'file-3', version: '1', hash: 'h3' } });
     load([book('A', [item('keep'), synced, local], { removed: [{ id: 'old', seq: 1 }] })]);
     libraryStore.setState({ driveTrash: ['earlier'] });
     state().purgeItem('synced');
@@ -233,6 +262,13 @@ describe('items of the open book', () => {
     expect(state().driveTrash).toEqual(['earlier', 'file-1', 'file-2', 'file-3']);
     expect(ids(open().items)).toEqual(['keep']);
     await vi.waitFor(async () => expect(await getMedia('voice')).toBeUndefined());
+  });
+
+  it('a trash time present without a value means not trashed', () => {
+    const kept = item('kept', { trashed: null as unknown as number });
+    load([book('A', [item('t1', { trashed: 1 }), kept])]);
+    state().emptyItemTrash();
+    expect(ids(open().items)).toEqual(['kept']);
   });
 
   it('emptying the item trash purges every trashed item and keeps a live chapter', () => {
@@ -309,10 +345,12 @@ describe('books', () => {
       book('R1', [item('r')], { trashed: 1, remote: true, drive: { folderId: 'folder-1' } }),
       book('local', [item('x')], { trashed: 2 }),
       book('R2', [item('y')], { trashed: 3, remote: true, drive: { folderId: 'folder-2' } }),
+      // A synced record may carry a trash time without a value: it is on the shelf.
+      book('synced-stub', [item('z')], { trashed: null as unknown as number }),
     ]);
     libraryStore.setState({ deletedBooks: ['before'], activeBookId: 'R2' });
     state().emptyBookTrash();
-    expect(state().books.map((b) => b.id)).toEqual(['keep']);
+    expect(state().books.map((b) => b.id)).toEqual(['keep', 'synced-stub']);
     expect(state().deletedBooks).toEqual(['before', 'R1', 'R2']);
     expect(state().driveTrash).toEqual(['folder-1', 'folder-2']);
     expect(state().activeBookId).toBeNull();

@@ -18,6 +18,7 @@ import { coverFileName, normaliseCover } from './cover';
 import { deleteMedia, newMediaRef, putMedia } from './media';
 import {
   defaultLibrary,
+  isTrashed,
   type AccountUser,
   type Book,
   type LibrarySnapshot,
@@ -82,16 +83,29 @@ export const libraryStore = create<LibraryStore>()((set, get) => {
     persistence.requestSave();
   };
 
+  /**
+   * Replaces one book and keeps every other; the shelf array is new exactly when that book
+   * changed, since the sync schedulers start a pass on a new array.
+   */
+  const editBook = (books: Book[], id: string | null, edit: (book: Book) => Book): Book[] => {
+    const index = books.findIndex((book) => book.id === id);
+    if (index < 0) return books;
+    const edited = edit(books[index]);
+    if (edited === books[index]) return books;
+    const next = books.slice();
+    next[index] = edited;
+    return next;
+  };
+
   /** Replaces the open book only; with no book open it still counts as a change of the shelf. */
   const activeBookChange = (edit: (book: Book) => Book, extra?: (state: LibraryStore) => Change): void => {
     savingChange((state) => ({
-      books: state.books.map((book) => (book.id === state.activeBookId ? edit(book) : book)),
+      books: state.books.some((book) => book.id === state.activeBookId)
+        ? editBook(state.books, state.activeBookId, edit)
+        : state.books.slice(),
       ...(extra ? extra(state) : {}),
     }));
   };
-
-  const editBook = (books: Book[], id: string, edit: (book: Book) => Book): Book[] =>
-    books.map((book) => (book.id === id ? edit(book) : book));
 
   const purgeBooks = (ids: readonly string[]): void => {
     savingChange((state) => {
@@ -153,7 +167,7 @@ export const libraryStore = create<LibraryStore>()((set, get) => {
       savingChange((state) => {
         const book = state.books.find((candidate) => candidate.id === id);
         const marked = book?.mark ? book.items.find((item) => item.id === book.mark?.item) : undefined;
-        if (!book || !marked || marked.trashed !== undefined || marked.id === book.activeId) {
+        if (!book || !marked || isTrashed(marked) || marked.id === book.activeId) {
           return { activeBookId: id };
         }
         return {
@@ -241,7 +255,7 @@ export const libraryStore = create<LibraryStore>()((set, get) => {
     emptyBookTrash: () =>
       purgeBooks(
         get()
-          .books.filter((book) => book.trashed !== undefined)
+          .books.filter(isTrashed)
           .map((book) => book.id),
       ),
 
@@ -278,7 +292,7 @@ export const libraryStore = create<LibraryStore>()((set, get) => {
     emptyItemTrash: () => {
       const state = get();
       const open = state.books.find((book) => book.id === state.activeBookId);
-      purgeItems(open ? open.items.filter((item) => item.trashed !== undefined).map((item) => item.id) : []);
+      purgeItems(open ? open.items.filter(isTrashed).map((item) => item.id) : []);
     },
 
     moveItem: (itemId, beforeId) => {

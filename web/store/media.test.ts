@@ -95,7 +95,7 @@ describe('cover and narration actions', () => {
       name: 'kapak.jpg',
       type: 'image/jpeg',
       size: 1,
-      drive: { fileId: 'drive-cover' },
+      drive: { fileId: 'drive-cover', version: '3' },
     };
     await putMedia(old.id, new Blob(['o'], { type: 'image/jpeg' }));
     load({ cover: old });
@@ -127,7 +127,7 @@ describe('cover and narration actions', () => {
       name: 'a.mp3',
       type: 'audio/mpeg',
       size: 1,
-      drive: { fileId: 'drive-audio' },
+      drive: { fileId: 'drive-audio', version: '3' },
     };
     await putMedia(old.id, new Blob(['a']));
     load({ items: [chapter('c1', old)] });
@@ -137,7 +137,7 @@ describe('cover and narration actions', () => {
       name: 'reading.ogg',
       type: 'audio/ogg',
       up: true,
-      drive: { fileId: 'drive-audio' },
+      drive: { fileId: 'drive-audio', version: '3' },
     });
     await vi.waitFor(async () => expect(await getMedia(old.id)).toBeUndefined());
 

@@ -8,22 +8,29 @@ export type ItemKind = 'part' | 'chapter';
 export type GenreId = 'roman' | 'novella' | 'hikaye' | 'diger';
 export type VersionLabel = 'manual' | 'restore' | 'sync' | 'drive';
 
-/** A chapter's file in Drive; its meaning belongs to the Drive sync. */
+// The Drive links are written only by the Drive sync, which gives them their meaning.
+
+/** A chapter's file in Drive. */
 export interface ItemDriveLink {
   fileId: string;
-  [field: string]: unknown;
+  /** Drive version of the file last seen or written. */
+  version: string;
+  /** Hash of the body that matched that version. */
+  hash: string;
 }
 
 /** A book's folder and metadata document in Drive. */
 export interface BookDriveLink {
   folderId: string;
-  [field: string]: unknown;
+  metaFileId?: string;
+  metaVersion?: string;
+  metaHash?: string;
 }
 
 /** A cover or narration file in Drive. */
 export interface MediaDriveLink {
   fileId: string;
-  [field: string]: unknown;
+  version: string;
 }
 
 export interface Version {
@@ -69,7 +76,9 @@ export interface RemovedItem {
 
 /** The writer's own metadata and order kept after the account service reported a conflict. */
 export interface SyncConflict {
-  [field: string]: unknown;
+  meta?: { title?: string; author?: string; genre?: GenreId; lang?: string };
+  /** This device's item ids in the order it sent. */
+  order?: string[];
 }
 
 export interface Book {
@@ -160,8 +169,13 @@ export function isNoteOrPlan(item: BookItem): boolean {
   return item.kind === 'chapter' && (item.title === NOTE_TITLE || item.title === PLAN_TITLE);
 }
 
+/** A stored or synced record may carry `trashed` without a value, which means not trashed. */
+export function isTrashed(record: { trashed?: number | null }): boolean {
+  return record.trashed !== undefined && record.trashed !== null;
+}
+
 export function liveItems(book: Book): BookItem[] {
-  return book.items.filter((item) => item.trashed === undefined || item.trashed === null);
+  return book.items.filter((item) => !isTrashed(item));
 }
 
 /** Live items without notes and the plan: what an export or a count calls the manuscript. */
@@ -235,7 +249,7 @@ export function makeBook(title: string, lang: string): Book {
 }
 
 function isLiveChapter(item: BookItem): boolean {
-  return item.kind === 'chapter' && (item.trashed === undefined || item.trashed === null);
+  return item.kind === 'chapter' && !isTrashed(item);
 }
 
 export function pickActiveChapter(items: BookItem[], activeId: string): string {

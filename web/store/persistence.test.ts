@@ -194,6 +194,8 @@ describe('loading at start', () => {
 
   it.each([
     ['a known language is applied, saved and removed', '?x=1&lang=de', 'de', '/book?x=1#top', 1],
+    ['the other parameters stay as written', '?q=a%20b+c&lang=fr&flag', 'fr', '/book?q=a%20b+c&flag#top', 1],
+    ['the language already set is only removed', '?lang=en', 'en', '/book#top', 0],
     ['an unknown language changes nothing and stays', '?lang=es', 'en', null, 0],
   ])('the lang query parameter: %s', async (_name, search, lang, address, writes) => {
     await m.db.database.set(
@@ -226,6 +228,40 @@ describe('loading at start', () => {
     expect(set).not.toHaveBeenCalled();
     expect(state()).toMatchObject({ saving: false, saveError: true });
     expect((await stored(GUEST))?.books.map((b) => b.title)).toEqual(['The novel of a lifetime']);
+  });
+
+  it('a change asked for before the stored library was read is not written over it', async () => {
+    await m.db.database.set(GUEST, library('Stored'));
+    state().setSettings({ fontSize: 29 });
+    await advance(600);
+    expect(state()).toMatchObject({ saving: false, saveError: true });
+    expect((await stored(GUEST))?.books.map((b) => b.title)).toEqual(['Stored']);
+    await state().init();
+    state().setSettings({ fontSize: 29 });
+    await advance(600);
+    expect((await stored(GUEST))?.books.map((b) => b.title)).toEqual(['Stored']);
+    expect((await stored(GUEST))?.settings.fontSize).toBe(29);
+  });
+
+  it('a change snapshotted before the read stays unwritten even when its write starts after it', async () => {
+    await m.db.database.set(GUEST, library('Stored'));
+    const slowRead = deferred();
+    const realGet = m.db.database.get.bind(m.db.database);
+    vi.spyOn(m.db.database, 'get')
+      .mockImplementationOnce(async () => {
+        await slowRead.promise;
+        return realGet(GUEST);
+      })
+      .mockImplementation(realGet);
+    state().setSettings({ fontSize: 15 });
+    await advance(600);
+    state().setSettings({ fontSize: 16 });
+    await advance(600);
+    await state().init();
+    slowRead.resolve();
+    await settle();
+    expect((await stored(GUEST))?.books.map((b) => b.title)).toEqual(['Stored']);
+    expect(state().books.map((b) => b.title)).toEqual(['Stored']);
   });
 
   it('after a failed read, a key that turns out to hold nothing is written', async () => {

@@ -66,23 +66,50 @@ function repairLibrary(stored: LibrarySnapshot | undefined): LibrarySnapshot {
   };
 }
 
+function paramName(pair: string): string {
+  const name = pair.split('=', 1)[0].replace(/\+/g, ' ');
+  try {
+    return decodeURIComponent(name);
+  } catch {
+    return name;
+  }
+}
+
+/**
+ * The query without its `lang` parameters. The other parameters are kept byte for byte: a
+ * round trip through URLSearchParams would re-encode them (a "%20" would come back as "+").
+ */
+export function queryWithoutLang(search: string): string {
+  const pairs = search.replace(/^\?/, '').split('&');
+  const kept = pairs.filter((pair) => paramName(pair) !== 'lang');
+  const query = kept.join('&');
+  return query === '' ? '' : '?' + query;
+}
+
 function dropLangFromAddress(): void {
   if (typeof location === 'undefined' || typeof history === 'undefined') return;
   const url = new URL(location.href);
-  url.searchParams.delete('lang');
-  history.replaceState(history.state, '', url.pathname + url.search + url.hash);
+  history.replaceState(history.state, '', url.pathname + queryWithoutLang(url.search) + url.hash);
 }
 
 export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
   let currentKey = libraryKey(null);
-  /** The key whose stored value failed to be read; writes under it wait for a good read. */
-  let unreadKey: string | null = null;
+  /**
+   * The key whose stored value has not been read (or failed to be read); writes under it wait
+   * for a good read. The guest key starts so: a save asked for before `init` has read the
+   * stored library would otherwise write the default library over it.
+   */
+  let unreadKey: string | null = currentKey;
   let saveGeneration = 0;
   let generation = 0;
   let switchChain: Promise<void> = Promise.resolve();
 
+  // Snapshots taken while their key was unread: a read that succeeds later does not make them
+  // safe to write, since they were built without the stored library.
+  const takenUnread = new WeakSet<LibrarySnapshot>();
+
   const writeLibrary = async (key: string, value: LibrarySnapshot): Promise<void> => {
-    if (unreadKey === key) {
+    if (unreadKey === key || takenUnread.has(value)) {
       // Retry the read: only a key that holds nothing may be written now.
       let stored: unknown;
       try {
@@ -98,6 +125,12 @@ export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
 
   const queue = makeSaveQueue<LibrarySnapshot>(writeLibrary);
 
+  const takeSnapshot = (state: LibraryStore): LibrarySnapshot => {
+    const snapshot = toSnapshot(state);
+    if (unreadKey === currentKey) takenUnread.add(snapshot);
+    return snapshot;
+  };
+
   const saveLibrary = (): void => {
     saveGeneration += 1;
     const mine = saveGeneration;
@@ -108,7 +141,7 @@ export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
       if (saveTimer.pending()) return;
       store.setState({ saving: false, saveError: failed });
     };
-    queue.save(currentKey, toSnapshot(store.getState())).then(
+    queue.save(currentKey, takeSnapshot(store.getState())).then(
       () => settle(false),
       () => settle(true),
     );
@@ -159,7 +192,7 @@ export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
     try {
       saveTimer.flush();
       try {
-        await queue.save(currentKey, toSnapshot(start));
+        await queue.save(currentKey, takeSnapshot(start));
       } catch (error) {
         // The library in memory never replaced an unread stored one; leaving
         // the stored one untouched is the point, so the switch goes on.
@@ -175,6 +208,7 @@ export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
       const library = stored ?? { ...defaultLibrary, settings: store.getState().settings };
       store.setState({
         ...library,
+        activeBookId: library.activeBookId ?? null,
         owner,
         account: user,
         books: library.books ?? [],

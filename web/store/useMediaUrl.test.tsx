@@ -43,3 +43,18 @@ it('makes a URL per reference and revokes it when the reference changes or the v
   act(() => unmount());
   expect(revoke).toHaveBeenCalledWith('blob:test/2');
 });
+
+it('never shows a revoked URL when the reference comes back to an earlier id', async () => {
+  await putMedia('one', new Blob(['1']));
+  await putMedia('two', new Blob(['2']));
+  const { result, rerender } = renderHook(({ media }) => useMediaUrl(media), {
+    initialProps: { media: ref('one') },
+  });
+  await waitFor(() => expect(result.current.url).toBe('blob:test/1'));
+  rerender({ media: ref('two') });
+  rerender({ media: ref('one') });
+  expect(result.current).toEqual({ url: undefined, loading: true });
+  await waitFor(() => expect(result.current.loading).toBe(false));
+  expect(result.current.url).not.toBe('blob:test/1');
+  expect(revoke).not.toHaveBeenCalledWith(result.current.url);
+});

@@ -32,6 +32,9 @@ export function useMediaUrl(ref: MediaRef | null | undefined): MediaUrlState {
     return () => {
       current = false;
       if (made !== undefined) URL.revokeObjectURL(made);
+      // Forget the revoked address: were the reference to come back to this id, the old
+      // result would otherwise match it again and show a dead URL.
+      setLoaded(null);
     };
   }, [id]);
 

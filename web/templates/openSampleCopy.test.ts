@@ -30,6 +30,8 @@ let write: MockInstance<typeof database.set>;
 beforeEach(() => {
   vi.useFakeTimers();
   write = vi.spyOn(database, 'set').mockResolvedValue(undefined);
+  // The store reads its key before the first write, so as never to write over an unread library.
+  vi.spyOn(database, 'get').mockResolvedValue(undefined);
   libraryStore.setState({
     ...defaultLibrary,
     books: [],

@@ -1,6 +1,5 @@
-// The one module of this folder that reaches the store at run time. The store imports the
-// template data through this folder's index, so the store is only touched inside the call,
-// never while the modules are being evaluated.
+// The one module of this folder that reaches the store. The store reads the template data
+// modules directly rather than through this folder's index, so no import cycle runs through here.
 import {
   NOTE_TITLE,
   chapterWithGuide,

@@ -52,6 +52,25 @@ describe('sample books', () => {
     expect(parts[3]).toBe('Bu sayfa rehberdir; yayıma hazırlanırken silebilirsin.');
   });
 
+  it.each([
+    ['wayfarer', 'Yolcunun Yedi Merhalesi', 'Quillborne · Anlatı modeli'],
+    ['textbook', 'Hikâye Yazmaya Giriş', 'Quillborne · Ders kitabı örneği'],
+    ['guide', 'Her Sabah Bir Sayfa', 'Quillborne · Kurgu dışı örneği'],
+    ['article', 'Sessiz Okumanın Kısa Tarihi', 'Quillborne · Akademik makale örneği'],
+  ])('%s is titled %j and credited %j', (id, title, author) => {
+    expect(sampleBooks.find((candidate) => candidate.id === id)).toMatchObject({ title, author });
+  });
+
+  it('gives the guide sample its page word for word', () => {
+    const guide = sampleBooks.find((candidate) => candidate.id === 'guide')!;
+    expect(paragraphsOf(guide.body)).toEqual([
+      '# Her Sabah Bir Sayfa',
+      'Bu örnek, okura bir şey öğreten ya da bir alışkanlık kazandıran kurgu dışı bir kitabın yapısını gösterir: giriş, sorun, yöntem, uygulama ve sonuç.',
+      'İyi bir rehber kitap okurun sorusuyla başlar ve kitap kapandığında atılabilecek ilk adımla biter. Her bölümdeki kısa rehberler bu yolu tarif eder.',
+      'Bu sayfa rehberdir; yayıma hazırlanırken silebilirsin.',
+    ]);
+  });
+
   it('names the seven stages on the wayfarer page', () => {
     expect(sampleBooks[2].body).toContain(
       'Yedi merhale: Çağrı, Kılavuz, Eşik, Sınav, Uyanış, Ödül ve Dönüş.',

@@ -35,7 +35,7 @@ export function BookCard({ book, lang, onEdit }: BookCardProps) {
         {book.author && <p className="book-author">{book.author}</p>}
         {excerpt && <p className="book-last">“{excerpt}”</p>}
         <button type="button" className="book-continue" onClick={open}>
-          {t.continue} →
+          {t.continue} <span className="arrow">→</span>
         </button>
         <div className="meta">
           <span>

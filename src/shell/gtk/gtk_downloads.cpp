@@ -64,9 +64,13 @@ std::filesystem::path reserve_download_path(const std::filesystem::path& folder,
   const std::string stem = name.stem().string();
   const std::string extension = name.extension().string();
   for (int attempt = 0; attempt < 10000; ++attempt) {
-    const std::string candidate =
-        attempt == 0 ? name.string() : stem + " (" + std::to_string(attempt) + ")" + extension;
-    const auto path = folder / candidate;
+    std::string candidate = name.string();
+    if (attempt > 0) {
+      candidate = stem;
+      candidate += " (" + std::to_string(attempt) + ")";
+      candidate += extension;
+    }
+    auto path = folder / candidate;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
       ::close(fd);

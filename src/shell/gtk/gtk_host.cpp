@@ -15,8 +15,8 @@ std::vector<Plugin> all_plugins(const Builder& builder, const config::AppContext
   std::string shell_version = "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
                               std::to_string(webkit_get_minor_version()) + "." +
                               std::to_string(webkit_get_micro_version());
-  auto plugins = builtin_plugins(
-      {context.package.name, context.package.version, context.identifier, std::move(shell_version)});
+  auto plugins =
+      builtin_plugins({context.package.name, context.package.version, context.identifier, std::move(shell_version)});
   for (const auto& plugin : builder.plugins()) {
     std::erase_if(plugins, [&](const Plugin& p) { return p.name == plugin.name; });
     plugins.push_back(plugin);
@@ -39,8 +39,8 @@ GtkHost::GtkHost(Builder builder, config::AppContext context)
     : builder_(std::move(builder)),
       context_config_(std::move(context)),
       bridge_(builder_.bridge_key(), builder_.command_handler(), all_plugins(builder_, context_config_)),
-      page_script_(page_script(builder_.bridge_key(), config::kGlobalObjectName,
-                               context_config_.shell_interface_script, context_config_.opener_interface_script)) {}
+      page_script_(page_script(builder_.bridge_key(), config::kGlobalObjectName, context_config_.shell_interface_script,
+                               context_config_.opener_interface_script)) {}
 
 GtkHost::~GtkHost() { release(); }
 
@@ -60,8 +60,8 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(Builder builder, config::AppCon
   GObjectPtr<WebKitWebsiteDataManager> data;
   if (auto folder = host->app_data_dir()) {
     const auto cache = std::filesystem::path(g_get_user_cache_dir()) / host->context_config_.identifier;
-    data.reset(webkit_website_data_manager_new("base-data-directory", folder.value().c_str(),
-                                               "base-cache-directory", cache.c_str(), nullptr));
+    data.reset(webkit_website_data_manager_new("base-data-directory", folder.value().c_str(), "base-cache-directory",
+                                               cache.c_str(), nullptr));
   } else {
     data.reset(webkit_website_data_manager_new_ephemeral());
   }

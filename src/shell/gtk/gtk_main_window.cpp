@@ -59,8 +59,7 @@ void answer_on_main_thread(std::unique_ptr<PendingReply> pending, CommandReply r
         delivery->pending->answer(delivery->reply);
         return G_SOURCE_REMOVE;
       },
-      new Delivery{std::move(pending), std::move(reply)},
-      [](gpointer data) { delete static_cast<Delivery*>(data); });
+      new Delivery{std::move(pending), std::move(reply)}, [](gpointer data) { delete static_cast<Delivery*>(data); });
 }
 
 // The responder given to the bridge: answers once; a responder dropped without
@@ -101,9 +100,8 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
   // page origin: frames of other origins (video players) never see the key.
   const std::string origin_pattern = std::string(kOrigin) + "/*";
   const char* allow[] = {origin_pattern.c_str(), nullptr};
-  WebKitUserScript* script =
-      webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content_.get(), script);
   webkit_user_script_unref(script);
 
@@ -117,6 +115,9 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
   webkit_settings_set_enable_fullscreen(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // Without a GPU the engine's default composites through a software GL
+  // stack: no faster to the load event and about twice the memory
+  // (bench/startup.sh), so the page is painted without it.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",

@@ -34,8 +34,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
   auto* body = new std::string(std::move(served->bytes));
   const gsize length = body->size();
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), length,
-                                             [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), length, [](gpointer data) { delete static_cast<std::string*>(data); }, body);
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
 
@@ -62,9 +62,8 @@ void register_page_scheme(WebKitWebContext* context, const AssetStore& store) {
 }
 
 bool is_page_origin(std::string_view uri) {
-  return uri.substr(0, kOrigin.size()) == kOrigin &&
-         (uri.size() == kOrigin.size() || uri[kOrigin.size()] == '/' || uri[kOrigin.size()] == '?' ||
-          uri[kOrigin.size()] == '#');
+  return uri.substr(0, kOrigin.size()) == kOrigin && (uri.size() == kOrigin.size() || uri[kOrigin.size()] == '/' ||
+                                                      uri[kOrigin.size()] == '?' || uri[kOrigin.size()] == '#');
 }
 
 }  // namespace qb::shell::gtk
