@@ -147,6 +147,22 @@ describe('window width', () => {
   });
 });
 
+describe('the foot of the editor', () => {
+  // Neither the status line nor the arrows have a background, so text scrolled beneath them would
+  // show through; the scroller must end above both.
+  it.each([1280, 800])(
+    'keeps the chapter text clear of the status line and the arrows at %i px',
+    async (width) => {
+      await page.setViewportSize({ width, height: 700 });
+      const host = await box('.editor-host');
+      const status = await box('.status');
+      const nav = await box('.chapter-nav');
+      expect(host.y + host.height).toBeLessThanOrEqual(Math.min(status.y, nav.y));
+      expect(status.y + status.height).toBe(700 - 12);
+    },
+  );
+});
+
 describe('right to left', () => {
   it('mirrors the writing view for an Arabic interface', async () => {
     await setRoot({ dir: 'rtl', lang: 'ar' });
@@ -163,6 +179,36 @@ describe('right to left', () => {
     expect(await style('#row-scene', 'padding-right')).toBe('36px');
     const nav = await box('.chapter-nav');
     expect(nav.x).toBeLessThan(main.x + main.width / 2);
+  });
+
+  it('keeps a Latin excerpt whole on an Arabic library page, flush with the page’s start', async () => {
+    await page.goto(`${server.origin}/library.html`);
+    await setRoot({ dir: 'rtl', lang: 'ar' });
+    const layout = await page
+      .locator('.book-last')
+      .first()
+      .evaluate((el) => {
+        const text = el.firstChild as Text;
+        const at = (from: number) => {
+          const range = document.createRange();
+          range.setStart(text, from);
+          range.setEnd(text, from + 1);
+          return range.getBoundingClientRect();
+        };
+        const end = text.length - 1;
+        return {
+          openQuote: at(0).x,
+          firstLetter: at(1).x,
+          closeQuote: at(end).right,
+          fullStop: at(end - 1).x,
+          blockRight: el.getBoundingClientRect().right,
+        };
+      });
+    // Read left to right as written: the marks stay at their own ends of the sentence...
+    expect(layout.openQuote).toBeLessThan(layout.firstLetter);
+    expect(layout.fullStop).toBeLessThan(layout.closeQuote);
+    // ...and the short last line still ends at the right, like the Arabic texts around it.
+    expect(layout.closeQuote).toBeCloseTo(layout.blockRight, 0);
   });
 
   it('gives Arabic-script book text its own face and a taller line', async () => {

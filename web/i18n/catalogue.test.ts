@@ -173,4 +173,58 @@ describe('message catalogue', () => {
       texts,
     );
   });
+
+  // The reference wording given for Turkish and English.
+  it.each([
+    [
+      'planGuide',
+      'Kitabın bir paragraflık özeti ve bölüm bölüm ne olacağı. Bu sayfa kelime sayısına girmez; istersen notlarla birlikte dışa aktarılır.',
+      'A one-paragraph summary of the book and what happens chapter by chapter. This page is not counted; export it with the notes if you like.',
+    ],
+    ['untitled', 'Başlıksız bölüm', 'Untitled chapter'],
+    ['untitledScene', 'Başlıksız sahne', 'Untitled scene'],
+    ['saved', 'Kaydedildi', 'Saved'],
+    ['saving', 'Kaydediliyor…', 'Saving…'],
+    ['saveFailed', 'Kayıt başarısız — metnini dışarı aktar', 'Save failed — export your text'],
+    ['words', 'kelime', 'words'],
+    ['chapters', 'bölüm', 'chapters'],
+    ['min', 'dk', 'min'],
+    ['exportBook', 'Yalnız kitap', 'Book only'],
+    ['exportWithNotes', 'Kitap ve notlar', 'Book with notes'],
+    ['exportNotesOnly', 'Yalnız notlar', 'Notes only'],
+    ['syncOff', 'Eşitleme kapalı', 'Sync off'],
+    ['syncIdle', 'Eşitlendi', 'Synced'],
+    ['syncing', 'Eşitleniyor…', 'Syncing…'],
+    ['syncError', 'Eşitlenemedi', 'Sync failed'],
+    ['syncOffline', 'Çevrimdışı', 'Offline'],
+    ['driveNeedsAuth', 'Oturum süresi doldu', 'Session expired'],
+    ['conflictCopy', 'çakışan kopya', 'conflict copy'],
+    [
+      'conflictHint',
+      'Bu bölüm iki cihazda farklı değişti; iki sürüm de saklandı.',
+      'This chapter changed on two devices; both versions were kept.',
+    ],
+    [
+      'noVersions',
+      'Henüz sürüm yok. Yazdıkça otomatik alınır.',
+      'No versions yet. They are taken automatically as you write.',
+    ],
+    [
+      'emptyAsk',
+      'Çöptekilerin hepsi kalıcı silinsin mi? Geri alınamaz.',
+      'Delete everything in the trash forever? This cannot be undone.',
+    ],
+    [
+      'googleElsewhere',
+      'Bu Google hesabı başka bir Quillborne hesabına bağlı.',
+      'This Google account belongs to another Quillborne account.',
+    ],
+    [
+      'genreHint',
+      'Roman, novella ve hikâyede kısım › bölüm › sahne düzeyleri var. Diğer türlerin yapısı sonra eklenecek.',
+      'Novels, novellas and short stories have part › chapter › scene levels. Other types get their own structure later.',
+    ],
+  ] as const)('%s reads %j in Turkish and %j in English', (key, turkish, english) => {
+    expect([tr[key], en[key]]).toEqual([turkish, english]);
+  });
 });

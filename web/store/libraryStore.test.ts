@@ -154,9 +154,14 @@ describe('setBody: versions and the daily count', () => {
     state().setBody(chapterId, 'third');
     expect(open().items[0].versions.map((v) => v.label ?? 'auto')).toEqual(['manual', 'auto']);
 
+    // Exactly five minutes after the newest version is not yet more than five minutes.
+    vi.setSystemTime(T0 + 500_000);
+    state().setBody(chapterId, 'third!');
+    expect(open().items[0].versions).toHaveLength(2);
+
     vi.setSystemTime(T0 + 500_001);
     state().setBody(chapterId, 'fourth');
-    expect(open().items[0].versions[0]).toEqual({ t: T0 + 500_001, body: 'third' });
+    expect(open().items[0].versions[0]).toEqual({ t: T0 + 500_001, body: 'third!' });
     expect(state().activeBookId).toBe(id);
   });
 

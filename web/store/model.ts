@@ -2,7 +2,7 @@
 // screen, export and sync engine uses to measure and classify them. Records
 // are plain values: nothing here changes one in place.
 import { defaultUiLanguage, message } from '../i18n';
-import type { ThemeId } from '../workspace/themes';
+import type { ThemeId } from '../workspace';
 
 export type ItemKind = 'part' | 'chapter';
 export type GenreId = 'roman' | 'novella' | 'hikaye' | 'diger';

@@ -17,21 +17,23 @@ export function ChapterList({ book, lang, onPick, onOpen }: ChapterListProps) {
   const untitledScene = message(lang, 'untitledScene');
   return (
     <nav className="sidebar" aria-label={message(lang, 'contents')}>
-      {liveItems(book)
-        .filter((item) => item.kind === 'chapter')
-        .map((item) => (
-          <button
-            key={item.id}
-            type="button"
-            className={item.id === book.activeId ? 'row active' : 'row'}
-            onClick={() => {
-              onOpen(item.id);
-              onPick();
-            }}
-          >
-            {displayTitle(item, item.level === 2 ? untitledScene : untitled)}
-          </button>
-        ))}
+      <div className="tree">
+        {liveItems(book)
+          .filter((item) => item.kind === 'chapter')
+          .map((item) => (
+            <button
+              key={item.id}
+              type="button"
+              className={item.id === book.activeId ? 'row active' : 'row'}
+              onClick={() => {
+                onOpen(item.id);
+                onPick();
+              }}
+            >
+              {displayTitle(item, item.level === 2 ? untitledScene : untitled)}
+            </button>
+          ))}
+      </div>
     </nav>
   );
 }
