@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace qb::google {
@@ -61,6 +62,11 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
   }
   sink->body.append(data, length);
   return length;
+}
+
+const std::string& client_user_agent() {
+  static const std::string agent = std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
+  return agent;
 }
 
 std::optional<std::string> read_process_environment(const char* name) {
@@ -124,7 +130,9 @@ HttpOutcome http_post(const HttpPost& request) {
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Quillborne");
+  // The program adds no header of its own beyond the content type; the user
+  // agent is the client library's own name, as other clients send by default.
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, client_user_agent().c_str());
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -72,6 +72,7 @@ class HttpClient : public ::testing::Test {
 TEST_F(HttpClient, PostsTheBodyWithItsContentTypeAndFollowsRedirects) {
   std::string seen_type;
   std::string seen_body;
+  std::string seen_agent;
   server.Post("/hop", [&](const httplib::Request&, httplib::Response& response) {
     response.status = 307;  // keeps the method and body
     response.set_header("Location", "/final");
@@ -79,6 +80,7 @@ TEST_F(HttpClient, PostsTheBodyWithItsContentTypeAndFollowsRedirects) {
   server.Post("/final", [&](const httplib::Request& request, httplib::Response& response) {
     seen_type = request.get_header_value("Content-Type");
     seen_body = request.body;
+    seen_agent = request.get_header_value("User-Agent");
     response.set_content(R"({"ok":true})", "application/json");
   });
   start();
@@ -87,6 +89,7 @@ TEST_F(HttpClient, PostsTheBodyWithItsContentTypeAndFollowsRedirects) {
   EXPECT_EQ(*outcome.body, R"({"ok":true})");
   EXPECT_EQ(seen_type, "application/x-www-form-urlencoded");
   EXPECT_EQ(seen_body, "a=1&b=%2F");
+  EXPECT_TRUE(seen_agent.starts_with("libcurl/")) << "the client's own name, not one the program makes up";
 }
 
 TEST_F(HttpClient, StopsAfterTenRedirects) {
