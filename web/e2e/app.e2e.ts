@@ -1,30 +1,13 @@
-import { afterAll, beforeAll, expect, test } from 'vitest';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import {
-  collectPageErrors,
-  launchChromium,
-  newIsolatedContext,
-  serveDist,
-  type StaticServer,
-} from './harness';
+import { expect, test } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
+import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
 
-let server: StaticServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = startDistSession();
 
 async function openLibrary(context: BrowserContext, query = ''): Promise<{ page: Page; errors: string[] }> {
   const page = await context.newPage();
   const errors = collectPageErrors(page);
-  await page.goto(server.origin + '/' + query);
+  await page.goto(session.server.origin + '/' + query);
   await page.waitForSelector('.workspace-library');
   return { page, errors };
 }
@@ -65,7 +48,7 @@ const sameEditor = (page: Page) =>
 const editorText = (page: Page) => page.$eval('.cm-content', (node) => (node as HTMLElement).innerText);
 
 test('typing reaches the database: the text is there after a reload, and typing keeps the editor', async () => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   const { page, errors } = await openLibrary(context);
   await newBookFrom(page, /^Blank book/);
   await tagEditor(page);
@@ -84,7 +67,7 @@ test('typing reaches the database: the text is there after a reload, and typing 
 });
 
 test('a chapter switch and a version restore recreate the editor with the stored text', async () => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   const { page, errors } = await openLibrary(context);
   await newBookFrom(page, /^Literary essay/);
   const first = await editorText(page);
@@ -111,7 +94,7 @@ test('a chapter switch and a version restore recreate the editor with the stored
 });
 
 test('?lang=de boots in German, is saved, and leaves the address', async () => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   const { page, errors } = await openLibrary(context, '?lang=de&keep=1#top');
   await page.getByRole('button', { name: 'Neues Buch' }).waitFor();
   expect(await page.evaluate(() => document.documentElement.lang)).toBe('de');
@@ -120,14 +103,14 @@ test('?lang=de boots in German, is saved, and leaves the address', async () => {
 
   // Saved: once written, a plain reload without the parameter stays German.
   await expect.poll(() => storedLang(page)).toBe('de');
-  await page.goto(server.origin + '/');
+  await page.goto(session.server.origin + '/');
   await page.getByRole('button', { name: 'Neues Buch' }).waitFor();
   expect(errors).toEqual([]);
   await context.close();
 });
 
 test('window keys: Ctrl+Shift+L returns to the library, Ctrl+\\ pins the sidebar and remembers it', async () => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   const { page, errors } = await openLibrary(context);
   await page.keyboard.press('Control+Backslash');
   expect(await page.evaluate(() => localStorage.getItem('qb-sidebar'))).toBe('1');
@@ -147,7 +130,7 @@ test('window keys: Ctrl+Shift+L returns to the library, Ctrl+\\ pins the sidebar
 });
 
 test('an editor module that fails to load reloads the page once, then the failure surfaces', async () => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   const { page, errors } = await openLibrary(context);
   await context.route(/\/assets\/Editor-[^/]+\.js$/, (route) => route.abort());
   let loads = 0;
@@ -169,7 +152,7 @@ test('an editor module that fails to load reloads the page once, then the failur
 });
 
 test('full screen hides the frame and forces focus mode; the bubble shows only without the toolbar', async () => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   const { page, errors } = await openLibrary(context);
   await newBookFrom(page, /^Blank book/);
   await page.keyboard.press('Control+Backslash');
@@ -194,7 +177,7 @@ test('full screen hides the frame and forces focus mode; the bubble shows only w
 });
 
 test('the sidebar peeks from the left edge below the title bar only', async () => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   const { page } = await openLibrary(context);
   await newBookFrom(page, /^Blank book/);
   await page.mouse.move(10, 40);
@@ -205,7 +188,7 @@ test('the sidebar peeks from the left edge below the title bar only', async () =
 });
 
 test('inside the desktop shell on a Mac the root makes room for the window buttons', async () => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   await context.addInitScript(() => {
     Object.defineProperty(window, '__QUILLBORNE__', { value: { core: { invoke: async () => null } } });
     Object.defineProperty(navigator, 'userAgent', { value: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)' });
@@ -222,7 +205,7 @@ test.each([
   [860, false],
   [861, true],
 ])('picking a chapter in a %i px window leaves the sidebar pinned: %s', async (width, pinned) => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   const { page } = await openLibrary(context);
   await page.setViewportSize({ width, height: 800 });
   await newBookFrom(page, /^Literary essay/);

@@ -7,6 +7,7 @@ import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 
 export const distDir = fileURLToPath(new URL('../../dist', import.meta.url));
 
@@ -85,4 +86,23 @@ export function collectPageErrors(page: Page): string[] {
   const errors: string[] = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   return errors;
+}
+
+export interface DistSession {
+  server: StaticServer;
+  browser: Browser;
+}
+
+/** Starts the server of the built app and one chromium for the calling test file. */
+export function startDistSession(root = distDir): DistSession {
+  const session = {} as DistSession;
+  beforeAll(async () => {
+    session.server = await serveDist(root);
+    session.browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await session.browser?.close();
+    await session.server?.close();
+  });
+  return session;
 }

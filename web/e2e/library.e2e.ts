@@ -1,25 +1,7 @@
-import { afterAll, beforeAll, expect, test } from 'vitest';
-import type { Browser } from 'playwright-core';
-import {
-  collectPageErrors,
-  launchChromium,
-  newIsolatedContext,
-  serveDist,
-  type StaticServer,
-} from './harness';
+import { expect, test } from 'vitest';
+import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
 
-let server: StaticServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = startDistSession();
 
 // A 2 × 3 red PNG: small enough to be stored as picked.
 const png = Buffer.from(
@@ -28,10 +10,10 @@ const png = Buffer.from(
 );
 
 test('a template book: details and cover, trash and restore, empty the trash', async () => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   const page = await context.newPage();
   const errors = collectPageErrors(page);
-  await page.goto(server.origin + '/');
+  await page.goto(session.server.origin + '/');
   await page.waitForSelector('.workspace-library');
   // With no books the samples are unfolded and the empty shelf says so.
   expect(await page.locator('.sample-library').getAttribute('open')).not.toBeNull();
@@ -84,9 +66,9 @@ test('a template book: details and cover, trash and restore, empty the trash', a
 });
 
 test('the theme button cycles the themes and the root follows', async () => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   const page = await context.newPage();
-  await page.goto(server.origin + '/');
+  await page.goto(session.server.origin + '/');
   await page.waitForSelector('.workspace-library');
   const theme = () => page.evaluate(() => document.documentElement.dataset.theme);
   const seen = [await theme()];
@@ -100,10 +82,10 @@ test('the theme button cycles the themes and the root follows', async () => {
 });
 
 test('a sample card opens an editable copy, and the samples fold once the shelf has a book', async () => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   const page = await context.newPage();
   const errors = collectPageErrors(page);
-  await page.goto(server.origin + '/');
+  await page.goto(session.server.origin + '/');
   await page.waitForSelector('.workspace-library');
   await page.getByRole('button', { name: 'Open a copy: Sessiz Okumanın Kısa Tarihi' }).click();
   await page.waitForSelector('.cm-content');
@@ -123,10 +105,10 @@ test.each([
   ['ku', 'ltr', 'Xuyang'],
   ['ja', 'ltr', '外観'],
 ])('the library page in %s runs %s with its own texts', async (lang, dir, theme) => {
-  const context = await newIsolatedContext(browser);
+  const context = await newIsolatedContext(session.browser);
   const page = await context.newPage();
   const errors = collectPageErrors(page);
-  await page.goto(`${server.origin}/?lang=${lang}`);
+  await page.goto(`${session.server.origin}/?lang=${lang}`);
   await page.getByRole('button', { name: theme }).waitFor();
   expect(await page.evaluate(() => [document.documentElement.lang, document.documentElement.dir])).toEqual([
     lang,

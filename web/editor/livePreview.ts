@@ -151,15 +151,20 @@ export function previewNeedsUpdate(update: ViewUpdate): boolean {
   );
 }
 
-export const livePreview = ViewPlugin.fromClass(
-  class {
-    decorations: DecorationSet;
-    constructor(view: EditorView) {
-      this.decorations = previewDecorations(view);
-    }
-    update(update: ViewUpdate) {
-      if (previewNeedsUpdate(update)) this.decorations = previewDecorations(update.view);
-    }
-  },
-  { decorations: (plugin) => plugin.decorations },
-);
+/** A view plugin whose decorations are redrawn by `draw` whenever they may be out of date. */
+export function previewPlugin(draw: (view: EditorView) => DecorationSet) {
+  return ViewPlugin.fromClass(
+    class {
+      decorations: DecorationSet;
+      constructor(view: EditorView) {
+        this.decorations = draw(view);
+      }
+      update(update: ViewUpdate) {
+        if (previewNeedsUpdate(update)) this.decorations = draw(update.view);
+      }
+    },
+    { decorations: (plugin) => plugin.decorations },
+  );
+}
+
+export const livePreview = previewPlugin(previewDecorations);

@@ -4,15 +4,8 @@
 // ever inserted is KaTeX's own output.
 import { syntaxTree } from '@codemirror/language';
 import type { Range } from '@codemirror/state';
-import {
-  Decoration,
-  type DecorationSet,
-  type EditorView,
-  ViewPlugin,
-  type ViewUpdate,
-  WidgetType,
-} from '@codemirror/view';
-import { previewNeedsUpdate } from './livePreview';
+import { Decoration, type DecorationSet, type EditorView, WidgetType } from '@codemirror/view';
+import { previewPlugin } from './livePreview';
 import { classifyMedia, displayMathLine, inlineMathPattern, isLoadablePicture, renderMath } from './richText';
 import { touchedLines } from './touchedLines';
 
@@ -150,15 +143,4 @@ export function mediaDecorations(view: EditorView): DecorationSet {
   return Decoration.set(widgets, true);
 }
 
-export const mediaPreview = ViewPlugin.fromClass(
-  class {
-    decorations: DecorationSet;
-    constructor(view: EditorView) {
-      this.decorations = mediaDecorations(view);
-    }
-    update(update: ViewUpdate) {
-      if (previewNeedsUpdate(update)) this.decorations = mediaDecorations(update.view);
-    }
-  },
-  { decorations: (plugin) => plugin.decorations },
-);
+export const mediaPreview = previewPlugin(mediaDecorations);
