@@ -81,13 +81,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   WebKitWebView* view = app.main_window()->web_view();
-  if (accelerate) {
-    // The engine's own default, against the program's choice of none.
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(settings), "hardware-acceleration-policy");
-    const GValue* fallback = g_param_spec_get_default_value(spec);
-    webkit_settings_set_hardware_acceleration_policy(
-        settings, static_cast<WebKitHardwareAccelerationPolicy>(g_value_get_enum(fallback)));
+  // The program keeps the engine's default; "never" paints without compositing, for comparison.
+  if (!accelerate) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                      if (event != WEBKIT_LOAD_FINISHED) return;

@@ -100,6 +100,37 @@ bool TestApp::load(const std::string& path) {
   return wait_loaded();
 }
 
+void TestApp::type(std::string_view text) {
+  GtkWidget* widget = GTK_WIDGET(view());
+  gtk_widget_grab_focus(widget);
+  GdkWindow* surface = gtk_widget_get_window(widget);
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+  GdkKeymap* keymap = gdk_keymap_get_for_display(display);
+  for (const char c : text) {
+    const guint keyval = c == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(static_cast<guchar>(c));
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(surface));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    // GTK's input handling needs a hardware code that matches the key.
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &count) && count > 0) {
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      event->key.group = static_cast<guint8>(keys[0].group);
+      if (keys[0].level == 1) event->key.state = GDK_SHIFT_MASK;
+    }
+    g_free(keys);
+    gdk_event_set_device(event, keyboard);
+    gtk_main_do_event(event);
+    event->key.type = GDK_KEY_RELEASE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
 Result<std::string> TestApp::js(const std::string& body, std::chrono::milliseconds timeout) {
   struct Outcome {
     bool done = false;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/result.h"
@@ -57,6 +58,11 @@ class TestApp {
   bool wait_loaded(std::chrono::milliseconds timeout = 20s);
   // Forgets the last finished load, before starting another one.
   void expect_new_load() { loaded_ = false; }
+
+  // Types `text` into the web view as the keyboard would: a key press and a
+  // key release per character, through GTK's event path, so the engine sees
+  // real key events (keydown, beforeinput, input) in its focused element.
+  void type(std::string_view text);
 
   // Runs the body of an async JavaScript function in the page's top frame
   // and returns its result as JSON text, or the rejection's text.

@@ -164,6 +164,22 @@ TEST(ShellWindow, OpensAtItsSizeAndKeepsItsLimits) {
   EXPECT_EQ(webkit_web_view_get_zoom_level(app.view()), 1.0);
 }
 
+// What a page expects of a browser stays the engine's own: its print handler
+// prints the frame that called print() (a handler of ours would have to make
+// a new print operation, which prints the main frame), and its file chooser,
+// script dialogs (prompt) and full-screen handlers are the desktop's. A
+// handler connected in the shell would replace them.
+TEST(ShellWindow, KeepsTheEnginesOwnPrintFileChooserDialogAndFullScreenHandlers) {
+  TestApp app(generated::window_fixture_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  for (const char* signal : {"print", "run-file-chooser", "script-dialog", "enter-fullscreen", "leave-fullscreen"}) {
+    SCOPED_TRACE(signal);
+    const guint id = g_signal_lookup(signal, WEBKIT_TYPE_WEB_VIEW);
+    ASSERT_NE(id, 0u);
+    EXPECT_FALSE(g_signal_has_handler_pending(app.view(), id, 0, FALSE));
+  }
+}
+
 }  // namespace
 }  // namespace qb::testing
 

@@ -63,27 +63,38 @@ TEST_F(ShellStartup, AnUnresolvableDataFolderEndsTheProcessAfterTheWindowExists)
   EXPECT_DEATH(qb::run(), "Failed to setup app: error encountered during setup hook: unknown path\n");
 }
 
-TEST_F(ShellStartup, ClosingTheWindowEndsTheProcessWithStatusZero) {
-  const auto close_when_loaded = [] {
-    g_timeout_add(
-        50,
-        [](gpointer) -> gboolean {
-          GList* windows = gtk_window_list_toplevels();
-          for (GList* item = windows; item != nullptr; item = item->next) {
-            GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
-            if (child != nullptr && WEBKIT_IS_WEB_VIEW(child) && !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(child)) &&
-                webkit_web_view_get_uri(WEBKIT_WEB_VIEW(child)) != nullptr) {
+// Runs the program and closes its window once the page has loaded: with the
+// window's close button (`by_button`), or by destroying the window outright.
+[[noreturn]] void run_and_close_when_loaded(bool by_button) {
+  static bool button = false;
+  button = by_button;
+  g_timeout_add(
+      50,
+      [](gpointer) -> gboolean {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* item = windows; item != nullptr; item = item->next) {
+          GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+          if (child != nullptr && WEBKIT_IS_WEB_VIEW(child) && !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(child)) &&
+              webkit_web_view_get_uri(WEBKIT_WEB_VIEW(child)) != nullptr) {
+            if (button) {
+              gtk_window_close(GTK_WINDOW(item->data));
+            } else {
               gtk_widget_destroy(GTK_WIDGET(item->data));
-              break;
             }
+            g_list_free(windows);
+            return G_SOURCE_REMOVE;
           }
-          g_list_free(windows);
-          return G_SOURCE_CONTINUE;
-        },
-        nullptr);
-    qb::run();
-  };
-  EXPECT_EXIT(close_when_loaded(), ::testing::ExitedWithCode(0), "");
+        }
+        g_list_free(windows);
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
+  qb::run();
+}
+
+TEST_F(ShellStartup, ClosingTheWindowEndsTheProcessWithStatusZero) {
+  EXPECT_EXIT(run_and_close_when_loaded(false), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_and_close_when_loaded(true), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

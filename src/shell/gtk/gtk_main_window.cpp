@@ -82,6 +82,56 @@ CommandResponder make_responder(std::unique_ptr<PendingReply> pending) {
   };
 }
 
+// Run in the page once its window is hidden: the page has seen itself become
+// hidden (the front end writes its pending changes then), and every
+// IndexedDB write it started has committed. A read-write transaction over an
+// object store starts only after the earlier ones over it have finished, so
+// one such transaction per store is the barrier; a second round covers a
+// write that was queued behind one in flight.
+constexpr std::string_view kSettleScript = R"js(
+  // A message to itself: a task of the page's loop that, unlike a timer, a
+  // hidden page does not throttle.
+  const turn = () => new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  });
+  // The news that the window is hidden may still be on its way to the page.
+  if (document.visibilityState !== 'hidden') {
+    await new Promise((resolve) => {
+      document.addEventListener('visibilitychange', resolve, { once: true });
+      setTimeout(resolve, 1000);
+    });
+  }
+  await turn();
+  const barrier = async () => {
+    const names = indexedDB.databases ? (await indexedDB.databases()).map((d) => d.name) : [];
+    for (const name of names) {
+      const db = await new Promise((resolve) => {
+        const open = indexedDB.open(name);
+        open.onsuccess = () => resolve(open.result);
+        open.onerror = () => resolve(null);
+        open.onblocked = () => resolve(null);
+      });
+      if (!db) continue;
+      const stores = [...db.objectStoreNames];
+      if (stores.length > 0) {
+        await new Promise((resolve) => {
+          const tx = db.transaction(stores, 'readwrite');
+          tx.oncomplete = tx.onerror = tx.onabort = resolve;
+        });
+      }
+      db.close();
+    }
+  };
+  await barrier();
+  await turn();
+  await barrier();
+  return true;)js";
+
+// How long a page may take over its last writes before the window goes anyway.
+constexpr guint kCloseDeadlineMs = 3000;
+
 void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer) {
   // The keyboard zoom shortcuts must not zoom the page.
   if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
@@ -115,15 +165,21 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
   webkit_settings_set_enable_fullscreen(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  // Without a GPU the engine's default composites through a software GL
-  // stack: no faster to the load event and about twice the memory
-  // (bench/startup.sh), so the page is painted without it.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // The engine's own compositing stays on, even without a GPU: painting
+  // without it costs the editor about 50 ms from a keystroke to its frame in
+  // a long chapter instead of about 20 (bench/desktop-typing), which is worth
+  // more than the memory it saves (bench/startup.sh).
 
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                            content_.get(), "settings", settings, nullptr));
   g_object_unref(settings);
   g_signal_connect(web_view_, "notify::zoom-level", G_CALLBACK(&on_zoom_changed), nullptr);
+  // No handler for "print", "run-file-chooser", "script-dialog" or the
+  // full-screen signals: the engine's own print handler prints the frame that
+  // called print() (the PDF export prints a hidden frame), whereas one of ours
+  // would have to make a new print operation, which prints the main frame.
+  // The engine's file chooser, prompt dialog and full-screen window are the
+  // desktop's own.
 
   window_ = ref_sink(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   gtk_window_set_title(window_.get(), config.title.c_str());
@@ -136,12 +192,15 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
   gtk_window_set_geometry_hints(window_.get(), nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(web_view_));
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(&MainWindow::on_destroy), this);
+  g_signal_connect(window_.get(), "delete-event", G_CALLBACK(&MainWindow::on_delete), this);
   if (config.maximized) gtk_window_maximize(window_.get());
   if (config.fullscreen) gtk_window_fullscreen(window_.get());
   gtk_widget_show_all(GTK_WIDGET(window_.get()));
 }
 
 MainWindow::~MainWindow() {
+  if (settle_) g_cancellable_cancel(settle_.get());
+  if (close_deadline_ != 0) g_source_remove(close_deadline_);
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   if (!destroyed_) {
     g_signal_handlers_disconnect_by_data(window_.get(), this);
@@ -156,6 +215,53 @@ void MainWindow::on_destroy(GtkWidget*, gpointer self) {
   window->destroyed_ = true;
   window->web_view_ = nullptr;
   if (window->on_closed_) window->on_closed_();
+}
+
+gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  // Closing by the window's close button or the window manager. Destroying the
+  // web view at once would end the page without it ever being hidden, and the
+  // front end's last changes (it writes within 600 ms, or when hidden) would
+  // be lost. So the window is hidden first, the page writes, and the window
+  // goes once those writes have committed, or after a deadline.
+  auto* window = static_cast<MainWindow*>(self);
+  if (window->closing_ || window->web_view_ == nullptr) return window->closing_;
+  window->closing_ = true;
+  gtk_widget_hide(GTK_WIDGET(window->window_.get()));
+  window->close_deadline_ = g_timeout_add(
+      kCloseDeadlineMs,
+      [](gpointer data) -> gboolean {
+        auto* closing = static_cast<MainWindow*>(data);
+        closing->close_deadline_ = 0;
+        closing->finish_closing();
+        return G_SOURCE_REMOVE;
+      },
+      window);
+  window->settle_.reset(g_cancellable_new());
+  webkit_web_view_call_async_javascript_function(
+      window->web_view_, kSettleScript.data(), static_cast<gssize>(kSettleScript.size()), nullptr, nullptr, nullptr,
+      window->settle_.get(),
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        if (JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
+          g_object_unref(value);
+        }
+        // A cancelled call means the window is already gone with its owner.
+        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        g_clear_error(&error);
+        if (!cancelled) static_cast<MainWindow*>(data)->finish_closing();
+      },
+      window);
+  return TRUE;
+}
+
+void MainWindow::finish_closing() {
+  if (close_deadline_ != 0) {
+    g_source_remove(close_deadline_);
+    close_deadline_ = 0;
+  }
+  if (settle_) g_cancellable_cancel(settle_.get());
+  if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
 
 gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

@@ -13,7 +13,8 @@
 
 namespace qb::shell::gtk {
 
-// The window "main" with its web view. Owns both; closing the window calls
+// The window "main" with its web view. Owns both; closing the window (once
+// the page has had its moment as a hidden page, see `on_delete`) calls
 // `on_closed`. Main thread only; neither copied nor moved.
 class MainWindow final : public WindowControl {
  public:
@@ -38,6 +39,8 @@ class MainWindow final : public WindowControl {
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  void finish_closing();
 
   std::string label_;
   std::string url_;
@@ -47,6 +50,9 @@ class MainWindow final : public WindowControl {
   GObjectPtr<GtkWindow> window_;
   WebKitWebView* web_view_ = nullptr;  // owned by the window's widget tree
   bool destroyed_ = false;
+  bool closing_ = false;
+  GObjectPtr<GCancellable> settle_;  // the page's last writes, while closing
+  guint close_deadline_ = 0;
 };
 
 }  // namespace qb::shell::gtk

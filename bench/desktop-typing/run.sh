@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Keystroke-to-next-frame latency of the editor in the desktop program under
+# Xvfb, in a chapter of 30,000 words with the live preview on.
+#
+#   bench/desktop-typing/run.sh [keystrokes=300] [words=30000] [build dir]
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+keystrokes="${1:-300}"
+words="${2:-30000}"
+build="${3:-$here/../../build}"
+probe="$build/qb_typing_probe"
+[[ -x "$probe" ]] || { echo "build first: cmake --build $build --target qb_typing_probe" >&2; exit 1; }
+
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/data" "$root/cache" "$root/config" "$root/home"
+
+# The same chapter as the browser benchmark; its pictures are a small inline
+# picture, since the editor loads pictures only from https, object URLs or
+# inline data.
+node --input-type=module -e "
+  import { writeFileSync } from 'node:fs';
+  import { benchChapter } from '$here/../web-typing/chapter.mjs';
+  const picture = 'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==';
+  const chapter = benchChapter('quillborne://localhost', $words);
+  writeFileSync('$root/chapter.md', chapter.text.replaceAll('quillborne://localhost/pic.png', 'data:image/png;base64,' + picture));
+  console.error('chapter: ' + chapter.words + ' words, ' + chapter.text.length + ' characters');
+"
+
+XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config" HOME="$root/home" \
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$probe" "$root/chapter.md" "$keystrokes"

@@ -1,0 +1,291 @@
+// Typing probe for the benchmark: starts the real shell with the embedded
+// front end as the program does, makes a new book through the library page,
+// pastes a long chapter into its editor, puts the caret in a paragraph in the
+// middle of it and types there with real key events, one at a time. Not part
+// of the program.
+//
+//   qb_typing_probe <chapter.md> [keystrokes=300]
+//
+// Prints one JSON object: per keystroke, the page's time from the keydown to
+// a message posted from the next animation frame (it arrives once that frame
+// has been painted), and the time from the native key event to that message
+// reaching the native side again.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_context.h"
+#include "lib/app_setup.h"
+#include "lib/command_dispatch.h"
+#include "shell/gtk/gtk_host.h"
+#include "shell/opener.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!condition()) {
+    if (Clock::now() >= deadline) return false;
+    const guint tick = g_timeout_add(
+        5, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    if (GSource* source = g_main_context_find_source_by_id(nullptr, tick)) g_source_destroy(source);
+  }
+  return true;
+}
+
+// Runs the body of an async function in the page; its result as JSON text.
+std::optional<std::string> js(WebKitWebView* view, const std::string& body) {
+  struct Outcome {
+    bool done = false;
+    std::optional<std::string> text;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  const std::string wrapped = "return JSON.stringify(await (async () => {\n" + body + "\n})());";
+  webkit_web_view_call_async_javascript_function(
+      view, wrapped.c_str(), static_cast<gssize>(wrapped.size()), nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
+        Outcome& out = **holder;
+        out.done = true;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        if (value == nullptr) return;
+        if (jsc_value_is_string(value)) {
+          char* text = jsc_value_to_string(value);
+          out.text = text;
+          g_free(text);
+        }
+        g_object_unref(value);
+      },
+      new std::shared_ptr<Outcome>(outcome));
+  if (!wait_for([&] { return outcome->done; }, std::chrono::seconds(60))) return std::nullopt;
+  return outcome->text;
+}
+
+bool page_has(WebKitWebView* view, const std::string& selector) {
+  return js(view, "return document.querySelector(" + json(selector).dump() + ") !== null;") == "true";
+}
+
+// One key press and release of `c` through GTK's event path.
+void press(GtkWidget* widget, char c) {
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  const guint keyval = c == ' ' ? GDK_KEY_space : gdk_unicode_to_keyval(static_cast<guchar>(c));
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    event->key.group = static_cast<guint8>(keys[0].group);
+  }
+  g_free(keys);
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  gtk_main_do_event(event);
+  event->key.type = GDK_KEY_RELEASE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+double quantile(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size())))];
+}
+
+double rounded(double value) { return static_cast<double>(static_cast<long long>(value * 100 + 0.5)) / 100; }
+
+int fail(const char* step) {
+  std::fprintf(stderr, "typing probe: %s\n", step);
+  return 1;
+}
+
+// Pastes the chapter at the end of the new book's first chapter, scrolls to
+// its middle and puts the caret inside a plain paragraph there.
+constexpr const char* kPlaceCaret = R"(
+  const content = document.querySelector('.cm-content');
+  let scroller = content;
+  while (scroller && !(scroller.scrollHeight > scroller.clientHeight + 10 &&
+                       /auto|scroll/.test(getComputedStyle(scroller).overflowY))) {
+    scroller = scroller.parentElement;
+  }
+  // A chapter that fits on screen has nothing to scroll.
+  if (scroller) scroller.scrollTop = scroller.scrollHeight / 2;
+  for (let i = 0; i < 10; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+  const box = scroller ? scroller.getBoundingClientRect() : content.getBoundingClientRect();
+  const plainText = (line) => [...line.childNodes].find((node) => node.nodeType === Node.TEXT_NODE &&
+                                                            node.data.length > 20);
+  const visible = [...content.querySelectorAll('.cm-line')].filter((line) => {
+    const r = line.getBoundingClientRect();
+    return r.top >= Math.max(box.top, 0) && r.bottom <= Math.min(box.bottom, innerHeight) && plainText(line);
+  });
+  // Prefer a paragraph below the upper third, away from the chapter's start.
+  const lines = [...visible.filter((line) => line.getBoundingClientRect().top > box.top + box.height * 0.3), ...visible];
+  if (lines.length === 0) return 'no paragraph on screen';
+  content.focus();
+  getSelection().collapse(plainText(lines[0]), 10);
+  for (let i = 0; i < 3; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+  return 'placed';)";
+
+// Each keydown's timestamp to the end of the next rendered frame, and a note
+// to the native side once that frame is painted.
+constexpr const char* kMeasure = R"(
+  const frame = [];
+  let pending = [];
+  window.bench = { frame };
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    const now = performance.now();
+    for (const t of pending) frame.push(now - t);
+    pending = [];
+    window.webkit.messageHandlers.bench.postMessage(frame.length);
+  };
+  document.addEventListener('keydown', (event) => {
+    pending.push(event.timeStamp);
+    requestAnimationFrame(() => channel.port2.postMessage(0));
+  }, true);
+  return true;)";
+
+// One editable paragraph in place of the front end, with the caret inside.
+constexpr const char* kFloorPage = R"(
+  document.body.innerHTML = '<p contenteditable="true">the light of early morning fell across the harbour</p>';
+  const p = document.querySelector('p');
+  p.focus();
+  getSelection().collapse(p.firstChild, 10);
+  for (let i = 0; i < 3; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+  return 'placed';)";
+
+// Makes a new book through the library page, pastes `chapter` at the end of
+// its first chapter, waits for the save, then puts the caret in a paragraph
+// in the middle of the chapter. Nothing, or the step that failed.
+const char* open_long_chapter(WebKitWebView* view, const std::string& chapter) {
+  const auto seconds = [](int n) { return std::chrono::milliseconds(n * 1000); };
+  if (!wait_for([&] { return page_has(view, ".workspace-header .btn.primary"); }, seconds(60))) return "library";
+  js(view, "document.querySelector('.workspace-header .btn.primary').click(); return true;");
+  if (!wait_for([&] { return page_has(view, ".template-dialog .tpl"); }, seconds(20))) return "templates";
+  js(view, "document.querySelector('.template-dialog .tpl').click(); return true;");
+  if (!wait_for([&] { return page_has(view, ".cm-content"); }, seconds(20))) return "editor";
+
+  const auto pasted = js(view, R"(
+    const content = document.querySelector('.cm-content');
+    content.focus();
+    getSelection().selectAllChildren(content);
+    getSelection().collapseToEnd();
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const data = new DataTransfer();
+    data.setData('text/plain', )" + json(chapter).dump() +
+                                   R"();
+    content.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    for (let i = 0; i < 30; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+    return document.querySelector('.status')?.textContent ?? '';)");
+  if (!pasted) return "paste";
+  // Let the first save of the long chapter land before measuring.
+  if (!wait_for([&] { return page_has(view, ".status[data-state=saved]"); }, seconds(30))) return "save";
+  if (js(view, kPlaceCaret) != "\"placed\"") return "caret";
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return fail("usage: qb_typing_probe <chapter.md> [keystrokes]");
+  std::ifstream in(argv[1], std::ios::binary);
+  const std::string chapter{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const int keystrokes = argc > 2 ? std::atoi(argv[2]) : 300;
+
+  qb::shell::Builder builder;
+  builder.plugin(qb::shell::opener_plugin(&qb::shell::open_url));
+  builder.setup(&qb::app_setup);
+  builder.invoke_handler(&qb::command_dispatch);
+  auto host =
+      qb::shell::gtk::GtkHost::create(std::move(builder), qb::config::app_context(qb::generated::front_end_tables()));
+  if (!host) return fail(host.error().c_str());
+  auto& app = *host.value();
+  if (!app.ready()) return fail("ready step");
+  WebKitWebView* view = app.main_window()->web_view();
+  if (const char* accel = std::getenv("QB_BENCH_ACCEL"); accel != nullptr && std::string(accel) == "never") {
+    // Painting without the engine's compositing, for comparison with the program's default.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+
+  int answered = 0;
+  Clock::time_point sent;
+  std::vector<double> native;
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_register_script_message_handler(content, "bench");
+  struct Probe {
+    int* answered;
+    Clock::time_point* sent;
+    std::vector<double>* native;
+  } probe{&answered, &sent, &native};
+  g_signal_connect(content, "script-message-received::bench",
+                   G_CALLBACK(+[](WebKitUserContentManager*, gpointer, gpointer data) {
+                     auto* p = static_cast<Probe*>(data);
+                     p->native->push_back(std::chrono::duration<double, std::milli>(Clock::now() - *p->sent).count());
+                     ++*p->answered;
+                   }),
+                   &probe);
+
+  const auto seconds = [](int n) { return std::chrono::milliseconds(n * 1000); };
+  if (const char* floor = std::getenv("QB_BENCH_FLOOR"); floor != nullptr && *floor == '1') {
+    // The engine's own floor: the same page with one editable paragraph and nothing else.
+    if (!wait_for([&] { return page_has(view, "#root > *"); }, seconds(60))) return fail("page");
+    if (js(view, kFloorPage) != "\"placed\"") return fail("floor");
+  } else if (const char* failed = open_long_chapter(view, chapter)) {
+    return fail(failed);
+  }
+  if (js(view, kMeasure) != "true") return fail("measure");
+
+  GtkWidget* widget = GTK_WIDGET(view);
+  gtk_widget_grab_focus(widget);
+  const std::string keys = "the tide comes in slowly ";
+  for (int i = 0; i < keystrokes; ++i) {
+    sent = Clock::now();
+    press(widget, keys[static_cast<std::size_t>(i) % keys.size()]);
+    if (!wait_for([&] { return answered > i; }, seconds(10))) return fail("a keystroke reached no frame");
+  }
+
+  const auto page = js(view, R"(
+    return {
+      frame: window.bench.frame,
+      pictures: document.querySelectorAll('.cm-media-img').length,
+      formulas: document.querySelectorAll('.cm-media-math, .cm-media-imath').length,
+      status: document.querySelector('.status')?.textContent ?? '',
+    };)");
+  if (!page) return fail("results");
+  const json measured = json::parse(*page);
+  const auto frame = measured["frame"].get<std::vector<double>>();
+  const json result = {
+      {"status", measured["status"]},
+      {"keystrokes", frame.size()},
+      {"keyToFrame", {{"medianMs", rounded(quantile(frame, 0.5))}, {"p95Ms", rounded(quantile(frame, 0.95))}}},
+      {"nativeKeyToPaintedFrame",
+       {{"medianMs", rounded(quantile(native, 0.5))}, {"p95Ms", rounded(quantile(native, 0.95))}}},
+      {"onScreen", {{"pictures", measured["pictures"]}, {"formulas", measured["formulas"]}}},
+  };
+  std::printf("%s\n", result.dump(2).c_str());
+  std::fflush(stdout);
+  gtk_widget_destroy(GTK_WIDGET(app.main_window()->window()));
+  app.release();
+  return 0;
+}

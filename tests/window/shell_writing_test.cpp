@@ -1,0 +1,126 @@
+// The writing loop in the desktop program: the real embedded front end boots,
+// a new book is made through the library page, text typed on the keyboard
+// into the chapter's editor is saved, the writer closes the window, and a new
+// process with the same data folder opens the book with that text in it. The
+// window is closed either once the status line says the text is saved, or at
+// once, before the front end's 600 ms save timer has fired.
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <string>
+
+#include "harness.h"
+
+namespace qb::testing {
+namespace {
+
+constexpr const char* kSentence = " Lighthouse keepers count the waves.";
+
+// Whether `selector` names an element of the page right now.
+bool page_has(TestApp& app, const std::string& selector) {
+  const auto found = app.js("return document.querySelector(" + nlohmann::json(selector).dump() + ") !== null;");
+  return found.ok() && found.value() == "true";
+}
+
+std::string editor_text(TestApp& app) {
+  const auto text = app.js("return document.querySelector('.cm-content')?.innerText ?? '';");
+  return text.ok() ? nlohmann::json::parse(text.value()).get<std::string>() : std::string();
+}
+
+// Ends a run the way the writer does: the window's close button.
+void close_window(TestApp& app) {
+  gtk_window_close(app.window());
+  ASSERT_TRUE(wait_for([&] { return app.host().window_closed(); }));
+  app.host().release();
+}
+
+// The first run: a new book, typing at the end of its first chapter, then
+// closing the window (QB_WRITING_CLOSE: "saved" after the status line says the
+// write after the last keystroke has landed, "at-once" without waiting).
+TEST(DISABLED_WritingRun, Write) {
+  TestApp app(generated::front_end_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  ASSERT_TRUE(wait_for([&] { return page_has(app, ".workspace-header .btn.primary"); }));
+  ASSERT_TRUE(app.js("document.querySelector('.workspace-header .btn.primary').click(); return true;").ok());
+  ASSERT_TRUE(wait_for([&] { return page_has(app, ".template-dialog .tpl"); }));
+  ASSERT_TRUE(app.js("document.querySelector('.template-dialog .tpl').click(); return true;").ok());
+  ASSERT_TRUE(wait_for([&] { return page_has(app, ".cm-content"); }));
+
+  // The caret at the very end of the chapter, as Ctrl+End would put it.
+  auto caret = app.js(R"(
+    const content = document.querySelector('.cm-content');
+    content.focus();
+    const selection = getSelection();
+    selection.selectAllChildren(content);
+    selection.collapseToEnd();
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    return document.activeElement === content;)");
+  ASSERT_TRUE(caret.ok()) << caret.error();
+  ASSERT_EQ(caret.value(), "true");
+
+  app.type(kSentence);
+  ASSERT_TRUE(wait_for([&] { return editor_text(app).find(kSentence + 1) != std::string::npos; })) << editor_text(app);
+  const char* close = std::getenv("QB_WRITING_CLOSE");
+  ASSERT_NE(close, nullptr);
+  if (std::string(close) == "saved") ASSERT_TRUE(wait_for([&] { return page_has(app, ".status[data-state=saved]"); }));
+  std::printf("WRITING-RESULT written\n");
+  std::fflush(stdout);
+  close_window(app);
+}
+
+// The second run, a new process on the same data folder: the book opens again
+// with the typed text.
+TEST(DISABLED_WritingRun, Read) {
+  TestApp app(generated::front_end_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  ASSERT_TRUE(wait_for([&] { return page_has(app, ".cm-content"); }));
+  std::printf("WRITING-RESULT %s\n", nlohmann::json(editor_text(app)).dump().c_str());
+  std::fflush(stdout);
+  close_window(app);
+}
+
+// Runs one of the runs above in a process of its own on `root`, and returns
+// what it printed after "WRITING-RESULT ".
+std::string run_writing(const std::string& run, const std::string& root, const std::string& close) {
+  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+  const std::string filter = "--gtest_filter=DISABLED_WritingRun." + run;
+  gchar* argv[] = {self, const_cast<gchar*>("--gtest_also_run_disabled_tests"), const_cast<gchar*>(filter.c_str()),
+                   nullptr};
+  gchar** env = g_environ_setenv(g_get_environ(), "QB_TEST_ROOT", root.c_str(), TRUE);
+  env = g_environ_setenv(env, "QB_WRITING_CLOSE", close.c_str(), TRUE);
+  gchar* out = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  const bool spawned =
+      g_spawn_sync(nullptr, argv, env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status, &error);
+  g_free(self);
+  g_strfreev(env);
+  std::string output = spawned ? out : (error != nullptr ? error->message : "spawn failed");
+  g_free(out);
+  g_clear_error(&error);
+  EXPECT_TRUE(spawned && g_spawn_check_wait_status(status, nullptr)) << output;
+  const auto at = output.find("WRITING-RESULT ");
+  if (at == std::string::npos) return output;
+  return output.substr(at + 15, output.find('\n', at) - at - 15);
+}
+
+class ShellWriting : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShellWriting, TextTypedIntoAChapterIsThereAfterARestart) {
+  const std::string close = GetParam();
+  const std::string root = test_folders().root + "/writing-" + close;
+  ASSERT_EQ(run_writing("Write", root, close), "written");
+  const std::string read = run_writing("Read", root, close);
+  const auto text = nlohmann::json::parse(read, nullptr, /*allow_exceptions=*/false);
+  ASSERT_TRUE(text.is_string()) << read;
+  EXPECT_NE(text.get<std::string>().find(kSentence + 1), std::string::npos) << read;
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosingTheWindow, ShellWriting, ::testing::Values("saved", "at-once"),
+                         [](const auto& info) { return std::string(info.param) == "saved" ? "OnceSaved" : "AtOnce"; });
+
+}  // namespace
+}  // namespace qb::testing
