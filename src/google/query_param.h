@@ -13,6 +13,4 @@ namespace qb::google {
 // any other "%" as it is, and keeps "+" as "+". Any thread.
 std::optional<std::string> query_param(std::string_view query, std::string_view name);
 
-std::string percent_decode(std::string_view text);
-
 }  // namespace qb::google
