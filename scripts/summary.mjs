@@ -19,8 +19,9 @@ for (const name of readdirSync(dir)) {
     const attr = (key) => Number(suite.match(new RegExp(`\\b${key}="(\\d+)"`))?.[1] ?? 0);
     const total = attr('tests');
     const bad = attr('failures') + attr('errors');
-    const skip = attr('skipped') + attr('disabled');
-    passed += total - bad - skip;
+    // Disabled gtest cases are child-process entry points of other tests, not skipped tests.
+    const skip = attr('skipped');
+    passed += total - bad - skip - attr('disabled');
     failed += bad;
     skipped += skip;
   }
