@@ -1,20 +1,32 @@
 // Keystroke-to-next-frame latency of the editor with the live preview on, in
 // a 30,000-word chapter full of marks, pictures and formulas, in headless
-// Chromium. Run from anywhere: `node bench/web-typing/run.mjs [keystrokes]`.
+// Chromium. Run from anywhere:
+//   node bench/web-typing/run.mjs [keystrokes] [words]          the editor alone
+//   node bench/web-typing/run.mjs --app [keystrokes] [words]    the built app
+//   node bench/web-typing/run.mjs --profile [keystrokes] [words] the app, profiled
+//   --slow=4 with --app or --profile: the processor slowed four times
 import { mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { benchApp } from "./app.mjs";
 import { benchChapter } from "./chapter.mjs";
 
 const webDir = fileURLToPath(new URL("../../web/", import.meta.url));
 const requireFromWeb = createRequire(join(webDir, "package.json"));
 const load = (name) => import(pathToFileURL(requireFromWeb.resolve(name)).href);
-const keystrokes = Number(process.argv[2] ?? 300);
-// A second argument sets the chapter's length, e.g. 300 words for a baseline of the engine's own frame timing.
-const chapterWords = Number(process.argv[3] ?? 30_000);
+const flags = process.argv.slice(2).filter((arg) => arg.startsWith("--"));
+const numbers = process.argv.slice(2).filter((arg) => !arg.startsWith("--"));
+const keystrokes = Number(numbers[0] ?? 300);
+// A second number sets the chapter's length, e.g. 300 words for a baseline of the engine's own frame timing.
+const chapterWords = Number(numbers[1] ?? 30_000);
+const profile = flags.includes("--profile");
+const inApp = profile || flags.includes("--app");
+const slowdown = Number(
+  flags.find((flag) => flag.startsWith("--slow="))?.slice(7) ?? 1,
+);
 
 const png = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==",
@@ -185,4 +197,15 @@ async function main() {
   }
 }
 
-await main();
+if (inApp) {
+  const result = await benchApp({
+    webDir,
+    keystrokes,
+    words: chapterWords,
+    profile,
+    slowdown,
+  });
+  console.log(JSON.stringify(result, null, 2));
+} else {
+  await main();
+}

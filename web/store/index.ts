@@ -48,6 +48,7 @@ export {
   withLiveChapter,
   wordCount,
 } from './model';
+export { countWords, countWordsAfterEdit } from './wordCounts';
 export type { Debouncer, SaveQueue } from './saveQueue';
 export { makeDebouncer, makeSaveQueue } from './saveQueue';
 export { libraryKey, mediaKey } from './database';

@@ -63,6 +63,7 @@ describe('displayTitle', () => {
     [chapter('`code`'), 'code'],
     [chapter('plain first line\nsecond'), 'plain first line'],
     [chapter(''), 'Untitled'],
+    [chapter('\n \n\t\n'), 'Untitled'],
     [part(''), 'Untitled'],
     [part('I. Setup'), 'I. Setup'],
   ])('%# gives %j', (item, expected) => {

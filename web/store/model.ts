@@ -209,9 +209,22 @@ export function wordCount(body: string): number {
 const leadingMarks = /^[\s/\\|>*_~`#-]+/u;
 const trailingMarks = /[\s#*_~`]+$/u;
 
+/** The first line that is not blank, found without splitting a long chapter into all its lines. */
+function firstFilledLine(body: string): string {
+  let start = 0;
+  while (start <= body.length) {
+    const end = body.indexOf('\n', start);
+    const stop = end < 0 ? body.length : end;
+    const line = body.slice(start, stop);
+    if (line.trim() !== '') return line;
+    start = stop + 1;
+  }
+  return '';
+}
+
 export function displayTitle(item: BookItem, fallback: string): string {
   if (item.kind === 'part') return item.title === '' ? fallback : item.title;
-  const line = item.body.split('\n').find((candidate) => candidate.trim() !== '') ?? '';
+  const line = firstFilledLine(item.body);
   const bare = line.replace(leadingMarks, '').replace(trailingMarks, '').trim();
   return bare === '' ? fallback : bare;
 }

@@ -1,5 +1,5 @@
 import { message } from '../i18n';
-import { useLibrary, wordCount, type BookItem } from '../store';
+import { countWords, useLibrary, type BookItem } from '../store';
 
 /**
  * The chapter's word count and the save state at the foot of the editor. The state comes straight
@@ -12,15 +12,24 @@ export function StatusLine({ chapter, lang }: { chapter: BookItem; lang: string 
   const state = saveError ? 'saveFailed' : saving ? 'saving' : 'saved';
   return (
     <div className="status" data-state={state}>
-      {formatNumber(wordCount(chapter.body), lang)} {message(lang, 'words')} · {message(lang, state)}
+      {formatNumber(countWords(chapter.body), lang)} {message(lang, 'words')} · {message(lang, state)}
     </div>
   );
 }
 
+// Building a number format is far dearer than using one, and the status line formats on every
+// keystroke.
+const formats = new Map<string, Intl.NumberFormat | null>();
+
 export function formatNumber(value: number, lang: string): string {
-  try {
-    return new Intl.NumberFormat(lang).format(value);
-  } catch {
-    return String(value);
+  let format = formats.get(lang);
+  if (format === undefined) {
+    try {
+      format = new Intl.NumberFormat(lang);
+    } catch {
+      format = null;
+    }
+    formats.set(lang, format);
   }
+  return format ? format.format(value) : String(value);
 }

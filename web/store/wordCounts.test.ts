@@ -1,0 +1,77 @@
+import { describe, expect, it } from 'vitest';
+import { wordCount } from './model';
+import { countWords, countWordsAfterEdit, isSpaceCode, wordCountAfterEdit } from './wordCounts';
+
+const guided = '# One\n\n<!-- Say where we are. -->\n\nThe harbour at dawn.\n';
+
+describe('wordCountAfterEdit', () => {
+  it('agrees with the regular expression on every code unit', () => {
+    const wrong: number[] = [];
+    for (let code = 0; code <= 0xffff; code++) {
+      if (isSpaceCode(code) !== /\s/u.test(String.fromCharCode(code))) wrong.push(code);
+    }
+    expect(wrong).toEqual([]);
+  });
+
+  // Edits written as [before, after]; each pair is counted both ways.
+  it.each([
+    ['the tide', 'the tides'],
+    ['the tide', 'the  tide'],
+    ['the tide', 'thetide'],
+    ['the tide', 'the tide '],
+    ['', 'a'],
+    [' ', ' a '],
+    ['a\u00a0b', 'a\u00a0\u00a0b'],
+    ['a b c', 'a b c d e'],
+    ['one two three', 'one three'],
+    ['word', 'w\u3000ord'],
+    [guided, guided.replace('The harbour', 'The old harbour')],
+    [guided, guided.replace('# One', '# One more')],
+    [guided, guided.replace('-->', '- ->')],
+    [guided, guided.replace('-->\n\n', '-->')],
+    [guided, guided.replace('-->\n\n', '-->\n\nx')],
+    [guided, guided.replace('<!--', '<!-')],
+    [guided, guided.replace('\n\n<!--', ' x<!--')],
+    [guided, guided.replace('Say where', 'Say where exactly')],
+    ['a <!-- b', 'a <!-- b -->c'],
+    ['a<!-- b -->c', 'a<!-- b -->\nc'],
+    ['a -->', 'a <!-- -->'],
+    ['x\n<!-- a -->\n<!-- b -->\ny', 'x\n<!-- a -->\n<!-- b -->y'],
+    ['\u{1F600} a', '\u{1F600}\u{1F601} a'],
+  ])('counts %j → %j like the whole count', (before, after) => {
+    expect(wordCountAfterEdit(before, wordCount(before), after)).toBe(wordCount(after));
+    expect(wordCountAfterEdit(after, wordCount(after), before)).toBe(wordCount(before));
+  });
+
+  it('keeps the whole count through a long run of random edits', () => {
+    const pieces = ['a', 'b', ' ', '\n', '\t', '<!--', '-->', '\n\n', '#', '\u00a0', 'word'];
+    let seed = 7;
+    const next = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    // Long enough that the common start and end span many compared blocks.
+    let text = 'the light fell\n\n'.repeat(200) + guided + 'on the quay'.repeat(100);
+    let words = wordCount(text);
+    for (let step = 0; step < 3000; step++) {
+      const from = next(text.length + 1);
+      const to = Math.min(text.length, from + next(4));
+      const insert = Array.from({ length: next(3) }, () => pieces[next(pieces.length)]).join('');
+      const edited = text.slice(0, from) + insert + text.slice(to);
+      words = wordCountAfterEdit(text, words, edited);
+      expect(words).toBe(wordCount(edited));
+      text = edited;
+    }
+  });
+});
+
+describe('countWords', () => {
+  it('gives the whole count for a body and for each edit of it', () => {
+    const body = 'the light fell\n\n'.repeat(50) + guided;
+    expect(countWords(body)).toBe(wordCount(body));
+    const typed = body + ' and more';
+    expect(countWordsAfterEdit(body, typed)).toBe(wordCount(typed));
+    expect(countWords(typed)).toBe(wordCount(typed));
+    expect(countWordsAfterEdit(typed, body)).toBe(wordCount(body));
+  });
+});
