@@ -15,7 +15,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libbrotli-dev brotli nlohmann-json3-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   clang-format
-  xvfb xauth dbus-x11 fonts-dejavu-core
+  xvfb xauth dbus-x11 at-spi2-core fonts-dejavu-core
   chromium
 )
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi
@@ -29,7 +29,7 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "deps: installing ${missing[*]}"
   as_root apt-get update
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 
 # Vite 8 needs Node.js 20.19 or newer.
