@@ -5,6 +5,7 @@ import { AccountIcon } from './AccountIcon';
 import { libraryText } from './libraryTexts';
 import { nextTheme } from './themes';
 import { Wordmark } from './Wordmark';
+import { IconButton } from './IconButton';
 
 export interface LibraryHeaderProps {
   lang: string;
@@ -23,25 +24,13 @@ export function LibraryHeader({ lang, onNewBook, onAccount }: LibraryHeaderProps
       <Wordmark height={31} />
       {/* The import button (a .md, .txt or .docx file into a new book) takes this place. */}
       <span className="spacer" />
-      <button
-        type="button"
-        className="icon"
-        title={themeLabel}
-        aria-label={themeLabel}
-        onClick={() => setSettings({ theme: nextTheme(theme) })}
-      >
+      <IconButton label={themeLabel} onClick={() => setSettings({ theme: nextTheme(theme) })}>
         {theme === 'dark' ? <Sun size={18} /> : <Moon size={18} />}
-      </button>
-      <button
-        type="button"
-        className="icon"
-        title={message(lang, 'account')}
-        aria-label={message(lang, 'account')}
-        onClick={onAccount}
-      >
+      </IconButton>
+      <IconButton label={message(lang, 'account')} onClick={onAccount}>
         {/* Here the Drive status plays no part: only an account counts as signed in. */}
         <AccountIcon status={sync.status} signedIn={account !== null} />
-      </button>
+      </IconButton>
       <select
         className="field langpick"
         aria-label={message(lang, 'language')}

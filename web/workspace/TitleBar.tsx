@@ -3,6 +3,7 @@ import type { ReactNode } from 'react';
 import { message } from '../i18n';
 import { displayTitle, type Book, type BookItem } from '../store';
 import { dragRegionProps } from './dragRegion';
+import { IconButton } from './IconButton';
 
 export interface TitleBarProps {
   lang: string;
@@ -38,54 +39,34 @@ export function TitleBar(props: TitleBarProps) {
         <span className="title-chapter"> · {displayTitle(chapter, untitled)}</span>
       </button>
       <span className="spacer" {...dragRegionProps} />
-      <button
-        type="button"
-        className="icon"
+      <IconButton
+        label={sidebarLabel}
         title={`${sidebarLabel} (⌘\\)`}
-        aria-label={sidebarLabel}
-        aria-pressed={props.pinned}
+        pressed={props.pinned}
         onClick={props.onToggleSidebar}
       >
         <Library />
-      </button>
-      <button
-        type="button"
-        className="icon"
-        title={message(lang, 'account')}
-        aria-label={message(lang, 'account')}
-        onClick={props.onAccount}
-      >
+      </IconButton>
+      <IconButton label={message(lang, 'account')} onClick={props.onAccount}>
         {props.accountIcon}
-      </button>
-      <button
-        type="button"
-        className="icon"
-        title={message(lang, 'fullscreen')}
-        aria-label={message(lang, 'fullscreen')}
-        onClick={props.onFullScreen}
-      >
+      </IconButton>
+      <IconButton label={message(lang, 'fullscreen')} onClick={props.onFullScreen}>
         <Maximize />
-      </button>
-      <button
-        type="button"
-        className="icon"
-        title={message(lang, 'formatting')}
-        aria-label={message(lang, 'formatting')}
-        aria-pressed={props.toolsShown}
+      </IconButton>
+      <IconButton
+        label={message(lang, 'formatting')}
+        pressed={props.toolsShown}
         onClick={props.onToggleTools}
       >
         <Type />
-      </button>
-      <button
-        type="button"
-        className="icon"
-        title={message(lang, 'panelToggle')}
-        aria-label={message(lang, 'panelToggle')}
-        aria-pressed={props.panelOpen}
+      </IconButton>
+      <IconButton
+        label={message(lang, 'panelToggle')}
+        pressed={props.panelOpen}
         onClick={props.onTogglePanel}
       >
         <PanelRight />
-      </button>
+      </IconButton>
     </header>
   );
 }

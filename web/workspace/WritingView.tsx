@@ -15,6 +15,7 @@ import { useDictation } from './useDictation';
 import { useFullScreen } from './useFullScreen';
 import { VersionPanel } from './VersionPanel';
 import { editorDocId, isPeekZone, isWideWindow } from './writingModel';
+import { IconButton } from './IconButton';
 
 export type PanelTab = 'publish' | 'history' | 'stats' | 'settings';
 
@@ -102,26 +103,20 @@ export function WritingView(props: WritingViewProps) {
           onDictate={toggleDictation}
           right={
             <>
-              <button
-                type="button"
-                className="icon"
-                title={focusLabel}
-                aria-label={focusLabel}
-                aria-pressed={settings.focus}
+              <IconButton
+                label={focusLabel}
+                pressed={settings.focus}
                 onClick={() => setSettings({ focus: !settings.focus })}
               >
                 <Eye />
-              </button>
-              <button
-                type="button"
-                className="icon"
-                title={message(lang, 'typewriter')}
-                aria-label={message(lang, 'typewriter')}
-                aria-pressed={settings.typewriter}
+              </IconButton>
+              <IconButton
+                label={message(lang, 'typewriter')}
+                pressed={settings.typewriter}
                 onClick={() => setSettings({ typewriter: !settings.typewriter })}
               >
                 <Keyboard />
-              </button>
+              </IconButton>
             </>
           }
         />
