@@ -18,6 +18,7 @@ export type {
   SyncConflict,
   SyncState,
   SyncStatus,
+  ThemeId,
   Version,
   VersionLabel,
 } from './model';

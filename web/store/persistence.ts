@@ -3,7 +3,7 @@
 // time, flushed when the page goes away, and swapped on an owner switch.
 import type { StoreApi } from 'zustand';
 import { isUiLanguage, langFromQuery } from '../i18n';
-import type { ThemeId } from '../workspace';
+import type { ThemeId } from './model';
 import { database, libraryKey } from './database';
 import {
   defaultLibrary,

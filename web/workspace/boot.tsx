@@ -4,7 +4,7 @@ import { loadLanguagePack } from '../i18n';
 import { flushSaves, libraryStore } from '../store';
 import { App } from './App';
 import { installReloadRule } from './reloadRule';
-import { shellApi } from './shellApi';
+import { shellApi } from '../sync/account';
 
 /**
  * Keeps the message pack of the interface language loaded: whenever the language changes (stored

@@ -1,4 +1,5 @@
-import { DRAG_REGION_ATTRIBUTE } from './shellApi';
+/** The attribute that marks an element by which the window may be dragged. */
+export const DRAG_REGION_ATTRIBUTE = 'data-quillborne-drag-region';
 
 /**
  * Marks an element as a region by which the window is dragged. The desktop shell's own page script

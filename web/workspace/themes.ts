@@ -1,6 +1,8 @@
-/** The theme ids, in the order the settings swatches and the library's theme button cycle through. */
-export type ThemeId = 'light' | 'paper' | 'sepia' | 'pink' | 'graphite' | 'dark' | 'custom';
+import type { ThemeId } from '../store';
 
+export type { ThemeId };
+
+/** The theme ids, in the order the settings swatches and the library's theme button cycle through. */
 export const themeOrder: readonly ThemeId[] = [
   'light',
   'paper',

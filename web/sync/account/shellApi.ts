@@ -5,9 +5,6 @@
  */
 export const SHELL_GLOBAL_NAME = '__QUILLBORNE__';
 
-/** The attribute that marks an element by which the window may be dragged. */
-export const DRAG_REGION_ATTRIBUTE = 'data-quillborne-drag-region';
-
 export interface ShellApi {
   core: {
     invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
