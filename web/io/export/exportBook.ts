@@ -1,0 +1,55 @@
+// The export module's entry, loaded by the publish panel on the first export
+// together with marked and DOMPurify; the typesetter follows only when a
+// section holds a formula.
+import type { Book } from '../../store';
+import { downloadFile } from './downloadFile';
+import { exportSlug } from './exportSlug';
+import { htmlDocument } from './htmlDocument';
+import { toMarkdown } from './markdown';
+import { printDocument } from './printDocument';
+import { selectForExport, type ExportFormat, type ExportMode } from './sections';
+
+const DOCX_TYPE = 'application/vnd.openxmlformats-officedocument.wordprocessingml.document';
+const EPUB_TYPE = 'application/epub+zip';
+
+/** Package writers, by format; a missing one fails its export through the panel's error path. */
+const packageWriters: Partial<Record<'docx' | 'epub', (book: Book) => Uint8Array | Promise<Uint8Array>>> = {};
+
+async function writePackage(format: 'docx' | 'epub', book: Book): Promise<Uint8Array> {
+  const writer = packageWriters[format];
+  if (writer === undefined)
+    throw new Error(`the ${format === 'docx' ? 'Word' : 'EPUB'} writer is not available`);
+  return writer(book);
+}
+
+/**
+ * Writes one book as a file: settles once the file was handed to the download
+ * or the print frame was set up; rejects, with nothing downloaded, when a
+ * writer fails.
+ */
+export async function exportBook(
+  book: Book,
+  format: ExportFormat,
+  mode: ExportMode = 'book',
+  notesTitle = 'Notes',
+): Promise<void> {
+  const chosen = selectForExport(book, mode, notesTitle);
+  const stem = exportSlug(chosen.title);
+  switch (format) {
+    case 'md':
+      downloadFile(`${stem}.md`, toMarkdown(chosen), 'text/markdown');
+      return;
+    case 'html':
+      downloadFile(`${stem}.html`, await htmlDocument(chosen), 'text/html');
+      return;
+    case 'pdf':
+      printDocument(await htmlDocument(chosen));
+      return;
+    case 'docx':
+      downloadFile(`${stem}.docx`, await writePackage('docx', chosen), DOCX_TYPE);
+      return;
+    case 'epub':
+      downloadFile(`${stem}.epub`, await writePackage('epub', chosen), EPUB_TYPE);
+      return;
+  }
+}

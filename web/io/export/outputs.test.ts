@@ -1,0 +1,176 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from 'vitest';
+import type { Book, BookItem } from '../../store';
+import { escapeXml } from './escapeXml';
+import { exportSlug } from './exportSlug';
+import { exportCss, htmlDocument, toHtmlBody } from './htmlDocument';
+import { toMarkdown } from './markdown';
+import { prepareForExport } from './prepareForExport';
+import { sectionHtml } from './sectionHtml';
+
+const chapter = (body: string, extra: Partial<BookItem> = {}): BookItem => ({
+  id: body,
+  kind: 'chapter',
+  title: '',
+  body,
+  updated: 0,
+  versions: [],
+  ...extra,
+});
+const book = (items: BookItem[], extra: Partial<Book> = {}): Book => ({
+  id: 'b',
+  title: 'Deniz & <Fener>',
+  author: '',
+  created: 0,
+  items,
+  activeId: '',
+  ...extra,
+});
+
+describe('exportSlug', () => {
+  it.each([
+    ['Şiir Kitabı', 'şiir-kitabı'],
+    ['Hello, World!', 'hello-world'],
+    ['Война и мир', 'kitap'],
+    ['İz', 'i-z'],
+    ['  ../../etc/passwd  ', 'etc-passwd'],
+    ['', 'kitap'],
+  ])('%j gives %j', (title, stem) => {
+    expect(exportSlug(title)).toBe(stem);
+  });
+});
+
+describe('escapeXml', () => {
+  it('escapes the four characters in order and keeps apostrophes', () => {
+    expect(escapeXml(`a&b <c> "d" it's &amp;`)).toBe("a&amp;b &lt;c&gt; &quot;d&quot; it's &amp;amp;");
+  });
+});
+
+describe('prepareForExport', () => {
+  it.each([
+    ['a display formula over several lines', 'Before\n\n$$\na + b\n= c\n$$\n\nAfter', 'display="block"'],
+    ['a display formula on one line', '$$x^2$$', 'display="block"'],
+    ['an inline formula', 'the value $x$ grows', '<math'],
+  ])('typesets %s as MathML behind a placeholder', async (_, md, mark) => {
+    const prepared = await prepareForExport(md);
+    expect(prepared.md).not.toContain('$');
+    expect(prepared.md).toMatch(/@@QBMATH0@@/);
+    const filled = prepared.fill(prepared.md);
+    expect(filled).toContain(mark);
+    expect(filled).not.toContain('class="katex-html"');
+  });
+
+  it.each(['costs $5 and $10', 'escaped \\$x$ stays', '$ x$ has a space'])('leaves %j alone', async (md) => {
+    expect((await prepareForExport(md)).md).toBe(md);
+  });
+
+  it('numbers display formulas first, then inline ones, and fills unknown placeholders with nothing', async () => {
+    const prepared = await prepareForExport('$a$ and $$b$$');
+    expect(prepared.md).toBe('@@QBMATH1@@ and @@QBMATH0@@');
+    expect(prepared.fill('@@QBMATH7@@!')).toBe('!');
+  });
+
+  it.each([
+    [
+      'a video file',
+      '![clip](https://example.org/a"b.mp4)',
+      '<video controls src="https://example.org/a%22b.mp4"></video>',
+    ],
+    [
+      'a video file in angle brackets',
+      '![](<https://example.org/v.webm?x=1>)',
+      '<video controls src="https://example.org/v.webm?x=1"></video>',
+    ],
+    [
+      'a YouTube page',
+      '![Talk](https://www.youtube.com/watch?v=abcdefghijk)',
+      '[Talk](https://www.youtube.com/watch?v=abcdefghijk)',
+    ],
+    [
+      'a Vimeo page without alternative text',
+      '![](https://vimeo.com/123)',
+      '[https://vimeo.com/123](https://vimeo.com/123)',
+    ],
+    ['a picture', '![cover](https://example.org/c.png)', '![cover](https://example.org/c.png)'],
+    ['a picture with a title', '![x](https://example.org/v.mp4 "t")', '![x](https://example.org/v.mp4 "t")'],
+  ])('turns %s into the right Markdown', async (_, md, expected) => {
+    expect((await prepareForExport(md)).md).toBe(expected);
+  });
+});
+
+describe('sectionHtml', () => {
+  it('sanitises the chapter HTML but keeps video controls and the MathML', async () => {
+    const html = await sectionHtml(
+      '# One\n\n<img src=x onerror="alert(1)"><script>alert(2)</script>\n\n![v](https://e.org/v.mp4)\n\n$$x^2$$',
+    );
+    expect(html).toContain('<h1>One</h1>');
+    expect(html).not.toMatch(/onerror|<script/);
+    expect(html).toMatch(/<video (controls="?"? )?src="https:\/\/e\.org\/v\.mp4"( controls="?"?)?><\/video>/);
+    expect(html).toMatch(/<math[^>]*display="block"/);
+    expect(html).toContain('<annotation encoding="application/x-tex">x^2</annotation>');
+  });
+
+  // A formula the typesetter refuses would go in as its source after the
+  // sanitiser ran: it must arrive as text, never as markup.
+  it.each([
+    ['$<img src=x onerror=alert(1)>$', '<img'],
+    ['$a<b$', '<b'],
+  ])('puts the untypeset formula %j in as text', async (tex) => {
+    const { default: katex } = await import('katex');
+    const original = katex.renderToString;
+    katex.renderToString = () => {
+      throw new Error('no typesetter');
+    };
+    try {
+      const html = await sectionHtml(`before ${tex} after`);
+      expect(html).toBe(`<p>before ${escapeXml(tex)} after</p>\n`);
+      const parsed = new DOMParser().parseFromString(`<p>${html}</p>`, 'application/xml');
+      expect(parsed.querySelector('parsererror')).toBeNull();
+    } finally {
+      katex.renderToString = original;
+    }
+  });
+});
+
+describe('toMarkdown and toHtmlBody', () => {
+  const items = [
+    chapter('# One\n\n<!-- guide -->\n\nText with $$x^2$$.  \n'),
+    chapter('# Two', { level: 2 }),
+    chapter('# Gone', { trashed: 1 }),
+  ];
+
+  it('writes Markdown without an author line when there is none, TeX kept, guides gone', () => {
+    expect(toMarkdown(book(items))).toBe(
+      '# Deniz & <Fener>\n\n# One\n\nText with $$x^2$$.\n\n* * *\n\n# Two\n',
+    );
+  });
+
+  it('writes the author in italics between title and text', () => {
+    expect(toMarkdown(book([chapter('Hi')], { author: 'Ada' }))).toBe('# Deniz & <Fener>\n\n*Ada*\n\nHi\n');
+  });
+
+  it.each([
+    ['', '<h1>Deniz &amp; &lt;Fener&gt;</h1>\n<section>'],
+    ['A & "B"', '<h1>Deniz &amp; &lt;Fener&gt;</h1>\n<p><em>A &amp; &quot;B&quot;</em></p>\n<section>'],
+  ])('heads the HTML body with the escaped title and author %j', async (author, head) => {
+    const html = await toHtmlBody(book(items, { author }));
+    expect(html.startsWith(head)).toBe(true);
+    expect(html.match(/<section>/g)).toHaveLength(1);
+    expect(html).toContain('<hr>');
+  });
+});
+
+describe('htmlDocument', () => {
+  it.each([
+    [undefined, 'tr', 'ltr'],
+    ['ar', 'ar', 'rtl'],
+    ['ota', 'ota-Arab', 'rtl'],
+    ['ku', 'ku-Latn', 'ltr'],
+  ])('a book in %s gets lang %s and dir %s', async (lang, tag, dir) => {
+    const html = await htmlDocument(book([chapter('# Bir')], { lang }));
+    expect(html.startsWith(`<!doctype html>\n<html lang="${tag}" dir="${dir}">`)).toBe(true);
+    expect(html).toContain(`<style>${exportCss}</style>`);
+    expect(html).toContain('<title>Deniz &amp; &lt;Fener&gt;</title>');
+    expect(html).toContain('<meta charset="utf-8">');
+  });
+});
