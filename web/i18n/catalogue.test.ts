@@ -168,6 +168,21 @@ describe('message catalogue', () => {
         '章の構成',
       ],
     ],
+    // The panel's side follows the writing direction, so no language may call it the right one.
+    [
+      'panelToggle',
+      [
+        'اللوحة الجانبية',
+        'يان پانو',
+        'Yan panel',
+        'Panela kêlekê',
+        'Side panel',
+        'Seitenbereich',
+        'Panneau latéral',
+        'Боковая панель',
+        'サイドパネル',
+      ],
+    ],
   ] as const)('%s keeps its text in all nine languages', (key, texts) => {
     expect(['ar', 'ota', 'tr', 'ku', 'en', 'de', 'fr', 'ru', 'ja'].map((code) => maps[code][key])).toEqual(
       texts,

@@ -36,6 +36,7 @@ export {
   isNoteOrPlan,
   isPlan,
   isServerDirty,
+  isTrashed,
   liveItems,
   makeBook,
   makeDefaultSettings,

@@ -4,14 +4,20 @@ import { LibraryPage } from './LibraryPage';
 import { readFlag, SIDEBAR_KEY, TOOLS_KEY, writeFlag } from './persistentFlag';
 import { useRootAttributes } from './useRootAttributes';
 import { useWindowKeys } from './useWindowKeys';
-import { WritingView, type PanelTab } from './WritingView';
+import { WritingView, type PanelTab, type WritingViewProps } from './WritingView';
 import { openChapter } from './writingModel';
 
 /** The root: loading mark, library page or writing view, and the whole-window behaviours. */
 export function App() {
-  // The whole store: every change renders the frame again (the word totals and arrows are cheap).
-  const state = useLibrary();
-  const lang = state.settings.lang;
+  // Only what decides the frame: typing changes the open book on every key, and the frame must not
+  // render again for it (the writing view below reads the book itself).
+  const ready = useLibrary((state) => state.ready);
+  const settings = useLibrary((state) => state.settings);
+  const showsBook = useLibrary((state) => {
+    const book = activeBook(state);
+    return book !== undefined && openChapter(book) !== undefined;
+  });
+  const lang = settings.lang;
   const [pinned, setPinnedState] = useState(() => readFlag(SIDEBAR_KEY));
   const [toolsShown, setToolsState] = useState(() => readFlag(TOOLS_KEY));
   const [panel, setPanel] = useState<PanelTab | null>(null);
@@ -41,21 +47,17 @@ export function App() {
       });
   }, []);
 
-  useRootAttributes(state.settings);
+  useRootAttributes(settings);
   useWindowKeys({
     library: () => useLibrary.getState().openBook(null),
     toggleSidebar: () => setPinned(!pinnedRef.current),
   });
 
-  if (!state.ready) return <div className="loading">…</div>;
-  const book = activeBook(state);
-  const chapter = book && openChapter(book);
+  if (!ready) return <div className="loading">…</div>;
   // A book whose open chapter is gone shows the shelf rather than a writing view with nothing in it.
-  if (!book || !chapter) return <LibraryPage lang={lang} />;
+  if (!showsBook) return <LibraryPage lang={lang} />;
   return (
-    <WritingView
-      book={book}
-      chapter={chapter}
+    <OpenBookView
       lang={lang}
       pinned={pinned}
       setPinned={setPinned}
@@ -65,4 +67,12 @@ export function App() {
       setPanel={setPanel}
     />
   );
+}
+
+/** The writing view of the open book: the one part of the frame that follows every keystroke. */
+function OpenBookView(props: Omit<WritingViewProps, 'book' | 'chapter'>) {
+  const book = useLibrary(activeBook);
+  const chapter = book && openChapter(book);
+  if (!book || !chapter) return null;
+  return <WritingView book={book} chapter={chapter} {...props} />;
 }

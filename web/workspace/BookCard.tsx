@@ -3,9 +3,9 @@ import type { MouseEvent } from 'react';
 import { message } from '../i18n';
 import { useLibrary, type Book } from '../store';
 import { BookCover } from './BookCover';
+import { countWithNoun } from './cardCounts';
 import { lastSentence } from './lastSentence';
 import { libraryText } from './libraryTexts';
-import { formatNumber } from './StatusLine';
 import { bookWords, chapterCount } from './writingModel';
 
 export interface BookCardProps {
@@ -39,8 +39,8 @@ export function BookCard({ book, lang, onEdit }: BookCardProps) {
         </button>
         <div className="meta">
           <span>
-            {formatNumber(bookWords(book), lang)} {message(lang, 'words')} · {chapterCount(book)}{' '}
-            {message(lang, 'chapters')}
+            {countWithNoun(bookWords(book), 'words', lang)} ·{' '}
+            {countWithNoun(chapterCount(book), 'chapters', lang)}
           </span>
           <button
             type="button"

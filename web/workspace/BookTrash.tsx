@@ -1,6 +1,6 @@
 import { RotateCcw } from 'lucide-react';
 import { message } from '../i18n';
-import { useLibrary } from '../store';
+import { isTrashed, useLibrary } from '../store';
 import { EmptyTrashButton } from './EmptyTrashButton';
 import { shortDate } from './shortDate';
 
@@ -8,7 +8,7 @@ import { shortDate } from './shortDate';
 export function BookTrash({ lang }: { lang: string }) {
   const books = useLibrary((state) => state.books);
   const { restoreBook, purgeBook, emptyBookTrash } = useLibrary.getState();
-  const trashed = books.filter((book) => book.trashed !== undefined);
+  const trashed = books.filter(isTrashed);
   if (trashed.length === 0) return null;
   return (
     <section className="trash">

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { useLibrary } from '../store';
+import { isTrashed, useLibrary } from '../store';
 import { BookCard } from './BookCard';
 import { BookDetailsDialog } from './BookDetailsDialog';
 import { BookTrash } from './BookTrash';
@@ -15,7 +15,7 @@ export function LibraryPage({ lang }: { lang: string }) {
   const [editing, setEditing] = useState<string | null>(null);
   const [picking, setPicking] = useState(false);
   const t = libraryText(lang);
-  const live = books.filter((book) => book.trashed === undefined);
+  const live = books.filter((book) => !isTrashed(book));
 
   return (
     <div className="library workspace-library">

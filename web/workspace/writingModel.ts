@@ -1,8 +1,16 @@
-import { isNoteOrPlan, liveItems, manuscriptItems, wordCount, type Book, type BookItem } from '../store';
+import {
+  isNoteOrPlan,
+  isTrashed,
+  liveItems,
+  manuscriptItems,
+  wordCount,
+  type Book,
+  type BookItem,
+} from '../store';
 
 /** The chapter the writing view shows: the book's `activeId`, when that names a live chapter. */
 export function openChapter(book: Book): BookItem | undefined {
-  return book.items.find((item) => item.id === book.activeId && item.kind === 'chapter' && !item.trashed);
+  return book.items.find((item) => item.id === book.activeId && item.kind === 'chapter' && !isTrashed(item));
 }
 
 /**

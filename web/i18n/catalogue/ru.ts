@@ -93,7 +93,7 @@ export const ru: MessageMap = {
   fullscreen: 'Во весь экран',
   formatting: 'Форматирование',
   sidebarToggle: 'Закрепить боковую панель',
-  panelToggle: 'Правая панель',
+  panelToggle: 'Боковая панель',
   stats: 'Цель',
   settings: 'Настройки',
   readTime: 'Время чтения',

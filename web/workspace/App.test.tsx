@@ -1,0 +1,32 @@
+// @vitest-environment jsdom
+import 'fake-indexeddb/auto';
+import { act, cleanup, render } from '@testing-library/react';
+import { afterEach, expect, it, vi } from 'vitest';
+import { libraryStore, makeBook } from '../store';
+import { App } from './App';
+import { useRootAttributes } from './useRootAttributes';
+
+// The frame's own renders are counted through the one hook it calls on every render; the writing
+// view is a stand-in, so only the frame's reaction to the store is measured.
+vi.mock('./useRootAttributes', () => ({ useRootAttributes: vi.fn() }));
+vi.mock('./WritingView', () => ({ WritingView: () => <div className="writing-stub" /> }));
+
+afterEach(cleanup);
+
+it('the frame does not render again while the writer types', async () => {
+  const book = makeBook('Typed', 'en');
+  render(<App />);
+  await act(async () => {
+    await vi.waitFor(() => expect(libraryStore.getState().ready).toBe(true));
+    libraryStore.setState({ books: [book], activeBookId: book.id });
+  });
+  const frames = vi.mocked(useRootAttributes).mock.calls.length;
+  act(() => {
+    for (let key = 0; key < 20; key += 1) {
+      libraryStore.getState().setBody(book.items[0].id, 'Typed text ' + 'x'.repeat(key));
+    }
+  });
+  expect(libraryStore.getState().books[0].items[0].body).toBe('Typed text ' + 'x'.repeat(19));
+  expect(vi.mocked(useRootAttributes).mock.calls.length).toBe(frames);
+  expect(document.querySelector('.writing-stub')).not.toBeNull();
+});
