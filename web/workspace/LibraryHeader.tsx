@@ -1,4 +1,5 @@
-import { Moon, Plus, Sun } from 'lucide-react';
+import { Moon, Plus, Sun, Upload } from 'lucide-react';
+import { importText } from '../io';
 import { message, uiLanguages } from '../i18n';
 import { useLibrary } from '../store';
 import { AccountIcon } from './AccountIcon';
@@ -10,10 +11,11 @@ import { IconButton } from './IconButton';
 export interface LibraryHeaderProps {
   lang: string;
   onNewBook(): void;
+  onImport(): void;
   onAccount(): void;
 }
 
-export function LibraryHeader({ lang, onNewBook, onAccount }: LibraryHeaderProps) {
+export function LibraryHeader({ lang, onNewBook, onImport, onAccount }: LibraryHeaderProps) {
   const theme = useLibrary((state) => state.settings.theme);
   const sync = useLibrary((state) => state.sync);
   const account = useLibrary((state) => state.account);
@@ -22,7 +24,9 @@ export function LibraryHeader({ lang, onNewBook, onAccount }: LibraryHeaderProps
   return (
     <header className="workspace-header">
       <Wordmark height={31} />
-      {/* The import button (a .md, .txt or .docx file into a new book) takes this place. */}
+      <button type="button" className="btn" onClick={onImport}>
+        <Upload size={14} /> {importText(lang).button}
+      </button>
       <span className="spacer" />
       <IconButton label={themeLabel} onClick={() => setSettings({ theme: nextTheme(theme) })}>
         {theme === 'dark' ? <Sun size={18} /> : <Moon size={18} />}

@@ -1,4 +1,5 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
+import { IMPORT_ACCEPT, importBook, importText } from '../io';
 import { isTrashed, useLibrary } from '../store';
 import { BookCard } from './BookCard';
 import { BookDetailsDialog } from './BookDetailsDialog';
@@ -14,6 +15,8 @@ export function LibraryPage({ lang }: { lang: string }) {
   const books = useLibrary((state) => state.books);
   const [editing, setEditing] = useState<string | null>(null);
   const [picking, setPicking] = useState(false);
+  const [importFailed, setImportFailed] = useState(false);
+  const fileInput = useRef<HTMLInputElement>(null);
   const t = libraryText(lang);
   const live = books.filter((book) => !isTrashed(book));
 
@@ -23,8 +26,28 @@ export function LibraryPage({ lang }: { lang: string }) {
       {/* The account dialog opens here once account sign-in exists. */}
       {editing && <BookDetailsDialog bookId={editing} lang={lang} onClose={() => setEditing(null)} />}
       {picking && <TemplatePicker lang={lang} onClose={() => setPicking(false)} />}
-      {/* The import's hidden file input and its failure notice go here, before the header. */}
-      <LibraryHeader lang={lang} onNewBook={() => setPicking(true)} onAccount={() => undefined} />
+      <input
+        ref={fileInput}
+        type="file"
+        accept={IMPORT_ACCEPT}
+        hidden
+        data-testid="import-file"
+        onChange={(event) => {
+          const file = event.target.files?.[0];
+          // Reset at once so that choosing the same file again still counts as a choice.
+          event.target.value = '';
+          if (!file) return;
+          setImportFailed(false);
+          importBook(file).catch(() => setImportFailed(true));
+        }}
+      />
+      {importFailed && <p role="alert">{importText(lang).failed}</p>}
+      <LibraryHeader
+        lang={lang}
+        onNewBook={() => setPicking(true)}
+        onImport={() => fileInput.current?.click()}
+        onAccount={() => undefined}
+      />
       {live.length === 0 ? (
         <section className="library-empty">
           <h2>{t.yours}</h2>

@@ -1,0 +1,76 @@
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { expect, test } from 'vitest';
+import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+
+const session = startDistSession();
+const docx = fileURLToPath(new URL('../io/import/fixtures/libreoffice.docx', import.meta.url));
+
+/** Everything the page keeps in its database, as text, whatever the layout of the keys. */
+function storedLibrary(page: Page): Promise<string> {
+  return page.evaluate(async () => {
+    const db = await new Promise<IDBDatabase>((resolve, reject) => {
+      const open = indexedDB.open('keyval-store');
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    const read = <T>(request: IDBRequest<T>) =>
+      new Promise<T>((resolve, reject) => {
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+    const store = db.transaction('keyval').objectStore('keyval');
+    const [keys, values] = await Promise.all([read(store.getAllKeys()), read(store.getAll())]);
+    db.close();
+    return JSON.stringify([keys, values]);
+  });
+}
+
+async function chooseFile(page: Page, file: string | { name: string; mimeType: string; buffer: Buffer }) {
+  const [chooser] = await Promise.all([
+    page.waitForEvent('filechooser'),
+    page.getByRole('button', { name: 'Import' }).click(),
+  ]);
+  await chooser.setFiles(file);
+}
+
+test('a Word file becomes an opened book; a refused file changes nothing and says so', async () => {
+  const context = await newIsolatedContext(session.browser);
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  await page.goto(session.server.origin + '/?lang=en');
+  await page.waitForSelector('.workspace-library');
+
+  await chooseFile(page, docx);
+  await page.waitForSelector('.cm-content');
+  await expect
+    .poll(() => page.locator('.cm-content').textContent())
+    .toContain('Opening words before any heading.');
+  await expect.poll(() => storedLibrary(page)).toContain('First Chapter');
+
+  await page.locator('.titlebar .title').click();
+  const card = page.locator('article.book');
+  await expect.poll(() => card.count()).toBe(1);
+  expect(await card.locator('h3').textContent()).toBe('libreoffice');
+
+  // Leaving the book is itself saved; take the stored library once that has landed.
+  await expect.poll(() => storedLibrary(page)).toContain('"activeBookId":null');
+  const before = await storedLibrary(page);
+  await chooseFile(page, { name: 'notes.rtf', mimeType: 'text/rtf', buffer: Buffer.from('{\\rtf1 x}') });
+  const alert = page.getByRole('alert');
+  await alert.waitFor();
+  expect(await alert.textContent()).toBe(
+    'Could not import. Choose Markdown, plain text or Word (up to 10 MB).',
+  );
+  // Nothing may be written: wait past the store's 600 ms save window, then compare.
+  await page.waitForTimeout(800);
+  expect(await storedLibrary(page)).toBe(before);
+  expect(await card.count()).toBe(1);
+
+  // The notice goes when the next file is chosen, and the same file can be chosen twice.
+  await chooseFile(page, { name: 'a.md', mimeType: 'text/markdown', buffer: Buffer.from('# A\n\ntext') });
+  await page.waitForSelector('.cm-content');
+  expect(await page.getByRole('alert').count()).toBe(0);
+  expect(errors).toEqual([]);
+  await context.close();
+});
