@@ -2,3 +2,17 @@
 // desktop mode is decided; the Drive client and the frame ask the same question through it.
 export { SHELL_GLOBAL_NAME, isDesktop, shellApi } from './shellApi';
 export type { ShellApi } from './shellApi';
+export {
+  accountBaseUrl,
+  apiFetch,
+  bookPath,
+  desktopSignIn,
+  desktopSignOut,
+  getAccountToken,
+} from './accountClient';
+export type { ApiData, ApiOptions, ApiResult, MeResponse, RemoteBookSummary } from './accountClient';
+export { SyncFailure, syncBookWithServer } from './bookSync';
+export type { SyncFailureWord } from './bookSync';
+export { MalformedSyncReply, buildSyncRequest, readSyncResponse } from './syncProtocol';
+export type { BookMeta, ServerItem, SyncItem, SyncRequest, SyncResponse } from './syncProtocol';
+export { mergeSyncReply } from './syncMerge';

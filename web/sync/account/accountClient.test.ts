@@ -1,0 +1,191 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { SHELL_GLOBAL_NAME } from './shellApi';
+
+type Client = typeof import('./accountClient');
+type Invoke = (command: string, args?: unknown) => Promise<unknown>;
+
+const globals = globalThis as Record<string, unknown>;
+let fetchMock: ReturnType<typeof vi.fn>;
+
+/** A fresh module per test: the token cache lives as long as a page, so each test is a new page. */
+async function loadClient(): Promise<Client> {
+  vi.resetModules();
+  return import('./accountClient');
+}
+
+function installShell(answers: Record<string, () => Promise<unknown>>): ReturnType<typeof vi.fn<Invoke>> {
+  const invoke = vi.fn<Invoke>((command) => {
+    const answer = answers[command];
+    return answer ? answer() : Promise.reject(`Command ${command} not found`);
+  });
+  globals[SHELL_GLOBAL_NAME] = { core: { invoke } };
+  return invoke;
+}
+
+function reply(status: number, body: string): void {
+  fetchMock.mockResolvedValueOnce(new Response(status === 204 ? null : body, { status }));
+}
+
+function sent(): { url: string; init: RequestInit & { headers: Record<string, string> } } {
+  const [url, init] = fetchMock.mock.calls.at(-1) as [
+    string,
+    RequestInit & { headers: Record<string, string> },
+  ];
+  return { url, init };
+}
+
+beforeEach(() => {
+  fetchMock = vi.fn();
+  vi.stubGlobal('fetch', fetchMock);
+});
+
+afterEach(() => {
+  delete globals[SHELL_GLOBAL_NAME];
+  vi.unstubAllGlobals();
+});
+
+describe('apiFetch in web mode', () => {
+  it('asks the page origin with cookies and no authorization', async () => {
+    const { apiFetch } = await loadClient();
+    reply(200, '{"user":{"id":"u1","name":"Ada"}}');
+    const result = await apiFetch('/me');
+    expect(result).toEqual({ status: 200, data: { user: { id: 'u1', name: 'Ada' } } });
+    const { url, init } = sent();
+    expect(url).toBe('/api/me');
+    expect(init.method).toBe('GET');
+    expect(init.credentials).toBe('same-origin');
+    expect(init.headers).toEqual({});
+    expect(init.body).toBeUndefined();
+  });
+
+  it.each([
+    ['DELETE without a body', { method: 'DELETE' }, 'DELETE', {}, undefined],
+    ['an empty object', { body: {} }, 'POST', { 'content-type': 'application/json' }, '{}'],
+    [
+      'keys in the caller’s order',
+      { body: { cursor: 3, items: [], meta: { title: 'T' } } },
+      'POST',
+      { 'content-type': 'application/json' },
+      '{"cursor":3,"items":[],"meta":{"title":"T"}}',
+    ],
+    [
+      'an explicit method with a body',
+      { method: 'PUT', body: [1] },
+      'PUT',
+      { 'content-type': 'application/json' },
+      '[1]',
+    ],
+  ])('sends %s', async (_name, options, method, headers, body) => {
+    const { apiFetch } = await loadClient();
+    reply(200, '{}');
+    await apiFetch('/books/x', options);
+    expect(sent().init).toMatchObject({ method, headers, body });
+  });
+
+  it.each([
+    ['an empty 204', 204, '', {}],
+    ['text that is no JSON', 502, '<html>Bad gateway</html>', {}],
+    ['the JSON null', 200, 'null', {}],
+    ['a bare number', 200, '42', {}],
+    ['a 500 with a JSON body', 500, '{"error":"x"}', { error: 'x' }],
+  ])('reads %s as a result', async (_name, status, body, data) => {
+    const { apiFetch } = await loadClient();
+    reply(status, body);
+    await expect(apiFetch('/books')).resolves.toEqual({ status, data });
+  });
+
+  it('fails only when no reply comes', async () => {
+    const { apiFetch } = await loadClient();
+    fetchMock.mockRejectedValueOnce(new TypeError('Failed to fetch'));
+    await expect(apiFetch('/books')).rejects.toThrow('Failed to fetch');
+  });
+});
+
+describe('apiFetch in desktop mode', () => {
+  it('asks the service origin with the bearer token and no cookies, asking the shell once', async () => {
+    const invoke = installShell({ account_token: async () => 'tok-1' });
+    const { apiFetch, accountBaseUrl } = await loadClient();
+    reply(200, '{"books":[]}');
+    reply(200, '{}');
+    await apiFetch('/books');
+    await apiFetch('/books/b1/sync', { body: { cursor: 0 } });
+    const { url, init } = sent();
+    expect(url).toBe(accountBaseUrl + '/api/books/b1/sync');
+    expect(accountBaseUrl).toBe(import.meta.env.VITE_ACCOUNT_BASE_URL);
+    expect(init.credentials).toBe('omit');
+    expect(init.headers).toEqual({ 'content-type': 'application/json', authorization: 'Bearer tok-1' });
+    expect(invoke).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['answers null', async () => null],
+    ['fails', async () => Promise.reject('no token file')],
+  ])('yields 401 and sends nothing when the shell %s, and does not ask again', async (_name, answer) => {
+    const invoke = installShell({ account_token: answer });
+    const { apiFetch, getAccountToken } = await loadClient();
+    await expect(apiFetch('/books')).resolves.toEqual({ status: 401, data: {} });
+    await expect(getAccountToken()).resolves.toBeNull();
+    expect(fetchMock).not.toHaveBeenCalled();
+    expect(invoke).toHaveBeenCalledTimes(1);
+  });
+
+  it('uses the token of a sign-in at once', async () => {
+    installShell({ account_token: async () => null, account_sign_in: async () => 'fresh' });
+    const { apiFetch, desktopSignIn } = await loadClient();
+    await expect(apiFetch('/me')).resolves.toEqual({ status: 401, data: {} });
+    await desktopSignIn();
+    reply(200, '{}');
+    await apiFetch('/me');
+    expect(sent().init.headers.authorization).toBe('Bearer fresh');
+  });
+
+  it('passes a failed sign-in on and keeps the token it had', async () => {
+    installShell({
+      account_token: async () => 'old',
+      account_sign_in: async () => Promise.reject('timed out'),
+    });
+    const { desktopSignIn, getAccountToken } = await loadClient();
+    await getAccountToken();
+    await expect(desktopSignIn()).rejects.toBe('timed out');
+    await expect(getAccountToken()).resolves.toBe('old');
+  });
+
+  it('forgets the token on sign-out even when the shell fails to remove it', async () => {
+    const invoke = installShell({
+      account_token: async () => 'tok',
+      account_sign_out: async () => Promise.reject('permission denied'),
+    });
+    const { apiFetch, desktopSignOut, getAccountToken } = await loadClient();
+    await getAccountToken();
+    await expect(desktopSignOut()).rejects.toBe('permission denied');
+    await expect(apiFetch('/books')).resolves.toEqual({ status: 401, data: {} });
+    expect(fetchMock).not.toHaveBeenCalled();
+    expect(invoke.mock.calls.map(([command]) => command)).toEqual(['account_token', 'account_sign_out']);
+  });
+
+  it('keeps a sign-out that finishes while the shell is still being asked for the token', async () => {
+    let answer: (token: string) => void = () => {};
+    installShell({
+      account_token: () => new Promise((resolve) => (answer = resolve)),
+      account_sign_out: async () => null,
+    });
+    const { desktopSignOut, getAccountToken } = await loadClient();
+    const asked = getAccountToken();
+    await desktopSignOut();
+    answer('stale');
+    await expect(asked).resolves.toBeNull();
+    await expect(getAccountToken()).resolves.toBeNull();
+  });
+});
+
+describe('bookPath', () => {
+  it.each([
+    ['b1', undefined, '/books/b1'],
+    ['b1', 'sync', '/books/b1/sync'],
+    ['../me', 'sync', '/books/..%2Fme/sync'],
+    ['a b?c#d', undefined, '/books/a%20b%3Fc%23d'],
+  ] as const)('puts %j in one path segment', async (id, action, path) => {
+    const { bookPath } = await loadClient();
+    expect(bookPath(id, action)).toBe(path);
+  });
+});

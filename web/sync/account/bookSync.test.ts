@@ -1,0 +1,137 @@
+import 'fake-indexeddb/auto';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { libraryStore, switchOwner, type Book, type BookItem } from '../../store';
+import { SyncFailure, syncBookWithServer } from './bookSync';
+
+const BOOK_ID = 'b 1/ü';
+
+function item(id: string, extra: Partial<BookItem> = {}): BookItem {
+  return { id, kind: 'chapter', title: '', body: '# ' + id, updated: 0, versions: [], ...extra };
+}
+
+function seed(extra: Partial<Book> = {}): Book {
+  const book: Book = {
+    id: BOOK_ID,
+    title: 'Book',
+    author: '',
+    created: 0,
+    items: [item('c1', { seq: 1, dirty: false }), item('c2', { dirty: true, seq: 2, body: 'new text' })],
+    activeId: 'c1',
+    remote: true,
+    cursor: 5,
+    ...extra,
+  };
+  libraryStore.setState({
+    books: [book],
+    activeBookId: BOOK_ID,
+    account: { id: 'u1', name: 'Ann' },
+    owner: 'u1',
+    remoteTick: 0,
+    saving: false,
+  });
+  return book;
+}
+
+let fetchMock: ReturnType<typeof vi.fn>;
+let answer: (status: number, body: unknown) => void;
+
+beforeEach(() => {
+  fetchMock = vi.fn(
+    () =>
+      new Promise<Response>((resolve) => {
+        answer = (status, body) => resolve(new Response(JSON.stringify(body), { status }));
+      }),
+  );
+  vi.stubGlobal('fetch', fetchMock);
+});
+
+afterEach(() => vi.unstubAllGlobals());
+
+/** Starts the sync, waits for its request, answers it and waits for the end. */
+async function syncAnswering(status: number, body: unknown): Promise<void> {
+  const run = syncBookWithServer(BOOK_ID);
+  await vi.waitFor(() => expect(fetchMock).toHaveBeenCalled());
+  answer(status, body);
+  return run;
+}
+
+describe('syncBookWithServer', () => {
+  it('posts the book’s request to its encoded path and merges the reply in one update', async () => {
+    seed();
+    const changes = vi.fn();
+    const stop = libraryStore.subscribe(changes);
+    await syncAnswering(200, {
+      accepted: { c2: 6 },
+      items: [{ id: 'c1', kind: 'chapter', title: '', body: 'from elsewhere', seq: 4 }],
+      conflicts: [],
+      cursor: 9,
+    });
+    stop();
+    const [url, init] = fetchMock.mock.calls[0] as [string, RequestInit];
+    expect(url).toBe('/api/books/b%201%2F%C3%BC/sync');
+    expect(init.method).toBe('POST');
+    expect(JSON.parse(String(init.body))).toEqual({
+      cursor: 5,
+      items: [{ id: 'c2', kind: 'chapter', title: '', body: 'new text', baseSeq: 2 }],
+    });
+    const state = libraryStore.getState();
+    expect(state.books[0]).toMatchObject({ cursor: 9 });
+    expect(state.books[0].items.map((it) => [it.body, it.seq, it.dirty])).toEqual([
+      ['from elsewhere', 4, false],
+      ['new text', 6, false],
+    ]);
+    expect(state.remoteTick).toBe(1);
+    expect(state.saving).toBe(true);
+    // The merge, then the save flag: one data update.
+    expect(changes).toHaveBeenCalledTimes(2);
+  });
+
+  it('leaves the store untouched when the reply changes nothing', async () => {
+    const book = seed({ items: [item('c1', { seq: 1, dirty: false })] });
+    const changes = vi.fn();
+    const stop = libraryStore.subscribe(changes);
+    await syncAnswering(200, { accepted: {}, items: [], conflicts: [], cursor: 5 });
+    stop();
+    expect(changes).not.toHaveBeenCalled();
+    expect(libraryStore.getState().books[0]).toBe(book);
+  });
+
+  it.each([
+    [401, { error: 'no' }, 'auth'],
+    [500, {}, 'sync'],
+    [404, {}, 'sync'],
+    [200, { accepted: {}, items: [] }, 'malformed'],
+  ])('fails on %s and merges nothing', async (status, body, word) => {
+    const book = seed();
+    const run = syncAnswering(status, body);
+    if (word === 'malformed') await expect(run).rejects.toThrow(/malformed sync reply/);
+    else await expect(run).rejects.toEqual(new SyncFailure(word as 'auth' | 'sync'));
+    expect(libraryStore.getState().books[0]).toBe(book);
+  });
+
+  it('leaves a book the service no longer has exactly as it was', async () => {
+    const book = seed({ metaDirty: true });
+    await syncAnswering(410, {});
+    expect(libraryStore.getState().books[0]).toBe(book);
+  });
+
+  it('sends nothing for a book that is not there', async () => {
+    seed();
+    await syncBookWithServer('elsewhere');
+    expect(fetchMock).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['the account changed', () => libraryStore.setState({ account: { id: 'u2', name: 'Bo' } })],
+    ['the library changed owner', () => switchOwner(null)],
+  ])('drops the reply when %s under the request', async (_name, change) => {
+    seed();
+    const run = syncBookWithServer(BOOK_ID);
+    await vi.waitFor(() => expect(fetchMock).toHaveBeenCalled());
+    await change();
+    const books = libraryStore.getState().books;
+    answer(401, {});
+    await expect(run).resolves.toBeUndefined();
+    expect(libraryStore.getState().books).toBe(books);
+  });
+});

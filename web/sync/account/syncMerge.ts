@@ -1,0 +1,258 @@
+// Merging the account service's reply for one book into the book as it is when the reply arrives.
+// The writer may have typed, renamed, re-levelled, reordered or purged while the request was under
+// way, so every decision compares the book of that moment with what was sent, never with the book
+// that was sent. Pure: the caller puts the result into the store in one update.
+import { isBookLanguage } from '../../i18n';
+import {
+  MAX_VERSIONS,
+  isServerDirty,
+  pickActiveChapter,
+  withLiveChapter,
+  type Book,
+  type BookItem,
+  type GenreId,
+  type RemovedItem,
+  type SyncConflict,
+} from '../../store';
+import {
+  GENRE_IDS,
+  metaValues,
+  sameMeta,
+  wireKind,
+  type SentBook,
+  type SentItem,
+  type ServerItem,
+  type SyncResponse,
+} from './syncProtocol';
+
+export interface MergeResult {
+  /** The merged book; the very same object when the reply changes nothing. */
+  book: Book;
+  /** The body of the book's open chapter was replaced or the chapter went away: the editor reloads. */
+  openChanged: boolean;
+}
+
+/** Every field that went out must still be as sent before the item counts as clean. */
+function unchangedSinceSent(item: BookItem, sent: SentItem): boolean {
+  return item.body === sent.body && item.title === sent.title && wireKind(item) === sent.kind;
+}
+
+function hasText(body: string): boolean {
+  return /\S/u.test(body);
+}
+
+/**
+ * The service's version of an item, keeping what never travels (trash, Drive link, narration) and
+ * the local body as a "sync" version when it is replaced. With `keepShape` the writer's title and
+ * level, changed while the refused request was under way, stay and go out again.
+ */
+function takeServerItem(
+  local: BookItem | undefined,
+  server: ServerItem,
+  now: number,
+  keepShape: boolean,
+): BookItem {
+  const item: BookItem = {
+    id: server.id,
+    kind: server.kind === 'part' ? 'part' : 'chapter',
+    title: server.title,
+    body: server.body,
+    updated: now,
+    versions: [],
+    dirty: false,
+  };
+  if (server.kind === 'scene') item.level = 2;
+  if (local && keepShape) {
+    item.kind = local.kind;
+    item.title = local.title;
+    if (local.level === 2) item.level = 2;
+    else delete item.level;
+    item.dirty = local.title !== server.title || wireKind(local) !== server.kind;
+  }
+  if (local) {
+    if (local.body === server.body) {
+      item.updated = local.updated;
+      item.versions = local.versions;
+    } else {
+      item.versions = hasText(local.body)
+        ? [{ t: now, body: local.body, label: 'sync' as const }, ...local.versions].slice(0, MAX_VERSIONS)
+        : local.versions;
+    }
+    if (local.trashed !== undefined) item.trashed = local.trashed;
+    if (local.drive !== undefined) item.drive = local.drive;
+    if (local.audio !== undefined) item.audio = local.audio;
+  }
+  item.seq = server.seq;
+  return item;
+}
+
+function sameItem(a: BookItem, b: BookItem): boolean {
+  return (
+    a.kind === b.kind &&
+    a.title === b.title &&
+    a.body === b.body &&
+    a.level === b.level &&
+    a.seq === b.seq &&
+    isServerDirty(a) === isServerDirty(b)
+  );
+}
+
+function sameIds(items: readonly BookItem[], ids: readonly string[]): boolean {
+  return items.length === ids.length && items.every((item, at) => item.id === ids[at]);
+}
+
+/** Stable: items the order does not name keep their relative order after every named one. */
+function sortByOrder(items: BookItem[], order: readonly string[]): BookItem[] {
+  const position = new Map<string, number>();
+  order.forEach((id, at) => {
+    if (!position.has(id)) position.set(id, at);
+  });
+  const sorted = items
+    .map((item, at) => ({ item, at, rank: position.get(item.id) ?? order.length }))
+    .sort((a, b) => a.rank - b.rank || a.at - b.at)
+    .map((entry) => entry.item);
+  return sorted.every((item, at) => item === items[at]) ? items : sorted;
+}
+
+function conflictMeta(book: Book): NonNullable<SyncConflict['meta']> {
+  const meta: NonNullable<SyncConflict['meta']> = { title: book.title, author: book.author };
+  if (book.genre !== undefined) meta.genre = book.genre;
+  if (book.lang !== undefined) meta.lang = book.lang;
+  return meta;
+}
+
+export function mergeSyncReply(
+  book: Book,
+  sent: SentBook,
+  reply: SyncResponse,
+  now: number = Date.now(),
+): MergeResult {
+  const refused = new Set(reply.conflicts.map((conflict) => conflict.id));
+  const metadataConflicts = reply.metadataConflicts ?? [];
+  const metaConflict = metadataConflicts.includes('meta');
+  const orderConflict = metadataConflicts.includes('order');
+  let openChanged = false;
+
+  // Slots keep their index while items are removed, so the id lookup stays valid to the end.
+  const slots: (BookItem | undefined)[] = book.items.slice();
+  const at = new Map<string, number>(slots.map((item, index) => [item!.id, index]));
+  let itemsChanged = false;
+  const put = (index: number, item: BookItem | undefined) => {
+    slots[index] = item;
+    itemsChanged = true;
+  };
+
+  let removed: RemovedItem[] = book.removed ?? [];
+  let removedChanged = false;
+  const setRemoved = (entries: RemovedItem[]) => {
+    removed = entries;
+    removedChanged = true;
+  };
+
+  // Accepted items: the new seq always; clean only when nothing that went out changed meanwhile.
+  for (const [id, seq] of Object.entries(reply.accepted)) {
+    const sentItem = sent.items.get(id);
+    if (!sentItem) continue;
+    const index = at.get(id);
+    const item = index === undefined ? undefined : slots[index];
+    if (!item || index === undefined) {
+      // Purged while its request was under way: the service now holds it at this seq, and the
+      // deletion has to name that seq or it would be refused and the item would come back.
+      const others = removed.filter((entry) => entry.id !== id);
+      setRemoved([...others, { id, seq }]);
+      continue;
+    }
+    const dirty = !unchangedSinceSent(item, sentItem);
+    if (item.seq !== seq || item.dirty !== dirty) put(index, { ...item, seq, dirty });
+  }
+
+  // The service's items, each judged on the working list as it stands.
+  for (const server of reply.items) {
+    const index = at.get(server.id);
+    const local = index === undefined ? undefined : slots[index];
+    if (server.deleted === true) {
+      if (!local || index === undefined) continue;
+      if (!isServerDirty(local)) {
+        put(index, undefined);
+        if (local.id === book.activeId) openChanged = true;
+      } else if ((local.seq ?? 0) < server.seq) {
+        // The writer changed an item another device deleted: the change stays and is based on the
+        // deletion, so the next request brings the item back instead of being refused for ever.
+        put(index, { ...local, seq: server.seq, dirty: true });
+      }
+      continue;
+    }
+    const sentItem = sent.items.get(server.id);
+    const refusedAsSent = refused.has(server.id) && sentItem !== undefined && local?.body === sentItem.body;
+    if (local && isServerDirty(local) && !refusedAsSent) continue;
+    // A rename or re-level made while the refused request was under way is the writer's newest
+    // word on the item; only the body is the service's to decide.
+    const keepShape = refusedAsSent && local !== undefined && !unchangedSinceSent(local, sentItem!);
+    const taken = takeServerItem(local, server, now, keepShape);
+    if (local && index !== undefined) {
+      if (sameItem(local, taken)) continue;
+      put(index, taken);
+      if (local.id === book.activeId && local.body !== taken.body) openChanged = true;
+    } else {
+      at.set(server.id, slots.length);
+      slots.push(taken);
+      itemsChanged = true;
+    }
+  }
+
+  let items = itemsChanged ? slots.filter((item): item is BookItem => item !== undefined) : book.items;
+  if (reply.order && (book.orderDirty !== true || orderConflict)) items = sortByOrder(items, reply.order);
+  items = withLiveChapter(items);
+  const activeId = pickActiveChapter(items, book.activeId);
+
+  const next: Book = { ...book, items, activeId, remote: true };
+  if (reply.cursor !== undefined) next.cursor = reply.cursor;
+
+  if (metadataConflicts.length > 0) {
+    const conflict: SyncConflict = { ...(book.syncConflict ?? {}) };
+    if (metaConflict) conflict.meta = conflictMeta(book);
+    if (orderConflict) conflict.order = sent.order;
+    next.syncConflict = conflict;
+  }
+
+  if (reply.meta && (book.metaDirty !== true || metaConflict)) {
+    next.title = reply.meta.title;
+    next.author = reply.meta.author;
+    const genre = reply.meta.genre;
+    if (genre && (GENRE_IDS as readonly string[]).includes(genre)) next.genre = genre as GenreId;
+    if (reply.meta.lang !== undefined && isBookLanguage(reply.meta.lang)) next.lang = reply.meta.lang;
+  }
+
+  if (book.metaDirty === true && (metaConflict || (sent.sentMeta && sameMeta(metaValues(book), sent.meta)))) {
+    next.metaDirty = false;
+  }
+  if (book.orderDirty === true && (orderConflict || (sent.sentOrder && sameIds(book.items, sent.order)))) {
+    next.orderDirty = false;
+  }
+
+  // Removed entries: done when accepted, or when the service answers with the item either way
+  // (kept or restored: it is back in the list; already deleted: nothing is left to delete).
+  const answered = new Set(
+    reply.items.filter((server) => server.deleted !== true).map((server) => server.id),
+  );
+  const goneThere = new Set(
+    reply.items.filter((server) => server.deleted === true).map((server) => server.id),
+  );
+  const done = (entry: RemovedItem) =>
+    answered.has(entry.id) ||
+    (sent.removed.get(entry.id) === entry.seq && (entry.id in reply.accepted || goneThere.has(entry.id)));
+  if (removed.some(done)) setRemoved(removed.filter((entry) => !done(entry)));
+  if (removedChanged) next.removed = removed;
+
+  const unchanged =
+    items === book.items &&
+    activeId === book.activeId &&
+    book.remote === true &&
+    next.cursor === book.cursor &&
+    next.syncConflict === book.syncConflict &&
+    sameMeta(metaValues(next), metaValues(book)) &&
+    next.metaDirty === book.metaDirty &&
+    next.orderDirty === book.orderDirty &&
+    next.removed === book.removed;
+  return { book: unchanged ? book : next, openChanged };
+}
