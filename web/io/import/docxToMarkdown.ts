@@ -70,12 +70,8 @@ function paragraphText(paragraph: Element): string {
   return text;
 }
 
-/**
- * The Markdown of a Word document: one entry per paragraph, joined by blank lines, with heading
- * paragraphs as first-level headings. Throws "document_limit" when the document part is missing or
- * larger than the limit, "invalid_document" when it is not plain XML.
- */
-export function docxToMarkdown(bytes: Uint8Array): string {
+/** The unpacked document part. Throws "document_limit" when it is missing or too large. */
+export function unpackDocument(bytes: Uint8Array): Uint8Array {
   let documentPart: Uint8Array | undefined;
   try {
     documentPart = readZipEntry(bytes, 'word/document.xml', DOCUMENT_LIMIT);
@@ -84,10 +80,19 @@ export function docxToMarkdown(bytes: Uint8Array): string {
     throw error;
   }
   if (!documentPart) throw new Error('document_limit');
+  return documentPart;
+}
+
+/** The parsed document part. Throws "invalid_document" when it is not plain XML. */
+export function parseDocument(documentPart: Uint8Array): Document {
   const doc = parsePart(documentPart);
   if (!doc) throw new Error('invalid_document');
-  const headings = headingStyleIds(bytes);
+  return doc;
+}
 
+/** One entry per paragraph, joined by blank lines; heading paragraphs become first-level headings. */
+export function documentMarkdown(doc: Document, docxBytes: Uint8Array): string {
+  const headings = headingStyleIds(docxBytes);
   const paragraphs: string[] = [];
   for (const element of descendants(doc)) {
     if (localName(element) !== 'p') continue;
@@ -96,4 +101,13 @@ export function docxToMarkdown(bytes: Uint8Array): string {
     paragraphs.push(HEADING_STYLE.test(style) || headings.has(style) ? '# ' + text : text);
   }
   return paragraphs.join('\n\n');
+}
+
+/**
+ * The Markdown of a Word document: one entry per paragraph, joined by blank lines, with heading
+ * paragraphs as first-level headings. Throws "document_limit" when the document part is missing or
+ * larger than the limit, "invalid_document" when it is not plain XML.
+ */
+export function docxToMarkdown(bytes: Uint8Array): string {
+  return documentMarkdown(parseDocument(unpackDocument(bytes)), bytes);
 }

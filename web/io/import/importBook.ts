@@ -1,5 +1,5 @@
 import { newId, useLibrary, type BookItem } from '../../store';
-import { readImportFile } from './readImportFile';
+import { nextTask, readImportFile } from './readImportFile';
 
 /**
  * Makes a new book of a .md, .txt or .docx file and opens it; resolves with the book's id. The file
@@ -8,6 +8,7 @@ import { readImportFile } from './readImportFile';
  */
 export async function importBook(file: File): Promise<string> {
   const { title, chunks } = await readImportFile(file);
+  await nextTask();
   const now = Date.now();
   const items: BookItem[] = chunks.map((body) => ({
     id: newId(),

@@ -1,4 +1,4 @@
-import { docxToMarkdown } from './docxToMarkdown';
+import { documentMarkdown, parseDocument, unpackDocument } from './docxToMarkdown';
 import { FILE_LIMIT, IMPORT_FORMATS } from './formats';
 
 /** A file read for import: its title and its chapters' Markdown, in file order. */
@@ -26,6 +26,30 @@ function decodeText(bytes: Uint8Array): string {
   }
 }
 
+/**
+ * Lets the page handle input between the stages of a long read. A message to oneself is a new task
+ * without the clamping and background throttling of timers.
+ */
+export function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+/** A Word document's Markdown, read in stages so that no single task holds the page for long. */
+async function readDocx(bytes: Uint8Array): Promise<string> {
+  const part = unpackDocument(bytes);
+  await nextTask();
+  const doc = parseDocument(part);
+  await nextTask();
+  return documentMarkdown(doc, bytes);
+}
+
 /** Reads a .md, .txt or .docx file into chapters. Rejects with an error code as the message. */
 export async function readImportFile(file: File): Promise<ImportResult> {
   if (file.size > FILE_LIMIT) throw new Error('file_limit');
@@ -34,7 +58,7 @@ export async function readImportFile(file: File): Promise<ImportResult> {
   if (!IMPORT_FORMATS.has(extension)) throw new Error('unsupported_format');
 
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const text = extension === 'docx' ? docxToMarkdown(bytes) : decodeText(bytes);
+  const text = extension === 'docx' ? await readDocx(bytes) : decodeText(bytes);
   if (text.trim() === '') throw new Error('empty_document');
 
   const chunks = text
