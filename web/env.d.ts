@@ -10,6 +10,10 @@ interface ImportMetaEnv {
   readonly VITE_VIDEO_PLAYER_HOST: string;
   /** Google OAuth client id of the web edition. */
   readonly VITE_GOOGLE_CLIENT_ID: string;
+  /** Origin of Google's APIs (the Drive API and its upload path), no trailing slash. */
+  readonly VITE_GOOGLE_API_ORIGIN: string;
+  /** Origin of Google's accounts host, which serves the web edition's browser sign-in script. */
+  readonly VITE_GOOGLE_ACCOUNTS_ORIGIN: string;
 }
 
 interface ImportMeta {

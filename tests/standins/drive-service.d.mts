@@ -1,0 +1,47 @@
+// Types of the stand-in Drive for the front end's TypeScript tests.
+export interface StandInFile {
+  id: string;
+  name: string;
+  version: string;
+  mimeType: string;
+  size?: string;
+  appProperties?: Record<string, string>;
+  parents: string[];
+  trashed: boolean;
+  content: Buffer;
+}
+
+export interface StandInRequest {
+  method: string;
+  path: string;
+  query: Record<string, string>;
+}
+
+export interface NewStandInFile {
+  name: string;
+  mimeType?: string;
+  parents?: string[];
+  appProperties?: Record<string, string | null>;
+  trashed?: boolean;
+  content?: string | Uint8Array;
+}
+
+export interface DriveService {
+  baseUrl: string;
+  tokenFor(email: string, lifetimeSeconds?: number): string;
+  expireTokens(): void;
+  failNext(failure: { status: number; times?: number; method?: string; path?: string | RegExp }): void;
+  setLatency(ms: number): void;
+  setPageSize(size: number): void;
+  setBrowserAccount(email: string | null, options?: { consented?: boolean; expiresIn?: number | null }): void;
+  revokedTokens(): string[];
+  requests: StandInRequest[];
+  files(email: string): StandInFile[];
+  file(email: string, id: string): StandInFile;
+  putFile(email: string, file: NewStandInFile): StandInFile;
+  changeFile(email: string, id: string, change: Partial<NewStandInFile>): StandInFile;
+  deleteFile(email: string, id: string): void;
+  stop(): Promise<void>;
+}
+
+export function startDriveService(options?: { anyToken?: string; port?: number }): Promise<DriveService>;

@@ -1,0 +1,205 @@
+// The few Google Drive API v3 requests the Drive sync needs. Every request carries a token from the
+// cache (never interactive); nothing is retried here: a failed request ends the pass, and the next
+// pass repeats the work.
+import { AUTH, DriveError, driveFailure } from './failures';
+import { clearGoogleToken, getGoogleToken } from './googleToken';
+import { DRIVE_API_BASE, DRIVE_UPLOAD_BASE, FILE_FIELDS, FOLDER_MIME } from './driveSettings';
+
+/** A Drive file with the fields the sync reads. */
+export interface DriveFile {
+  id: string;
+  name: string;
+  /** A decimal string, compared only for equality. */
+  version: string;
+  mimeType: string;
+  size?: string;
+  appProperties?: Record<string, string>;
+}
+
+/** The metadata sent with a folder, a file or an upload; `parents` only when creating. */
+export interface DriveMetadata {
+  name?: string;
+  mimeType?: string;
+  appProperties?: Record<string, string>;
+  parents?: string[];
+}
+
+export interface DriveRevision {
+  id: string;
+  version: string;
+}
+
+function discard(reply: Response): void {
+  reply.body?.cancel().catch(() => undefined);
+}
+
+export async function driveFetch(path: string, request: RequestInit = {}, base = DRIVE_API_BASE): Promise<Response> {
+  const token = await getGoogleToken(false);
+  const headers = new Headers(request.headers);
+  headers.set('authorization', 'Bearer ' + token);
+  const reply = await fetch(base + path, { ...request, headers });
+  if (reply.status === 401) {
+    discard(reply);
+    clearGoogleToken();
+    throw driveFailure(AUTH);
+  }
+  if (reply.status < 200 || reply.status > 299) {
+    discard(reply);
+    throw new DriveError(reply.status);
+  }
+  return reply;
+}
+
+/** A Drive id as one path segment: an id from a listing or the trash queue never reaches another path. */
+function filePath(id: string): string {
+  return '/files/' + encodeURIComponent(id);
+}
+
+function revision(value: { id: string; version: string | number }): DriveRevision {
+  return { id: value.id, version: String(value.version) };
+}
+
+export async function driveList(query: string): Promise<DriveFile[]> {
+  const files: DriveFile[] = [];
+  let pageToken: string | undefined;
+  do {
+    const parameters = new URLSearchParams({
+      q: query,
+      pageSize: '1000',
+      fields: `nextPageToken,files(${FILE_FIELDS})`,
+      spaces: 'drive',
+    });
+    if (pageToken !== undefined) parameters.set('pageToken', pageToken);
+    const reply = (await (await driveFetch('/files?' + parameters.toString())).json()) as {
+      files?: DriveFile[];
+      nextPageToken?: string;
+    };
+    if (reply.files) files.push(...reply.files);
+    pageToken = reply.nextPageToken || undefined;
+  } while (pageToken !== undefined);
+  return files;
+}
+
+export async function driveCreateFolder(
+  name: string,
+  parent: string | null,
+  appProperties: Record<string, string>,
+): Promise<DriveFile> {
+  const metadata: DriveMetadata = { name, mimeType: FOLDER_MIME };
+  if (parent !== null) metadata.parents = [parent];
+  metadata.appProperties = appProperties;
+  const reply = await driveFetch('/files?fields=' + FILE_FIELDS, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify(metadata),
+  });
+  return (await reply.json()) as DriveFile;
+}
+
+export async function drivePatch(id: string, fields: { name?: string; trashed?: true }): Promise<DriveRevision> {
+  const reply = await driveFetch(filePath(id) + '?fields=id,version', {
+    method: 'PATCH',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify(fields),
+  });
+  return revision(await reply.json());
+}
+
+/** One file's own metadata, also when it lies in the Drive trash: where it is and whether it is trashed. */
+export async function driveFileInfo(id: string): Promise<{ parents: string[]; trashed: boolean }> {
+  const reply = await driveFetch(filePath(id) + '?fields=parents,trashed');
+  const info = (await reply.json()) as { parents?: string[]; trashed?: boolean };
+  return { parents: info.parents ?? [], trashed: info.trashed === true };
+}
+
+export async function driveDownloadText(id: string): Promise<string> {
+  const reply = await driveFetch(filePath(id) + '?alt=media');
+  return new TextDecoder('utf-8').decode(await reply.arrayBuffer());
+}
+
+export async function driveDownloadBlob(id: string): Promise<Blob> {
+  const reply = await driveFetch(filePath(id) + '?alt=media');
+  const type = reply.headers.get('content-type') ?? '';
+  return new Blob([await reply.arrayBuffer()], { type });
+}
+
+function uploadAddress(id: string | null, uploadType: 'multipart' | 'resumable'): string {
+  return (id === null ? '/files' : filePath(id)) + `?uploadType=${uploadType}&fields=id,version`;
+}
+
+export async function driveUploadMultipart(
+  id: string | null,
+  metadata: DriveMetadata,
+  text: string,
+  contentType: string,
+): Promise<DriveRevision> {
+  // The text is not searched for the boundary: a fresh random one per upload makes a clash remote.
+  const boundary = 'qb' + Math.random().toString(36).slice(2);
+  const body = [
+    '--' + boundary,
+    'Content-Type: application/json; charset=UTF-8',
+    '',
+    JSON.stringify(metadata),
+    '--' + boundary,
+    `Content-Type: ${contentType}; charset=UTF-8`,
+    '',
+    text,
+    '--' + boundary + '--',
+  ].join('\r\n');
+  const reply = await driveFetch(
+    uploadAddress(id, 'multipart'),
+    {
+      method: id === null ? 'POST' : 'PATCH',
+      headers: { 'content-type': 'multipart/related; boundary=' + boundary },
+      body,
+    },
+    DRIVE_UPLOAD_BASE,
+  );
+  return revision(await reply.json());
+}
+
+export async function driveUploadResumable(
+  id: string | null,
+  metadata: DriveMetadata,
+  blob: Blob,
+): Promise<DriveRevision> {
+  const type = blob.type || 'application/octet-stream';
+  const opened = await driveFetch(
+    uploadAddress(id, 'resumable'),
+    {
+      method: id === null ? 'POST' : 'PATCH',
+      headers: {
+        'content-type': 'application/json; charset=UTF-8',
+        'x-upload-content-type': type,
+        'x-upload-content-length': String(blob.size),
+      },
+      body: JSON.stringify(metadata),
+    },
+    DRIVE_UPLOAD_BASE,
+  );
+  const location = opened.headers.get('location');
+  discard(opened);
+  if (!location) throw new DriveError(500);
+  // The session address is the authorisation of this upload; the token does not travel with it, and
+  // a 401 here says nothing about the cached token.
+  const reply = await fetch(location, { method: 'PUT', headers: { 'content-type': type }, body: blob });
+  if (reply.status < 200 || reply.status > 299) {
+    discard(reply);
+    throw new DriveError(reply.status);
+  }
+  return revision(await reply.json());
+}
+
+/** The connected Google account's e-mail address, or empty when it cannot be had. */
+export async function driveAccountEmail(token: string): Promise<string> {
+  try {
+    const reply = await fetch(DRIVE_API_BASE + '/about?fields=user(emailAddress)', {
+      headers: { authorization: 'Bearer ' + token },
+    });
+    if (!reply.ok) return '';
+    const about = (await reply.json()) as { user?: { emailAddress?: unknown } };
+    return typeof about.user?.emailAddress === 'string' ? about.user.emailAddress : '';
+  } catch {
+    return '';
+  }
+}
