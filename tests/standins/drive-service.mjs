@@ -381,7 +381,8 @@ export async function startDriveService(options = {}) {
     const index = failures.findIndex(
       (failure) =>
         (!failure.method || failure.method === method) &&
-        (!failure.path || (failure.path instanceof RegExp ? failure.path.test(path) : path.includes(failure.path))),
+        (!failure.path ||
+          (failure.path instanceof RegExp ? failure.path.test(path) : path.includes(failure.path))),
     );
     if (index < 0) return undefined;
     const failure = failures[index];
@@ -419,7 +420,8 @@ export async function startDriveService(options = {}) {
     if (method === 'PUT' && query.has('upload_id')) {
       const session = sessions.get(query.get('upload_id'));
       if (!session) throw new Refusal(404, 'Upload session not found.');
-      if (body.length !== session.length) throw new Refusal(400, 'The length does not match the announced one.');
+      if (body.length !== session.length)
+        throw new Refusal(400, 'The length does not match the announced one.');
       sessions.delete(query.get('upload_id'));
       const space = spaceOf(session.email);
       const file =
@@ -441,12 +443,17 @@ export async function startDriveService(options = {}) {
     if (method === 'GET' && path === '/drive/v3/files') {
       const matches = parseQuery(query.get('q') ?? 'trashed=false');
       const size = Math.min(Number(query.get('pageSize')) || 100, 1000, pageCap);
-      const start = query.has('pageToken') ? Number(Buffer.from(query.get('pageToken'), 'base64url').toString()) : 0;
+      const start = query.has('pageToken')
+        ? Number(Buffer.from(query.get('pageToken'), 'base64url').toString())
+        : 0;
       if (!Number.isInteger(start) || start < 0) throw new Refusal(400, 'Invalid pageToken.');
       const all = [...space.files.values()].filter((file) => matches(file, space));
       const page = all.slice(start, start + size);
-      const answer = { files: page.map((file) => present(file, space, fieldList(query.get('fields'), true))) };
-      if (start + size < all.length) answer.nextPageToken = Buffer.from(String(start + size)).toString('base64url');
+      const answer = {
+        files: page.map((file) => present(file, space, fieldList(query.get('fields'), true))),
+      };
+      if (start + size < all.length)
+        answer.nextPageToken = Buffer.from(String(start + size)).toString('base64url');
       return { json: answer };
     }
 
@@ -459,7 +466,8 @@ export async function startDriveService(options = {}) {
     if (fileMatch) {
       const file = space.get(decodeURIComponent(fileMatch[1]));
       if (method === 'GET' && query.get('alt') === 'media') {
-        if (file.mimeType === FOLDER_MIME) throw new Refusal(403, 'Only files with binary content can be downloaded.');
+        if (file.mimeType === FOLDER_MIME)
+          throw new Refusal(403, 'Only files with binary content can be downloaded.');
         return { status: 200, type: file.mimeType, body: file.content };
       }
       if (method === 'GET') return { json: present(file, space, fieldList(query.get('fields'), false)) };
@@ -477,14 +485,18 @@ export async function startDriveService(options = {}) {
       const uploadType = query.get('uploadType');
       if (uploadType === 'multipart') {
         const { metadata, content, contentType } = parseMultipart(request.headers['content-type'], body);
-        const file = target ? space.update(target, metadata, content, contentType) : space.create(metadata, content, contentType);
+        const file = target
+          ? space.update(target, metadata, content, contentType)
+          : space.create(metadata, content, contentType);
         return { json: present(file, space, fieldList(query.get('fields'), false)) };
       }
       if (uploadType === 'resumable') {
         const metadata = parseJson(body);
-        if (target && metadata.parents !== undefined) throw new Refusal(403, 'The parents field is not directly writable.');
+        if (target && metadata.parents !== undefined)
+          throw new Refusal(403, 'The parents field is not directly writable.');
         const length = Number(request.headers['x-upload-content-length']);
-        if (!Number.isInteger(length) || length < 0) throw new Refusal(400, 'Missing x-upload-content-length.');
+        if (!Number.isInteger(length) || length < 0)
+          throw new Refusal(400, 'Missing x-upload-content-length.');
         const uploadId = newId('u');
         sessions.set(uploadId, {
           email: space.email,
@@ -514,7 +526,8 @@ export async function startDriveService(options = {}) {
       response.writeHead(204, {
         ...cors,
         'access-control-allow-methods': 'GET, POST, PATCH, PUT, DELETE',
-        'access-control-allow-headers': 'authorization, content-type, x-upload-content-type, x-upload-content-length',
+        'access-control-allow-headers':
+          'authorization, content-type, x-upload-content-type, x-upload-content-length',
         'access-control-max-age': '600',
       });
       response.end();
@@ -524,7 +537,11 @@ export async function startDriveService(options = {}) {
     let reply;
     try {
       const body = await readBody(request);
-      requests.push({ method: request.method, path: url.pathname, query: Object.fromEntries(url.searchParams) });
+      requests.push({
+        method: request.method,
+        path: url.pathname,
+        query: Object.fromEntries(url.searchParams),
+      });
       if (latency > 0) await new Promise((resolve) => setTimeout(resolve, latency));
       const status = injected(request.method, url.pathname);
       if (status !== undefined) throw new Refusal(status, 'Injected failure.');
@@ -535,7 +552,10 @@ export async function startDriveService(options = {}) {
     }
     const headers = { ...cors, ...(reply.headers ?? {}) };
     if (reply.json !== undefined) {
-      response.writeHead(reply.status ?? 200, { ...headers, 'content-type': 'application/json; charset=UTF-8' });
+      response.writeHead(reply.status ?? 200, {
+        ...headers,
+        'content-type': 'application/json; charset=UTF-8',
+      });
       response.end(JSON.stringify(reply.json));
     } else {
       if (reply.type) headers['content-type'] = reply.type;
@@ -599,7 +619,12 @@ export async function startDriveService(options = {}) {
       const space = spaceOf(email);
       const file = space.get(id);
       if (parents !== undefined) file.parents = [...parents];
-      space.update(file, metadata, content === undefined ? undefined : Buffer.from(content), metadata.mimeType);
+      space.update(
+        file,
+        metadata,
+        content === undefined ? undefined : Buffer.from(content),
+        metadata.mimeType,
+      );
       return fileRecord(space, file);
     },
     /** Removes a file for good, as emptying Drive's trash would. */

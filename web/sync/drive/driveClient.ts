@@ -33,7 +33,11 @@ function discard(reply: Response): void {
   reply.body?.cancel().catch(() => undefined);
 }
 
-export async function driveFetch(path: string, request: RequestInit = {}, base = DRIVE_API_BASE): Promise<Response> {
+export async function driveFetch(
+  path: string,
+  request: RequestInit = {},
+  base = DRIVE_API_BASE,
+): Promise<Response> {
   const token = await getGoogleToken(false);
   const headers = new Headers(request.headers);
   headers.set('authorization', 'Bearer ' + token);
@@ -96,7 +100,10 @@ export async function driveCreateFolder(
   return (await reply.json()) as DriveFile;
 }
 
-export async function drivePatch(id: string, fields: { name?: string; trashed?: true }): Promise<DriveRevision> {
+export async function drivePatch(
+  id: string,
+  fields: { name?: string; trashed?: true },
+): Promise<DriveRevision> {
   const reply = await driveFetch(filePath(id) + '?fields=id,version', {
     method: 'PATCH',
     headers: { 'content-type': 'application/json' },

@@ -143,7 +143,11 @@ function updateBook(bookId: string, change: (book: Book) => Book): void {
   }));
 }
 
-function withMedia<T extends Book | BookItem>(record: T, field: 'cover' | 'audio', ref: MediaRef | undefined): T {
+function withMedia<T extends Book | BookItem>(
+  record: T,
+  field: 'cover' | 'audio',
+  ref: MediaRef | undefined,
+): T {
   const copy = { ...record } as T & { cover?: MediaRef; audio?: MediaRef };
   if (ref) copy[field] = ref;
   else delete copy[field];
@@ -201,7 +205,9 @@ export async function syncBookMedia(
       write: (ref) =>
         updateBook(bookId, (current) => ({
           ...current,
-          items: current.items.map((entry) => (entry.id === chapter.id ? withMedia(entry, 'audio', ref) : entry)),
+          items: current.items.map((entry) =>
+            entry.id === chapter.id ? withMedia(entry, 'audio', ref) : entry,
+          ),
         })),
     });
   }

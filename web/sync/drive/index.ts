@@ -48,7 +48,13 @@ export {
   rootValue,
 } from './layout';
 export type { BookFolderListing, DriveKind } from './layout';
-export { META_FORMAT, bookMetaDocument, bookMetaHash, bookMetaText, parseBookMetaDocument } from './metaDocument';
+export {
+  META_FORMAT,
+  bookMetaDocument,
+  bookMetaHash,
+  bookMetaText,
+  parseBookMetaDocument,
+} from './metaDocument';
 export type { BookMetaDocument, MetaDocItem } from './metaDocument';
 export { bodyHash, changeHash } from './changeHash';
 export { childFoldersQuery, childrenQuery, driveQueryString, rootFolderQuery } from './queries';

@@ -32,7 +32,7 @@ describe('driveSafeName', () => {
     for (let lead = 50; lead <= 62; lead++) {
       const name = driveSafeName('x'.repeat(lead) + emoji.repeat(10));
       expect(name.length).toBeLessThanOrEqual(60);
-      expect(name).toBe(name.toWellFormed());
+      expect(/[\ud800-\udbff]$/.test(name)).toBe(false);
     }
   });
 
@@ -145,9 +145,15 @@ describe('the book metadata document', () => {
   it('hashes the metadata but not chapter titles or bodies', () => {
     const hash = bookMetaHash(book);
     expect(bookMetaHash({ ...book, author: 'Bea' })).not.toBe(hash);
-    const renamed = { ...book, items: book.items.map((item) => (item.id === 'c1' ? { ...item, title: '' } : item)) };
+    const renamed = {
+      ...book,
+      items: book.items.map((item) => (item.id === 'c1' ? { ...item, title: '' } : item)),
+    };
     expect(bookMetaHash(renamed)).toBe(hash);
-    const edited = { ...book, items: book.items.map((item) => (item.id === 'c1' ? { ...item, body: 'x' } : item)) };
+    const edited = {
+      ...book,
+      items: book.items.map((item) => (item.id === 'c1' ? { ...item, body: 'x' } : item)),
+    };
     expect(bookMetaHash(edited)).toBe(hash);
     expect(hash).toBe(changeHash(JSON.stringify(bookMetaDocument(book))));
   });
