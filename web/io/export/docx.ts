@@ -5,7 +5,7 @@
 import { strToU8, zipSync } from 'fflate';
 import { isRtlBookLanguage } from '../../i18n';
 import type { Book } from '../../store';
-import { buildSections, exportLanguage } from './standInSections';
+import { buildSections, exportLanguage } from './sections';
 import { xmlText } from './xmlText';
 
 const xmlDeclaration = '<?xml version="1.0" encoding="UTF-8"?>\n';

@@ -6,7 +6,8 @@
 import { strToU8, zipSync, type Zippable } from 'fflate';
 import { htmlLangTag, isRtlBookLanguage } from '../../i18n';
 import { getMedia, type Book } from '../../store';
-import { buildSections, exportLanguage, sectionHtml } from './standInSections';
+import { buildSections, exportLanguage } from './sections';
+import { sectionHtml } from './sectionHtml';
 import { fragmentToXhtml, parseHtml, pictureSources, type PackedPicture } from './xhtml';
 import { xmlText } from './xmlText';
 

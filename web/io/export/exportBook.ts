@@ -2,7 +2,9 @@
 // together with marked and DOMPurify; the typesetter follows only when a
 // section holds a formula.
 import type { Book } from '../../store';
+import { toDocx } from './docx';
 import { downloadFile } from './downloadFile';
+import { toEpub } from './epub';
 import { exportSlug } from './exportSlug';
 import { htmlDocument } from './htmlDocument';
 import { toMarkdown } from './markdown';
@@ -11,16 +13,6 @@ import { selectForExport, type ExportFormat, type ExportMode } from './sections'
 
 const DOCX_TYPE = 'application/vnd.openxmlformats-officedocument.wordprocessingml.document';
 const EPUB_TYPE = 'application/epub+zip';
-
-/** Package writers, by format; a missing one fails its export through the panel's error path. */
-const packageWriters: Partial<Record<'docx' | 'epub', (book: Book) => Uint8Array | Promise<Uint8Array>>> = {};
-
-async function writePackage(format: 'docx' | 'epub', book: Book): Promise<Uint8Array> {
-  const writer = packageWriters[format];
-  if (writer === undefined)
-    throw new Error(`the ${format === 'docx' ? 'Word' : 'EPUB'} writer is not available`);
-  return writer(book);
-}
 
 /**
  * Writes one book as a file: settles once the file was handed to the download
@@ -46,10 +38,10 @@ export async function exportBook(
       printDocument(await htmlDocument(chosen));
       return;
     case 'docx':
-      downloadFile(`${stem}.docx`, await writePackage('docx', chosen), DOCX_TYPE);
+      downloadFile(`${stem}.docx`, toDocx(chosen), DOCX_TYPE);
       return;
     case 'epub':
-      downloadFile(`${stem}.epub`, await writePackage('epub', chosen), EPUB_TYPE);
+      downloadFile(`${stem}.epub`, await toEpub(chosen), EPUB_TYPE);
       return;
   }
 }

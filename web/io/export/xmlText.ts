@@ -4,7 +4,7 @@
 // to Word, LibreOffice and every e-book reader. Control characters become a
 // space (a form feed between two words must not join them); the others are
 // dropped.
-import { escapeXml } from './standInSections';
+import { escapeXml } from './escapeXml';
 
 // eslint-disable-next-line no-control-regex -- matching control characters is the point
 const controlCharacters = /[\u0000-\u0008\u000B\u000C\u000E-\u001F]/g;
