@@ -17,6 +17,9 @@ packages=(
   clang-format
   xvfb xauth dbus-x11 at-spi2-core fonts-dejavu-core
   chromium
+  # the readers that judge exported books: epubcheck (on a headless Java runtime),
+  # LibreOffice, pandoc and xmllint
+  epubcheck default-jre-headless libreoffice-writer-nogui pandoc libxml2-utils
 )
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi
 
