@@ -13,7 +13,7 @@ import {
 } from '../../store';
 import { DriveError } from './failures';
 import { driveDownloadBlob, driveFileInfo, driveUploadResumable, type DriveFile } from './driveClient';
-import { QB, narrationFileName } from './layout';
+import { QB, narrationFileName, readBookFolder } from './layout';
 
 export interface MediaFileSync {
   /** The local reference the decision is made on. */
@@ -167,10 +167,11 @@ export async function syncBookMedia(
 ): Promise<void> {
   const book = currentBook(bookId);
   if (!book) return;
+  const folder = readBookFolder(listing);
 
   await syncMediaFile({
     ref: book.cover,
-    file: listing.find((file) => file.appProperties?.[QB.kind] === 'cover'),
+    file: folder.cover,
     name: book.cover?.name ?? '',
     properties: { [QB.kind]: 'cover', [QB.book]: bookId },
     folderId,
@@ -181,16 +182,11 @@ export async function syncBookMedia(
     write: (ref) => updateBook(bookId, (current) => withMedia(current, 'cover', ref)),
   });
 
-  const narrations = new Map<string, DriveFile>();
-  for (const file of listing) {
-    const itemId = file.appProperties?.[QB.audio];
-    if (itemId !== undefined) narrations.set(itemId, file);
-  }
   const chapters = (currentBook(bookId)?.items ?? []).filter((item) => item.kind === 'chapter');
   const currentItem = (itemId: string) => currentBook(bookId)?.items.find((item) => item.id === itemId);
   for (const [index, chapter] of chapters.entries()) {
     const item = currentItem(chapter.id);
-    const file = narrations.get(chapter.id);
+    const file = folder.narrations.get(chapter.id);
     if (!item || (!item.audio && !file)) continue;
     await syncMediaFile({
       ref: item.audio,
