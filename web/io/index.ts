@@ -9,6 +9,13 @@ export type { ImportResult } from './import/readImportFile';
 
 /** The export module, whose `exportBook` writes a book in one of the five formats. */
 export const loadExport = () => import('./export/exportBook');
+export { ExportPanel } from './export/ExportPanel';
+export type { ExportPanelProps } from './export/ExportPanel';
+export { BoardNotice } from './export/BoardNotice';
+export { publishText, publishTexts } from './export/publishTexts';
+export type { PublishTexts } from './export/publishTexts';
+export { boardNoticeText, boardNoticeTexts } from './export/boardNoticeTexts';
+export type { BoardNoticeTexts } from './export/boardNoticeTexts';
 
 /** Reads a .md, .txt or .docx file into a new, opened book; rejects when the file is refused. */
 export async function importBook(file: File): Promise<string> {

@@ -1,0 +1,97 @@
+import { Download, ExternalLink } from 'lucide-react';
+import { useState } from 'react';
+import { message, type MessageKey } from '../../i18n';
+import { activeBook, isNoteOrPlan, useLibrary, type Book } from '../../store';
+import { publishText, type PublishTexts } from './publishTexts';
+import type { ExportFormat, ExportMode } from './sections';
+
+export interface ExportPanelProps {
+  /** The interface language. */
+  lang: string;
+}
+
+const formats: readonly { format: ExportFormat; text: keyof PublishTexts }[] = [
+  { format: 'docx', text: 'word' },
+  { format: 'epub', text: 'epub' },
+  { format: 'pdf', text: 'pdf' },
+  { format: 'md', text: 'markdown' },
+];
+
+const modes: readonly { mode: ExportMode; label: MessageKey }[] = [
+  { mode: 'book', label: 'exportBook' },
+  { mode: 'with', label: 'exportWithNotes' },
+  { mode: 'notes', label: 'exportNotesOnly' },
+];
+
+const hasNotes = (book: Book) => book.items.some((item) => item.trashed == null && isNoteOrPlan(item));
+
+/** The publish tab's export half: the notes-mode choice, the four export buttons and publishing advice. */
+export function ExportPanel({ lang }: ExportPanelProps) {
+  const book = useLibrary(activeBook);
+  const [busy, setBusy] = useState(false);
+  const [failed, setFailed] = useState(false);
+  const [mode, setMode] = useState<ExportMode>('book');
+  if (book === undefined) return null;
+
+  const texts = publishText(lang);
+  const withNotes = hasNotes(book);
+  const run = async (format: ExportFormat) => {
+    setBusy(true);
+    setFailed(false);
+    try {
+      // The module (marked, DOMPurify, the writers) loads on the first press only.
+      const { exportBook } = await import('./exportBook');
+      await exportBook(book, format, withNotes ? mode : 'book', message(lang, 'notes'));
+    } catch {
+      // The library is never touched by an export, so the draft is safe whatever failed.
+      setFailed(true);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <>
+      <h3>{texts.title}</h3>
+      <p className="muted">{texts.intro}</p>
+      {withNotes && (
+        <div className="seg" role="radiogroup" aria-label={message(lang, 'notes')}>
+          {modes.map((entry) => (
+            <button
+              key={entry.mode}
+              type="button"
+              role="radio"
+              aria-checked={mode === entry.mode}
+              className={mode === entry.mode ? 'on' : undefined}
+              onClick={() => setMode(entry.mode)}
+            >
+              {message(lang, entry.label)}
+            </button>
+          ))}
+        </div>
+      )}
+      <div className="export-formats">
+        {formats.map((entry) => (
+          <button
+            key={entry.format}
+            type="button"
+            className="btn"
+            data-format={entry.format}
+            disabled={busy}
+            onClick={() => void run(entry.format)}
+          >
+            <Download size={16} aria-hidden /> {texts[entry.text]}
+          </button>
+        ))}
+      </div>
+      <p className="muted">{texts.pdfNote}</p>
+      {failed && <p role="alert">{texts.error}</p>}
+      <h3>{texts.channels}</h3>
+      <p className="muted">{texts.channelNote}</p>
+      <p className="muted">{texts.note}</p>
+      <a className="btn" href={texts.guideUrl} target="_blank" rel="noreferrer">
+        {texts.guide} <ExternalLink size={14} aria-hidden />
+      </a>
+    </>
+  );
+}
