@@ -1,4 +1,5 @@
 import { RotateCcw, X } from 'lucide-react';
+import type { ReactNode } from 'react';
 import { message } from '../i18n';
 import { useLibrary, type BookItem } from '../store';
 import { shortDate } from './shortDate';
@@ -9,13 +10,15 @@ export interface VersionPanelProps {
   onClose(): void;
   /** Called after a restore, so the frame recreates the editor with the restored text. */
   onRestore(): void;
+  /** The publish tab's content, shown below the versions until the tabbed panel takes over. */
+  children?: ReactNode;
 }
 
 /**
  * The open chapter's versions with a restore button each: the part of the side panel the writing
  * loop needs, standing in until the full panel (publish, history, statistics, settings) takes over.
  */
-export function VersionPanel({ item, lang, onClose, onRestore }: VersionPanelProps) {
+export function VersionPanel({ item, lang, onClose, onRestore, children }: VersionPanelProps) {
   const restore = useLibrary((state) => state.restore);
   return (
     <aside className="panel" aria-label={message(lang, 'history')}>
@@ -48,6 +51,7 @@ export function VersionPanel({ item, lang, onClose, onRestore }: VersionPanelPro
           ))}
         </ul>
       )}
+      {children && <div className="pbody">{children}</div>}
     </aside>
   );
 }

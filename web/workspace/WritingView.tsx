@@ -3,6 +3,7 @@ import { Eye, Keyboard, Minimize } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { FormatToolbar, runFormatCommand, type ToolbarCommand } from '../editor';
 import { message, resolveBookLanguage } from '../i18n';
+import { BoardNotice, ExportPanel } from '../io';
 import { useLibrary, type Book, type BookItem } from '../store';
 import { AccountIcon } from './AccountIcon';
 import { BubbleToolbar } from './BubbleToolbar';
@@ -166,7 +167,10 @@ export function WritingView(props: WritingViewProps) {
             lang={lang}
             onClose={() => props.setPanel(null)}
             onRestore={() => setReloads((n) => n + 1)}
-          />
+          >
+            <ExportPanel lang={lang} />
+            <BoardNotice />
+          </VersionPanel>
         )}
       </div>
     </div>

@@ -80,11 +80,15 @@ describe('ExportPanel', () => {
     let finish = () => undefined as void;
     exportBook.mockImplementation(() => new Promise<void>((resolve) => (finish = resolve)));
     fireEvent.click(screen.getByText('Download Word'));
-    await waitFor(() => expect(formatButtons().every((button) => button.hasAttribute('disabled'))).toBe(true));
+    await waitFor(() =>
+      expect(formatButtons().every((button) => button.hasAttribute('disabled'))).toBe(true),
+    );
     fireEvent.click(screen.getByText('Download ePub'));
     expect(exportBook).toHaveBeenCalledTimes(1);
     act(() => finish());
-    await waitFor(() => expect(formatButtons().some((button) => button.hasAttribute('disabled'))).toBe(false));
+    await waitFor(() =>
+      expect(formatButtons().some((button) => button.hasAttribute('disabled'))).toBe(false),
+    );
   });
 
   it('shows the error after a failed export and clears it when the next one starts', async () => {
@@ -108,13 +112,16 @@ describe('ExportPanel', () => {
 });
 
 describe('publish texts', () => {
-  it.each(uiLanguages.map((language) => language.code))('%s carries every text and the right guide', (code) => {
-    const texts = publishTexts[code];
-    expect(Object.keys(texts).sort()).toEqual(Object.keys(publishTexts.en).sort());
-    for (const text of Object.values(texts)) expect(text.trim()).not.toBe('');
-    const turkish = code === 'tr' || code === 'ota' || code === 'ku';
-    expect(texts.guideUrl).toBe(turkish ? publishGuideUrls.tr : publishGuideUrls.en);
-  });
+  it.each(uiLanguages.map((language) => language.code))(
+    '%s carries every text and the right guide',
+    (code) => {
+      const texts = publishTexts[code];
+      expect(Object.keys(texts).sort()).toEqual(Object.keys(publishTexts.en).sort());
+      for (const text of Object.values(texts)) expect(text.trim()).not.toBe('');
+      const turkish = code === 'tr' || code === 'ota' || code === 'ku';
+      expect(texts.guideUrl).toBe(turkish ? publishGuideUrls.tr : publishGuideUrls.en);
+    },
+  );
 
   it.each([
     ['de', publishTexts.de.title, boardNoticeTexts.en.title],

@@ -1,7 +1,7 @@
 import { Download, ExternalLink } from 'lucide-react';
 import { useState } from 'react';
 import { message, type MessageKey } from '../../i18n';
-import { activeBook, isNoteOrPlan, useLibrary, type Book } from '../../store';
+import { activeBook, isNoteOrPlan, isTrashed, useLibrary, type Book } from '../../store';
 import { publishText, type PublishTexts } from './publishTexts';
 import type { ExportFormat, ExportMode } from './sections';
 
@@ -23,7 +23,7 @@ const modes: readonly { mode: ExportMode; label: MessageKey }[] = [
   { mode: 'notes', label: 'exportNotesOnly' },
 ];
 
-const hasNotes = (book: Book) => book.items.some((item) => item.trashed == null && isNoteOrPlan(item));
+const hasNotes = (book: Book) => book.items.some((item) => !isTrashed(item) && isNoteOrPlan(item));
 
 /** The publish tab's export half: the notes-mode choice, the four export buttons and publishing advice. */
 export function ExportPanel({ lang }: ExportPanelProps) {

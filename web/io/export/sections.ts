@@ -3,7 +3,7 @@
 // HTML, PDF, DOCX, EPUB) works from these sections, so they agree on order,
 // scene breaks and what a guide comment hides.
 import { resolveBookLanguage, type BookLanguageCode } from '../../i18n';
-import { isNoteOrPlan, stripGuideComments, type Book, type BookItem } from '../../store';
+import { isNoteOrPlan, isTrashed, stripGuideComments, type Book, type BookItem } from '../../store';
 
 export type ExportFormat = 'md' | 'html' | 'pdf' | 'docx' | 'epub';
 
@@ -26,7 +26,7 @@ export function exportLanguage(book: Book): BookLanguageCode {
 
 /** A copy of the book holding the items the notes mode chooses. */
 export function selectForExport(book: Book, mode: ExportMode, notesTitle = 'Notes'): Book {
-  const notes = book.items.filter((item) => item.trashed == null && isNoteOrPlan(item));
+  const notes = book.items.filter((item) => !isTrashed(item) && isNoteOrPlan(item));
   // Trashed manuscript items stay: `buildSections` skips them.
   const rest = book.items.filter((item) => !isNoteOrPlan(item));
   if (mode === 'notes') return { ...book, items: notes };
@@ -60,7 +60,7 @@ export function buildSections(book: Book): ExportSection[] {
   let scenes = 0;
   let headingOnly = false;
   for (const item of book.items) {
-    if (item.trashed != null) continue;
+    if (isTrashed(item)) continue;
     if (item.kind === 'part') {
       sections.push({ part: true, title: item.title, md: `# ${item.title}` });
       scenes = 0;

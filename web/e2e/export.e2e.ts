@@ -1,0 +1,184 @@
+// The publish tab in the real app: each export button gives its file (or the
+// print frame with the book's document), and the exported HTML opened in
+// Chromium shows MathML, video elements and a printed page per section.
+import { expect, test } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
+import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+
+const session = startDistSession();
+
+const chapter = (id: string, body: string, extra: Record<string, unknown> = {}) => ({
+  id,
+  kind: 'chapter',
+  title: '',
+  body,
+  updated: 1,
+  versions: [],
+  ...extra,
+});
+
+const book = {
+  id: 'b1',
+  title: 'Şiir Kitabı',
+  author: 'Ada',
+  genre: 'roman',
+  lang: 'ar',
+  created: 1,
+  activeId: 'c1',
+  items: [
+    chapter(
+      'c1',
+      '# Bir\n\n<!-- guide text -->\n\nThe sea $$x^2+1$$ rises.\n\n![clip](https://example.org/a.mp4)',
+    ),
+    chapter('c2', '# İki\n\nSecond chapter.'),
+    chapter('n1', '# Fikir\n\nA note.', { title: '__note__' }),
+  ],
+};
+
+/** Puts a library with the one book into the guest library's storage, then opens the page afresh. */
+async function openSeededBook(context: BrowserContext): Promise<{ page: Page; errors: string[] }> {
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  await page.goto(session.server.origin + '/?lang=en');
+  await page.waitForSelector('.workspace-library');
+  await page.evaluate(
+    (seed) =>
+      new Promise<void>((resolve, reject) => {
+        const open = indexedDB.open('keyval-store');
+        open.onsuccess = () => {
+          const tx = open.result.transaction('keyval', 'readwrite');
+          const store = tx.objectStore('keyval');
+          const key = 'quillborne:platform:v1:guest';
+          const read = store.get(key);
+          read.onsuccess = () => store.put({ ...read.result, books: [seed], activeBookId: seed.id }, key);
+          tx.oncomplete = () => resolve();
+          tx.onerror = () => reject(new Error('seed failed'));
+        };
+        open.onerror = () => reject(new Error('open failed'));
+      }),
+    book,
+  );
+  await page.reload();
+  await page.waitForSelector('.cm-content');
+  await page.getByRole('button', { name: 'Side panel' }).click();
+  await page.waitForSelector('.export-formats');
+  return { page, errors };
+}
+
+/** Records the MIME type of every blob that becomes an object URL, by URL. */
+async function watchBlobTypes(context: BrowserContext): Promise<void> {
+  await context.addInitScript(() => {
+    const types: Record<string, string> = {};
+    (window as unknown as { blobTypes: Record<string, string> }).blobTypes = types;
+    const create = URL.createObjectURL.bind(URL);
+    URL.createObjectURL = (blob: Blob | MediaSource) => {
+      const url = create(blob);
+      if (blob instanceof Blob) types[url] = blob.type;
+      return url;
+    };
+  });
+}
+
+const blobTypes = (page: Page) =>
+  page.evaluate(() => Object.values((window as unknown as { blobTypes: Record<string, string> }).blobTypes));
+
+test('the Markdown button downloads the book under its slug with the Markdown type', async () => {
+  const context = await newIsolatedContext(session.browser);
+  await watchBlobTypes(context);
+  const { page, errors } = await openSeededBook(context);
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByText('Download Markdown').click(),
+  ]);
+  expect(download.suggestedFilename()).toBe('şiir-kitabı.md');
+  const text = await new Promise<string>((resolve, reject) => {
+    download
+      .createReadStream()
+      .then((stream) => {
+        let data = '';
+        stream.setEncoding('utf8');
+        stream.on('data', (piece) => (data += piece));
+        stream.on('end', () => resolve(data));
+      })
+      .catch(reject);
+  });
+  expect(text).toBe(
+    '# Şiir Kitabı\n\n*Ada*\n\n# Bir\n\nThe sea $$x^2+1$$ rises.\n\n![clip](https://example.org/a.mp4)\n\n# İki\n\nSecond chapter.\n',
+  );
+  expect(await blobTypes(page)).toEqual(['text/markdown']);
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+// The writers of the two package formats arrive separately; until then their
+// buttons fail through the panel's error path and nothing is downloaded.
+test.each(['Download Word', 'Download ePub'])('%s reports its failure in the panel', async (button) => {
+  const context = await newIsolatedContext(session.browser);
+  await watchBlobTypes(context);
+  const { page } = await openSeededBook(context);
+  await page.getByText(button).click();
+  await page.getByRole('alert').waitFor();
+  expect(await page.getByRole('alert').textContent()).toBe(
+    'The file could not be prepared. Please try again; your draft is safe.',
+  );
+  expect(await blobTypes(page)).toEqual([]);
+  await context.close();
+});
+
+test('Save as PDF sets up the print frame with the book in its own language and direction', async () => {
+  const context = await newIsolatedContext(session.browser);
+  const { page, errors } = await openSeededBook(context);
+  await page.getByRole('radio', { name: 'Book with notes' }).click();
+  await page.getByRole('button', { name: 'Save as PDF' }).click();
+  const frame = page.locator('iframe[data-qb-print]');
+  await frame.waitFor({ state: 'attached' });
+  expect(await frame.getAttribute('sandbox')).toBe('allow-modals allow-same-origin');
+  const content = page.frameLocator('iframe[data-qb-print]');
+  await content.locator('section').nth(3).waitFor({ state: 'attached' });
+  const shown = await content.locator('html').evaluate((root) => ({
+    lang: root.getAttribute('lang'),
+    dir: root.getAttribute('dir'),
+    title: root.querySelector('h1')?.textContent,
+    sections: [...root.querySelectorAll('section')].map((s) => s.querySelector('h1')?.textContent),
+    math: root.querySelectorAll('math[display="block"]').length,
+    video: root.querySelector('video')?.hasAttribute('controls'),
+    guide: root.innerHTML.includes('guide text'),
+  }));
+  expect(shown).toEqual({
+    lang: 'ar',
+    dir: 'rtl',
+    title: 'Şiir Kitabı',
+    sections: ['Bir', 'İki', 'Notes', 'Fikir'],
+    math: 1,
+    video: true,
+    guide: false,
+  });
+  // The panel is free again while the print dialog may still be open.
+  expect(await page.getByRole('button', { name: 'Save as PDF' }).isEnabled()).toBe(true);
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('the exported HTML shows MathML and video, and prints each section on a page of its own', async () => {
+  const context = await newIsolatedContext(session.browser);
+  const { page } = await openSeededBook(context);
+  await page.getByRole('button', { name: 'Save as PDF' }).click();
+  const html = await page.locator('iframe[data-qb-print]').getAttribute('srcdoc');
+  expect(html).toMatch(/^<!doctype html>\n<html lang="ar" dir="rtl">/);
+
+  const viewer = await context.newPage();
+  await viewer.setContent(html ?? '');
+  await viewer.emulateMedia({ media: 'print' });
+  const looks = await viewer.evaluate(() => ({
+    mathWidth: document.querySelector('math')?.getBoundingClientRect().width ?? 0,
+    videos: document.querySelectorAll('video[controls]').length,
+    breaks: [...document.querySelectorAll('section')].map((s) => getComputedStyle(s).breakBefore),
+  }));
+  expect(looks.mathWidth).toBeGreaterThan(0);
+  expect(looks.videos).toBe(1);
+  expect(looks.breaks).toEqual(['page', 'page']);
+  // Title page, then one page per chapter.
+  const pdf = (await viewer.pdf()).toString('latin1');
+  expect(pdf.match(/\/Type\s*\/Page\b/g)).toHaveLength(3);
+  await context.close();
+});
