@@ -2,7 +2,7 @@
 // print frame with the book's document), and the exported HTML opened in
 // Chromium shows MathML, video elements and a printed page per section.
 import { expect, test } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { BrowserContext, Download, Page } from 'playwright-core';
 import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
 
 const session = startDistSession();
@@ -79,6 +79,13 @@ async function watchBlobTypes(context: BrowserContext): Promise<void> {
   });
 }
 
+async function readAll(download: Download): Promise<Buffer> {
+  const stream = await download.createReadStream();
+  const pieces: Buffer[] = [];
+  for await (const piece of stream) pieces.push(piece as Buffer);
+  return Buffer.concat(pieces);
+}
+
 const blobTypes = (page: Page) =>
   page.evaluate(() => Object.values((window as unknown as { blobTypes: Record<string, string> }).blobTypes));
 
@@ -91,17 +98,7 @@ test('the Markdown button downloads the book under its slug with the Markdown ty
     page.getByText('Download Markdown').click(),
   ]);
   expect(download.suggestedFilename()).toBe('şiir-kitabı.md');
-  const text = await new Promise<string>((resolve, reject) => {
-    download
-      .createReadStream()
-      .then((stream) => {
-        let data = '';
-        stream.setEncoding('utf8');
-        stream.on('data', (piece) => (data += piece));
-        stream.on('end', () => resolve(data));
-      })
-      .catch(reject);
-  });
+  const text = (await readAll(download)).toString('utf8');
   expect(text).toBe(
     '# Şiir Kitabı\n\n*Ada*\n\n# Bir\n\nThe sea $$x^2+1$$ rises.\n\n![clip](https://example.org/a.mp4)\n\n# İki\n\nSecond chapter.\n',
   );
@@ -110,18 +107,24 @@ test('the Markdown button downloads the book under its slug with the Markdown ty
   await context.close();
 });
 
-// The writers of the two package formats arrive separately; until then their
-// buttons fail through the panel's error path and nothing is downloaded.
-test.each(['Download Word', 'Download ePub'])('%s reports its failure in the panel', async (button) => {
+test.each([
+  [
+    'Download Word',
+    'şiir-kitabı.docx',
+    'application/vnd.openxmlformats-officedocument.wordprocessingml.document',
+  ],
+  ['Download ePub', 'şiir-kitabı.epub', 'application/epub+zip'],
+])('%s downloads %s as a ZIP package of its type', async (button, name, type) => {
   const context = await newIsolatedContext(session.browser);
   await watchBlobTypes(context);
-  const { page } = await openSeededBook(context);
-  await page.getByText(button).click();
-  await page.getByRole('alert').waitFor();
-  expect(await page.getByRole('alert').textContent()).toBe(
-    'The file could not be prepared. Please try again; your draft is safe.',
-  );
-  expect(await blobTypes(page)).toEqual([]);
+  const { page, errors } = await openSeededBook(context);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.getByText(button).click()]);
+  expect(download.suggestedFilename()).toBe(name);
+  const bytes = await readAll(download);
+  expect(bytes.subarray(0, 2).toString('latin1')).toBe('PK');
+  expect(await blobTypes(page)).toEqual([type]);
+  expect(await page.getByRole('alert').count()).toBe(0);
+  expect(errors).toEqual([]);
   await context.close();
 });
 
