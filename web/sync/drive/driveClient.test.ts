@@ -178,4 +178,23 @@ describe('the Drive client against the stand-in Drive', () => {
     expect(await client.driveAccountEmail(drive.tokenFor('other@example.com'))).toBe('other@example.com');
     expect(await client.driveAccountEmail('not-a-token')).toBe('');
   });
+
+  it('merges appProperties on update, a null deleting a key, and refuses parents there', async () => {
+    const folder = await folderOf('props');
+    const patch = (body: unknown, query = '') =>
+      client.driveFetch(`/files/${folder.id}?fields=id,version${query}`, {
+        method: 'PATCH',
+        headers: { 'content-type': 'application/json' },
+        body: JSON.stringify(body),
+      });
+    await patch({ appProperties: { qbBook: null, qbRoot: '1' } });
+    expect(drive.file(WRITER, folder.id).appProperties).toEqual({ qbRoot: '1' });
+    await expect(patch({ parents: ['x'] })).rejects.toMatchObject({ status: 403 });
+    await expect(patch({}, '&addParents=x')).rejects.toMatchObject({ status: 403 });
+  });
+
+  it('refuses a query whose value breaks out of its literal', async () => {
+    const unescaped = "'x' in parents and name='o'brien'";
+    await expect(client.driveList(unescaped)).rejects.toMatchObject({ status: 400 });
+  });
 });
