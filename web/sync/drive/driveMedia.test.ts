@@ -201,12 +201,13 @@ describe('covers', () => {
 
 describe('a link into another folder or to a file gone for good', () => {
   it.each([
-    ['moved to another folder', false, 'move'],
-    ['deleted for good', false, 'delete'],
-    ['deleted for good, marked for upload', true, 'delete'],
-  ])('%s: uploads anew and keeps the only copy', async (_label, up, what) => {
+    ['moved to another folder', false, 'move', false],
+    ['moved to another folder, this one holding no chapter', false, 'move', true],
+    ['deleted for good', false, 'delete', false],
+    ['deleted for good, marked for upload', true, 'delete', false],
+  ])('%s: uploads anew and keeps the only copy', async (_label, up, what, empty) => {
     const mine = await withLocalCover();
-    await setUp({ cover: mine });
+    await setUp({ cover: mine }, { empty });
     await mediaPass();
     const old = coverFiles()[0];
     const elsewhere = await sync.driveCreateFolder('Elsewhere', null, {});

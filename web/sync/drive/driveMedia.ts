@@ -51,7 +51,7 @@ async function takeOver(file: DriveFile, eager: boolean): Promise<MediaRef> {
   return ref;
 }
 
-type LinkPlace = 'listed' | 'trashed-here' | 'elsewhere' | 'unknown';
+type LinkPlace = 'trashed-here' | 'elsewhere' | 'unknown';
 
 /**
  * Where a linked file that this folder's listing lacks has gone. Only a file that Drive still
@@ -121,12 +121,12 @@ export async function syncMediaFile(sync: MediaFileSync): Promise<void> {
     return;
   }
 
-  if (ref && link && !file && !sync.noRemote && !linkListed) {
+  if (ref && link && !file && !linkListed) {
     const place = await linkPlace(link.fileId, sync.folderId);
     if (place === 'trashed-here') {
       // Moved to the Drive trash from this folder: the writer removed it in Drive, and Drive's trash
-      // still holds a copy.
-      if (sync.read()?.id === ref.id) {
+      // still holds a copy. A folder without chapter files says nothing about what the writer did.
+      if (!sync.noRemote && sync.read()?.id === ref.id) {
         sync.write(undefined);
         await deleteMedia(ref.id);
       }
