@@ -11,6 +11,15 @@ export type { EditorCommands, FormatCommandContext } from './formatCommand';
 export { classifyMedia, isLoadablePicture } from './richText';
 export type { MediaEmbed } from './richText';
 export { displayMathLine, inlineMathPattern, renderMath } from './richText';
+export {
+  applySpokenPunctuation,
+  canDictate,
+  insertDictation,
+  speechRecognizer,
+  spokenPunctuation,
+  startDictation,
+} from './dictation';
+export type { DictationEnd } from './dictation';
 
 /** The editor module (default export: the `Editor` component). */
 export const loadEditor = () => import('./Editor');

@@ -1,7 +1,14 @@
 import type { EditorView } from '@codemirror/view';
 import { Eye, Keyboard, Minimize } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { FormatToolbar, runFormatCommand, type ToolbarCommand } from '../editor';
+import {
+  FormatToolbar,
+  canDictate,
+  insertDictation,
+  runFormatCommand,
+  startDictation,
+  type ToolbarCommand,
+} from '../editor';
 import { message, resolveBookLanguage } from '../i18n';
 import { BoardNotice, ExportPanel } from '../io';
 import { useLibrary, type Book, type BookItem } from '../store';
@@ -17,6 +24,8 @@ import { useFullScreen } from './useFullScreen';
 import { VersionPanel } from './VersionPanel';
 import { editorDocId, isPeekZone, isWideWindow } from './writingModel';
 import { IconButton } from './IconButton';
+
+const dictationApi = { canDictate, startDictation, insertDictation };
 
 export type PanelTab = 'publish' | 'history' | 'stats' | 'settings';
 
@@ -53,8 +62,7 @@ export function WritingView(props: WritingViewProps) {
     setToastText(text);
     window.setTimeout(() => setToastText(''), ms);
   }, []);
-  // No speech module is built in yet: the toggle then says dictation is unsupported, which is true.
-  const { dictating, toggleDictation } = useDictation(null, book, lang, viewRef, toast);
+  const { dictating, toggleDictation } = useDictation(dictationApi, book, lang, viewRef, toast);
 
   useEffect(() => {
     const onMove = (event: MouseEvent) => {

@@ -61,7 +61,9 @@ export function useDictation(
     );
   }, [api, book, lang, viewRef, toast]);
 
-  // Leaving the writing view must not leave the microphone open.
+  // Leaving the writing view (for the library page, or because it is torn down) ends the run: no
+  // editor remains to take the words, and the microphone must not stay open for nothing. The run's
+  // end clears the button, so a writer who comes back finds it idle.
   useEffect(() => () => stopRef.current?.(), []);
 
   return { dictating, toggleDictation };
