@@ -17,7 +17,13 @@ const fakeRecogniser = `
   };
 `;
 
-type Speech = { starts: number; stops: number; say(text: string): void; pause(): void; fail(error: string): void };
+type Speech = {
+  starts: number;
+  stops: number;
+  say(text: string): void;
+  pause(): void;
+  fail(error: string): void;
+};
 const speech = <T>(page: Page, act: (speech: Speech) => T) =>
   page.evaluate(`(${act.toString()})(window.__speech)`) as Promise<T>;
 const editorText = (page: Page) => page.$eval('.cm-content', (node) => (node as HTMLElement).innerText);
@@ -30,7 +36,10 @@ test('dictation: words at the cursor, undo, pauses, chapter switch, refusal, lea
   const errors = collectPageErrors(page);
   await page.goto(session.server.origin + '/?lang=en');
   await page.getByRole('button', { name: 'New book' }).click();
-  await page.getByRole('dialog').getByRole('button', { name: /^Novel — three acts/ }).click();
+  await page
+    .getByRole('dialog')
+    .getByRole('button', { name: /^Novel — three acts/ })
+    .click();
   await page.waitForSelector('.cm-content');
   await page.getByRole('button', { name: 'Formatting' }).click();
 
@@ -59,7 +68,9 @@ test('dictation: words at the cursor, undo, pauses, chapter switch, refusal, lea
 
   // A refused microphone ends the run and says so.
   await speech(page, (s) => s.fail('not-allowed'));
-  await expect.poll(() => page.getByRole('status').textContent()).toContain('Microphone permission was not granted.');
+  await expect
+    .poll(() => page.getByRole('status').textContent())
+    .toContain('Microphone permission was not granted.');
   expect(await dictateButton(page).getAttribute('aria-pressed')).toBe('false');
 
   // Leaving for the library page stops a running dictation; coming back finds the button idle.
