@@ -1,0 +1,77 @@
+// Types of the stand-in account service for the TypeScript tests that start it.
+
+export declare const SESSION_COOKIE: string;
+
+export interface StandInAccount {
+  id: string;
+  name?: string;
+  token?: string;
+}
+
+export interface LoggedRequest {
+  method: string;
+  path: string;
+  headers: Record<string, string | string[] | undefined>;
+  body: unknown;
+  requestBytes: number;
+  status: number;
+  responseBytes: number;
+}
+
+export interface StoredItem {
+  id: string;
+  kind: 'part' | 'chapter' | 'scene';
+  title: string;
+  body: string;
+  seq: number;
+  deleted?: true;
+}
+
+export interface StoredBook {
+  id: string;
+  deleted: boolean;
+  title: string;
+  author: string;
+  genre?: string;
+  lang?: string;
+  order: string[];
+  items: StoredItem[];
+}
+
+export interface RequestMatch {
+  method?: string;
+  /** A path prefix or a pattern. */
+  path?: string | RegExp;
+}
+
+export interface Stall {
+  reached: Promise<void>;
+  release(): void;
+  drop(): void;
+}
+
+export interface AccountService {
+  url: string;
+  addAccount(account: StandInAccount): { id: string; name: string; token: string };
+  sessionCookie(accountId: string): {
+    name: string;
+    value: string;
+    url: string;
+    httpOnly: boolean;
+    sameSite: 'Lax';
+  };
+  fail(rule?: RequestMatch & { status?: number; count?: number }): void;
+  stall(rule?: RequestMatch & { phase?: 'before' | 'after' }): Stall;
+  requests(): LoggedRequest[];
+  clearLog(): void;
+  book(accountId: string, bookId: string): StoredBook | undefined;
+  bookIds(accountId: string): string[];
+  cursor(): number;
+  stop(): Promise<void>;
+}
+
+export declare function startAccountService(options?: {
+  accounts?: StandInAccount[];
+  staticDir?: string;
+  port?: number;
+}): Promise<AccountService>;

@@ -1,0 +1,568 @@
+// Stand-in account web service: a small in-memory HTTP server on 127.0.0.1 that speaks what the
+// front end's account client and the native desktop sign-in expect of the real service. Shared by
+// the Vitest tests, the end-to-end tests in Chromium and the desktop window tests.
+//
+// What it models:
+// - Several accounts, each with a user ({id, name}), bearer tokens (desktop mode) and browser
+//   sessions (web mode, the cookie "qb_session", HttpOnly, SameSite=Lax), and its books.
+// - GET /api/me, GET /api/books, DELETE /api/books/<id>, POST /api/books/<id>/sync, POST
+//   /api/auth/logout, and the desktop approval routes POST /api/auth/desktop/code (signed in by
+//   cookie: a one-time code for a PKCE challenge) and POST /api/auth/desktop/token (code and
+//   verifier for a bearer token). Path segments are percent-decoded one by one, so a book id may
+//   hold any character.
+// - Per-book sync with one global change counter: every accepted change of an item, of a book's
+//   details or of its order takes the next number; an item's seq is the number of its last change
+//   and a reply's cursor is the counter's value. An item is accepted when its baseSeq equals the
+//   stored seq (or the service never had it) and refused otherwise, with the service's version in
+//   the reply. Details or order sent by a device whose cursor is older than their last change are
+//   refused as "meta"/"order" metadata conflicts unless they equal what is stored. A deletion takes
+//   an item's place as a tombstone and travels as `deleted`. A book deleted with DELETE answers
+//   410 to its sync from then on.
+// - CORS for a page of another origin (the desktop shell's page) without credentials: any origin
+//   is let in, which a real deployment would narrow to the shell's origin.
+// - The built front end (dist/ by default), served at the service's own origin with the usual
+//   fallback to index.html, as the web edition and the desktop approval page are.
+// - Controls for tests: fail the next matching requests with a status (500, 401 ...), stall one
+//   request before or after the service applied it (then release it or drop the connection), a
+//   log of every /api request with its bytes, and a look at the stored books.
+//
+// What it leaves out: passkeys, recovery codes and Google sign-in (register, login, passkey,
+// recover and google routes answer 404), rate limits, persistence (everything dies with the
+// process), TLS (plain http on loopback), expiry of tokens and sessions, and any limit on book or
+// library size beyond a 64 MiB request body.
+//
+// Command line (for the desktop window tests):
+//   node tests/standins/account-service.mjs [--port N] [--dist DIR] [--account ID:NAME:TOKEN]...
+// prints the service's address on its first line and serves until SIGTERM or SIGINT. Each line on
+// standard input "fail STATUS [COUNT] [METHOD] [PATH-PREFIX]" fails the next matching requests.
+import { createHash, randomBytes } from 'node:crypto';
+import { readFile, stat } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+
+export const SESSION_COOKIE = 'qb_session';
+const MAX_BODY = 64 * 1024 * 1024;
+const defaultDist = fileURLToPath(new URL('../../dist', import.meta.url));
+
+const contentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+  '.ttf': 'font/ttf',
+};
+
+const WIRE_KINDS = ['part', 'chapter', 'scene'];
+
+function token(prefix) {
+  return prefix + randomBytes(18).toString('base64url');
+}
+
+function base64urlSha256(text) {
+  return createHash('sha256').update(text, 'utf8').digest('base64url');
+}
+
+function matches(rule, method, path) {
+  if (rule.method && rule.method !== method) return false;
+  if (rule.path instanceof RegExp) return rule.path.test(path);
+  if (typeof rule.path === 'string') return path.startsWith(rule.path);
+  return true;
+}
+
+function sameMeta(book, meta) {
+  return (
+    book.title === meta.title &&
+    book.author === meta.author &&
+    (book.genre ?? null) === (meta.genre ?? null) &&
+    (book.lang ?? null) === (meta.lang ?? null)
+  );
+}
+
+function sameList(a, b) {
+  return a.length === b.length && a.every((entry, at) => entry === b[at]);
+}
+
+function wireItem(stored) {
+  const item = { id: stored.id, kind: stored.kind, title: stored.title, body: stored.body, seq: stored.seq };
+  if (stored.deleted) item.deleted = true;
+  return item;
+}
+
+function readSyncRequest(body) {
+  if (typeof body !== 'object' || body === null) return null;
+  const { cursor, items, meta, order } = body;
+  if (typeof cursor !== 'number' || !Array.isArray(items)) return null;
+  for (const item of items) {
+    if (typeof item !== 'object' || item === null) return null;
+    if (typeof item.id !== 'string' || item.id === '' || !WIRE_KINDS.includes(item.kind)) return null;
+    if (typeof item.title !== 'string' || typeof item.body !== 'string') return null;
+    if (typeof item.baseSeq !== 'number') return null;
+  }
+  if (meta !== undefined && (typeof meta?.title !== 'string' || typeof meta?.author !== 'string'))
+    return null;
+  if (order !== undefined && !(Array.isArray(order) && order.every((id) => typeof id === 'string')))
+    return null;
+  return { cursor, items, meta, order };
+}
+
+/**
+ * Starts the stand-in. Options: `accounts` (list of {id, name, token?}), `staticDir` (the front end
+ * to serve; default the repository's dist/), `port` (default: one the system chooses).
+ */
+export async function startAccountService(options = {}) {
+  const accounts = new Map();
+  const tokens = new Map();
+  const sessions = new Map();
+  const desktopCodes = new Map();
+  const failRules = [];
+  const stallRules = [];
+  const log = [];
+  let changeCounter = 0;
+  const staticRoot = resolve(options.staticDir ?? defaultDist);
+
+  const next = () => ++changeCounter;
+
+  function addAccount({ id, name = id, token: fixed } = {}) {
+    if (typeof id !== 'string' || id === '') throw new Error('an account needs an id');
+    const account = accounts.get(id) ?? { user: { id, name }, books: new Map() };
+    accounts.set(id, account);
+    const bearer = fixed ?? token('qb-tok-');
+    tokens.set(bearer, id);
+    return { id, name: account.user.name, token: bearer };
+  }
+
+  for (const account of options.accounts ?? []) addAccount(account);
+
+  function cookies(req) {
+    const found = new Map();
+    for (const part of (req.headers.cookie ?? '').split(';')) {
+      const eq = part.indexOf('=');
+      if (eq > 0) found.set(part.slice(0, eq).trim(), part.slice(eq + 1).trim());
+    }
+    return found;
+  }
+
+  /** The account a request speaks for, and how it proved it. */
+  function caller(req) {
+    const auth = req.headers.authorization;
+    if (typeof auth === 'string' && auth.startsWith('Bearer ')) {
+      const id = tokens.get(auth.slice(7));
+      return id ? { account: accounts.get(id), bearer: auth.slice(7) } : null;
+    }
+    const session = cookies(req).get(SESSION_COOKIE);
+    const id = session ? sessions.get(session) : undefined;
+    return id ? { account: accounts.get(id), session } : null;
+  }
+
+  function liveOrder(book) {
+    const order = book.order.filter((id) => book.items.get(id)?.deleted === false);
+    for (const item of book.items.values())
+      if (!item.deleted && !order.includes(item.id)) order.push(item.id);
+    return order;
+  }
+
+  function metaOf(book) {
+    const meta = { title: book.title, author: book.author };
+    if (book.genre) meta.genre = book.genre;
+    if (book.lang) meta.lang = book.lang;
+    return meta;
+  }
+
+  function syncBook(account, bookId, request) {
+    let book = account.books.get(bookId);
+    if (book?.deleted) return [410, { error: 'book deleted' }];
+    const isNew = !book;
+    if (!book) {
+      book = {
+        id: bookId,
+        title: '',
+        author: '',
+        metaSeq: 0,
+        order: [],
+        orderSeq: 0,
+        items: new Map(),
+        deleted: false,
+      };
+      account.books.set(bookId, book);
+    }
+    const { cursor } = request;
+    const metadataConflicts = [];
+    if (request.meta && !sameMeta(book, request.meta)) {
+      if (!isNew && book.metaSeq > cursor) metadataConflicts.push('meta');
+      else {
+        book.title = request.meta.title;
+        book.author = request.meta.author;
+        book.genre = request.meta.genre;
+        book.lang = request.meta.lang;
+        book.metaSeq = next();
+      }
+    }
+    if (request.order && !sameList(book.order, request.order)) {
+      if (!isNew && book.orderSeq > cursor) metadataConflicts.push('order');
+      else {
+        book.order = [...request.order];
+        book.orderSeq = next();
+      }
+    }
+    const accepted = {};
+    const conflicts = [];
+    const answered = new Map();
+    for (const item of request.items) {
+      const stored = book.items.get(item.id);
+      if (item.deleted === true && (!stored || stored.deleted)) {
+        // Nothing left to delete: done, at the seq the tombstone already has.
+        const seq = stored ? stored.seq : next();
+        if (!stored)
+          book.items.set(item.id, { id: item.id, kind: item.kind, title: '', body: '', seq, deleted: true });
+        accepted[item.id] = seq;
+        continue;
+      }
+      if (stored && item.baseSeq !== stored.seq) {
+        conflicts.push({ id: item.id });
+        answered.set(item.id, stored);
+        continue;
+      }
+      const seq = next();
+      const deleted = item.deleted === true;
+      book.items.set(item.id, {
+        id: item.id,
+        kind: item.kind,
+        title: deleted ? '' : item.title,
+        body: deleted ? '' : item.body,
+        seq,
+        deleted,
+      });
+      if (!deleted && !book.order.includes(item.id)) book.order.push(item.id);
+      accepted[item.id] = seq;
+    }
+    for (const stored of book.items.values()) {
+      if (stored.seq <= cursor || stored.id in accepted) continue;
+      // A device that starts from nothing has no use for tombstones.
+      if (stored.deleted && cursor === 0) continue;
+      answered.set(stored.id, stored);
+    }
+    const reply = {
+      accepted,
+      items: [...answered.values()].sort((a, b) => a.seq - b.seq).map(wireItem),
+      conflicts,
+    };
+    if (metadataConflicts.length > 0) reply.metadataConflicts = metadataConflicts;
+    if (book.orderSeq > cursor || metadataConflicts.includes('order')) reply.order = liveOrder(book);
+    if (book.metaSeq > cursor || metadataConflicts.includes('meta')) reply.meta = metaOf(book);
+    reply.cursor = changeCounter;
+    return [200, reply];
+  }
+
+  function segments(path) {
+    try {
+      return path.split('/').slice(1).map(decodeURIComponent);
+    } catch {
+      return null;
+    }
+  }
+
+  async function route(req, method, path, body) {
+    const parts = segments(path);
+    if (!parts) return [400, { error: 'bad path' }];
+    const [, resource, id, action] = parts;
+    const who = caller(req);
+    if (resource === 'auth') {
+      if (id === 'logout' && method === 'POST') {
+        if (who?.session) sessions.delete(who.session);
+        if (who?.bearer) tokens.delete(who.bearer);
+        return [200, {}, { 'set-cookie': `${SESSION_COOKIE}=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0` }];
+      }
+      if (id === 'desktop' && action === 'code' && method === 'POST') {
+        if (!who) return [401, {}];
+        const challenge = body?.challenge;
+        if (typeof challenge !== 'string' || !/^[A-Za-z0-9_-]{43}$/.test(challenge)) return [400, {}];
+        const code = token('qb-code-');
+        desktopCodes.set(code, { challenge, accountId: who.account.user.id });
+        return [200, { code }];
+      }
+      if (id === 'desktop' && action === 'token' && method === 'POST') {
+        const entry = typeof body?.code === 'string' ? desktopCodes.get(body.code) : undefined;
+        if (
+          !entry ||
+          typeof body.verifier !== 'string' ||
+          base64urlSha256(body.verifier) !== entry.challenge
+        ) {
+          return [400, { error: 'invalid code' }];
+        }
+        desktopCodes.delete(body.code);
+        const issued = token('qb-tok-');
+        tokens.set(issued, entry.accountId);
+        return [200, { token: issued }];
+      }
+      return [404, { error: 'not modelled' }];
+    }
+    if (resource === 'me' && parts.length === 2 && method === 'GET') {
+      return who ? [200, { user: who.account.user, google: false }] : [401, {}];
+    }
+    if (resource !== 'books') return [404, { error: 'not found' }];
+    if (!who) return [401, {}];
+    const { account } = who;
+    if (parts.length === 2 && method === 'GET') {
+      const books = [...account.books.values()]
+        .filter((book) => !book.deleted)
+        .map((book) => ({ id: book.id, title: book.title, author: book.author }));
+      return [200, { books }];
+    }
+    if (parts.length === 3 && method === 'DELETE' && id) {
+      const book = account.books.get(id);
+      if (book) book.deleted = true;
+      else account.books.set(id, { id, deleted: true, items: new Map(), order: [] });
+      return [200, {}];
+    }
+    if (parts.length === 4 && action === 'sync' && method === 'POST' && id) {
+      const request = readSyncRequest(body);
+      return request ? syncBook(account, id, request) : [400, { error: 'bad sync request' }];
+    }
+    return [404, { error: 'not found' }];
+  }
+
+  async function serveStatic(res, path) {
+    let relative;
+    try {
+      relative = normalize(decodeURIComponent(path));
+    } catch {
+      relative = '/';
+    }
+    if (relative.endsWith('/')) relative += 'index.html';
+    let file = resolve(join(staticRoot, relative));
+    if (file !== staticRoot && !file.startsWith(staticRoot + sep)) file = join(staticRoot, 'index.html');
+    try {
+      if (!(await stat(file)).isFile()) throw new Error('not a file');
+    } catch {
+      file = join(staticRoot, 'index.html');
+    }
+    try {
+      const content = await readFile(file);
+      res.writeHead(200, { 'content-type': contentTypes[extname(file)] ?? 'application/octet-stream' });
+      res.end(content);
+    } catch {
+      res.writeHead(404, { 'content-type': 'text/plain' });
+      res.end('no front end built');
+    }
+  }
+
+  function readRequestBody(req) {
+    return new Promise((done, fail) => {
+      const chunks = [];
+      let size = 0;
+      req.on('data', (chunk) => {
+        size += chunk.length;
+        if (size > MAX_BODY) {
+          fail(new Error('request body too large'));
+          req.destroy();
+          return;
+        }
+        chunks.push(chunk);
+      });
+      req.on('end', () => done(Buffer.concat(chunks)));
+      req.on('error', fail);
+    });
+  }
+
+  function corsHeaders(req) {
+    const origin = req.headers.origin;
+    if (!origin || origin === service.url) return {};
+    return { 'access-control-allow-origin': origin, vary: 'Origin' };
+  }
+
+  async function handle(req, res) {
+    const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+    const path = url.pathname;
+    const method = req.method ?? 'GET';
+    if (!path.startsWith('/api/')) return serveStatic(res, path);
+    if (method === 'OPTIONS') {
+      res.writeHead(204, {
+        ...corsHeaders(req),
+        'access-control-allow-methods': 'GET, POST, DELETE',
+        'access-control-allow-headers': 'authorization, content-type',
+        'access-control-max-age': '600',
+      });
+      return res.end();
+    }
+    const raw = await readRequestBody(req);
+    let body;
+    if (raw.length > 0) {
+      try {
+        body = JSON.parse(raw.toString('utf8'));
+      } catch {
+        body = undefined;
+      }
+    }
+    const entry = {
+      method,
+      path,
+      headers: { ...req.headers },
+      body,
+      requestBytes: raw.length,
+      status: 0,
+      responseBytes: 0,
+    };
+    log.push(entry);
+
+    const stall = stallRules.find((rule) => !rule.used && matches(rule, method, path));
+    if (stall) stall.used = true;
+    if (stall?.phase === 'before' && !(await stall.hold(res))) return;
+
+    const failing = failRules.find((rule) => rule.count > 0 && matches(rule, method, path));
+    let status;
+    let reply;
+    let extra = {};
+    if (failing) {
+      failing.count -= 1;
+      [status, reply] = [failing.status, failing.status === 401 ? {} : { error: 'stand-in failure' }];
+    } else {
+      [status, reply, extra = {}] = await route(req, method, path, body);
+    }
+    if (stall?.phase === 'after' && !(await stall.hold(res))) return;
+
+    const text = JSON.stringify(reply);
+    entry.status = status;
+    entry.responseBytes = Buffer.byteLength(text);
+    res.writeHead(status, { 'content-type': 'application/json', ...corsHeaders(req), ...extra });
+    res.end(text);
+  }
+
+  const server = createServer((req, res) => {
+    handle(req, res).catch((error) => {
+      if (!res.headersSent) res.writeHead(500, { 'content-type': 'text/plain' });
+      res.end(String(error?.message ?? error));
+    });
+  });
+  await new Promise((done, fail) => {
+    server.once('error', fail);
+    server.listen(options.port ?? 0, '127.0.0.1', done);
+  });
+  const address = server.address();
+
+  const service = {
+    url: `http://127.0.0.1:${address.port}`,
+
+    addAccount,
+
+    /** A signed-in browser session of the account, as a cookie for the service's origin. */
+    sessionCookie(accountId) {
+      if (!accounts.has(accountId)) throw new Error('no account ' + accountId);
+      const value = token('qb-ses-');
+      sessions.set(value, accountId);
+      return { name: SESSION_COOKIE, value, url: service.url, httpOnly: true, sameSite: 'Lax' };
+    },
+
+    /** The next `count` requests that match `method` and `path` (a prefix or a RegExp) get `status`. */
+    fail({ status = 500, count = 1, method, path } = {}) {
+      failRules.push({ status, count, method, path });
+    },
+
+    /**
+     * Holds the next matching request, before the service applies it (`phase` "before") or after
+     * it did and before the reply leaves ("after"). `reached` settles when the request is held;
+     * `release()` lets it go on; `drop()` breaks the connection in the middle of the reply, so the
+     * client gets no usable reply.
+     */
+    stall({ method, path, phase = 'before' } = {}) {
+      let reached;
+      const arrived = new Promise((done) => (reached = done));
+      let decide;
+      const decided = new Promise((done) => (decide = done));
+      const rule = {
+        method,
+        path,
+        phase,
+        used: false,
+        async hold(res) {
+          reached();
+          const go = await decided;
+          if (!go) {
+            // Cut in the middle of the reply: a browser retries a request whose connection closed
+            // before any reply byte came, so a plain close would not lose the reply.
+            res.socket?.end(
+              'HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: 1000\r\n\r\n{',
+            );
+            res.socket?.destroySoon?.();
+          }
+          return go;
+        },
+      };
+      stallRules.push(rule);
+      return { reached: arrived, release: () => decide(true), drop: () => decide(false) };
+    },
+
+    /** Every /api request so far (preflights aside), oldest first. */
+    requests: () => log.slice(),
+    clearLog: () => void log.splice(0),
+
+    /** The stored state of one book: details, live order and items (tombstones included). */
+    book(accountId, bookId) {
+      const book = accounts.get(accountId)?.books.get(bookId);
+      if (!book) return undefined;
+      return {
+        id: book.id,
+        deleted: book.deleted,
+        title: book.title,
+        author: book.author,
+        genre: book.genre,
+        lang: book.lang,
+        order: book.deleted ? [] : liveOrder(book),
+        items: [...book.items.values()].map(wireItem),
+      };
+    },
+
+    bookIds: (accountId) =>
+      [...(accounts.get(accountId)?.books.values() ?? [])].filter((b) => !b.deleted).map((b) => b.id),
+
+    cursor: () => changeCounter,
+
+    stop() {
+      for (const rule of stallRules) rule.used = true;
+      server.closeAllConnections();
+      return new Promise((done) => server.close(() => done()));
+    },
+  };
+  return service;
+}
+
+async function main(args) {
+  const options = { accounts: [] };
+  for (let at = 0; at < args.length; at += 1) {
+    const flag = args[at];
+    const value = args[at + 1];
+    if (flag === '--port') options.port = Number(value);
+    else if (flag === '--dist') options.staticDir = value;
+    else if (flag === '--account') {
+      const [id, name, fixed] = value.split(':');
+      options.accounts.push({ id, name, token: fixed });
+    } else throw new Error('unknown option ' + flag);
+    at += 1;
+  }
+  if (options.accounts.length === 0)
+    options.accounts.push({ id: 'writer', name: 'Writer', token: 'qb-test-token' });
+  const service = await startAccountService(options);
+  process.stdout.write(service.url + '\n');
+  createInterface({ input: process.stdin }).on('line', (line) => {
+    const [command, status, count, method, path] = line.trim().split(/\s+/);
+    if (command === 'fail') {
+      service.fail({ status: Number(status) || 500, count: Number(count) || 1, method, path });
+    }
+  });
+  const stop = () => service.stop().then(() => process.exit(0));
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  main(process.argv.slice(2)).catch((error) => {
+    process.stderr.write(String(error?.message ?? error) + '\n');
+    process.exit(1);
+  });
+}

@@ -1,0 +1,350 @@
+// Two devices on one account of the stand-in account service, each a browser context with its
+// own storage, syncing books through the real client and merge. The page bundles the store and the
+// account sync only; it is served by the stand-in at its own origin (the web edition, signed in by
+// the service's cookie) or, for the desktop mode, from another origin with a shell stub.
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startAccountService, type AccountService } from '../../tests/standins/account-service.mjs';
+import type { Book, BookItem } from '../store';
+import { buildSyncFixture } from './fixtures/sync/build';
+import type { SyncFixture } from './fixtures/sync/main';
+import {
+  collectPageErrors,
+  launchChromium,
+  newIsolatedContext,
+  serveDist,
+  type StaticServer,
+} from './harness';
+
+type Fixture = { qb: SyncFixture };
+
+let fixtureDir: string;
+let service: AccountService;
+let browser: Browser;
+let otherOrigin: StaticServer;
+const contexts: BrowserContext[] = [];
+let accountCount = 0;
+
+beforeAll(async () => {
+  fixtureDir = await mkdtemp(join(tmpdir(), 'qb-sync-e2e-'));
+  service = await startAccountService({ staticDir: fixtureDir });
+  await buildSyncFixture(service.url, fixtureDir);
+  otherOrigin = await serveDist(fixtureDir);
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  for (const context of contexts) await context.close();
+  await browser?.close();
+  await otherOrigin?.close();
+  await service?.stop();
+  if (fixtureDir) await rm(fixtureDir, { recursive: true, force: true });
+});
+
+function newAccount(): string {
+  accountCount += 1;
+  const id = 'writer-' + accountCount;
+  service.addAccount({ id, name: 'Writer ' + accountCount });
+  return id;
+}
+
+class Device {
+  constructor(
+    readonly page: Page,
+    readonly errors: string[],
+  ) {}
+
+  pass(): Promise<void> {
+    return this.page.evaluate(() => (window as unknown as Fixture).qb.pass());
+  }
+
+  /** A new book with one chapter per text; returns the book id and the chapter ids. */
+  addBook(texts: string[]): Promise<{ bookId: string; chapterIds: string[] }> {
+    return this.page.evaluate((bodies) => {
+      const store = (window as unknown as Fixture).qb.store;
+      const bookId = store.getState().addBook();
+      const chapterIds: string[] = [];
+      bodies.forEach((body, at) => {
+        if (at > 0) store.getState().addItem('chapter');
+        const book = store.getState().books.find((b) => b.id === bookId)!;
+        store.getState().setBody(book.activeId, body);
+        chapterIds.push(book.activeId);
+      });
+      return { bookId, chapterIds };
+    }, texts);
+  }
+
+  setBody(bookId: string, itemId: string, text: string): Promise<void> {
+    return this.page.evaluate(
+      ([book, item, body]) => {
+        const store = (window as unknown as Fixture).qb.store;
+        store.getState().openBook(book);
+        store.getState().setBody(item, body);
+      },
+      [bookId, itemId, text] as const,
+    );
+  }
+
+  purgeItem(bookId: string, itemId: string): Promise<void> {
+    return this.page.evaluate(
+      ([book, item]) => {
+        const store = (window as unknown as Fixture).qb.store;
+        store.getState().openBook(book);
+        store.getState().trashItem(item);
+        store.getState().purgeItem(item);
+      },
+      [bookId, itemId] as const,
+    );
+  }
+
+  book(bookId: string): Promise<Book | undefined> {
+    return this.page.evaluate(
+      (id) => (window as unknown as Fixture).qb.store.getState().books.find((b) => b.id === id),
+      bookId,
+    );
+  }
+
+  async item(bookId: string, itemId: string): Promise<BookItem | undefined> {
+    return (await this.book(bookId))?.items.find((it) => it.id === itemId);
+  }
+}
+
+/** A device of the web edition: the page at the service's origin, signed in by its cookie. */
+async function webDevice(accountId: string): Promise<Device> {
+  const context = await newIsolatedContext(browser);
+  contexts.push(context);
+  await context.addCookies([service.sessionCookie(accountId)]);
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  await page.goto(service.url + '/');
+  await page.waitForSelector('body[data-ready]', { state: 'attached' });
+  await page.evaluate((id) => (window as unknown as Fixture).qb.switchOwner({ id, name: id }), accountId);
+  return new Device(page, errors);
+}
+
+/** Every live item of the book on the service, by id. */
+function serviceBodies(accountId: string, bookId: string): Record<string, string> {
+  const stored = service.book(accountId, bookId);
+  return Object.fromEntries((stored?.items ?? []).filter((it) => !it.deleted).map((it) => [it.id, it.body]));
+}
+
+function pending(book: Book | undefined): string[] {
+  return (book?.items ?? []).filter((it) => it.dirty === true || it.seq === undefined).map((it) => it.id);
+}
+
+describe('two devices on one account', () => {
+  it('bring edits of different chapters to both sides', async () => {
+    const account = newAccount();
+    const [one, two] = [await webDevice(account), await webDevice(account)];
+    const { bookId, chapterIds } = await one.addBook(['# One\n\nfirst', '# Two\n\nsecond']);
+    await one.pass();
+    await two.pass();
+    expect((await two.book(bookId))?.items.map((it) => it.body)).toEqual([
+      '# One\n\nfirst',
+      '# Two\n\nsecond',
+    ]);
+
+    await one.setBody(bookId, chapterIds[0], '# One\n\nfirst, edited on one');
+    await two.setBody(bookId, chapterIds[1], '# Two\n\nsecond, edited on two');
+    await one.pass();
+    await two.pass();
+    await one.pass();
+    for (const device of [one, two]) {
+      const book = await device.book(bookId);
+      expect(book?.items.map((it) => it.body)).toEqual([
+        '# One\n\nfirst, edited on one',
+        '# Two\n\nsecond, edited on two',
+      ]);
+      expect(pending(book)).toEqual([]);
+      expect(device.errors).toEqual([]);
+    }
+  });
+
+  it('keep both texts of one chapter edited on both sides', async () => {
+    const account = newAccount();
+    const [one, two] = [await webDevice(account), await webDevice(account)];
+    const { bookId, chapterIds } = await one.addBook(['# Shared\n\nbase']);
+    const [chapter] = chapterIds;
+    await one.pass();
+    await two.pass();
+
+    await one.setBody(bookId, chapter, '# Shared\n\nthe words of one');
+    await two.setBody(bookId, chapter, '# Shared\n\nthe words of two');
+    await one.pass();
+    await two.pass();
+    await one.pass();
+
+    // The first to reach the service keeps its text; the other takes it and keeps its own as a
+    // version marked as replaced by a sync.
+    const onTwo = await two.item(bookId, chapter);
+    expect(onTwo?.body).toBe('# Shared\n\nthe words of one');
+    expect(onTwo?.versions[0]).toMatchObject({ body: '# Shared\n\nthe words of two', label: 'sync' });
+    expect((await one.item(bookId, chapter))?.body).toBe('# Shared\n\nthe words of one');
+    expect(serviceBodies(account, bookId)[chapter]).toBe('# Shared\n\nthe words of one');
+    expect(pending(await two.book(bookId))).toEqual([]);
+  });
+
+  it('bring back a chapter that one deleted after the other edited it', async () => {
+    const account = newAccount();
+    const [one, two] = [await webDevice(account), await webDevice(account)];
+    const { bookId, chapterIds } = await one.addBook(['# Keep\n\nstays', '# Doomed\n\nold text']);
+    await one.pass();
+    await two.pass();
+
+    await two.setBody(bookId, chapterIds[1], '# Doomed\n\nnew words on two');
+    await two.pass();
+    await one.purgeItem(bookId, chapterIds[1]);
+    await one.pass();
+
+    for (const device of [one, two]) {
+      expect((await device.item(bookId, chapterIds[1]))?.body).toBe('# Doomed\n\nnew words on two');
+    }
+    expect((await one.book(bookId))?.removed ?? []).toEqual([]);
+    expect(serviceBodies(account, bookId)[chapterIds[1]]).toBe('# Doomed\n\nnew words on two');
+  });
+
+  it('keep an edit made to a chapter that the other had already deleted', async () => {
+    const account = newAccount();
+    const [one, two] = [await webDevice(account), await webDevice(account)];
+    const { bookId, chapterIds } = await one.addBook(['# Keep\n\nstays', '# Doomed\n\nold text']);
+    await one.pass();
+    await two.pass();
+
+    await one.purgeItem(bookId, chapterIds[1]);
+    await one.pass();
+    expect(serviceBodies(account, bookId)[chapterIds[1]]).toBeUndefined();
+    await two.setBody(bookId, chapterIds[1], '# Doomed\n\nwritten after the deletion');
+    await two.pass();
+    await two.pass();
+    await one.pass();
+
+    for (const device of [one, two]) {
+      expect((await device.item(bookId, chapterIds[1]))?.body).toBe('# Doomed\n\nwritten after the deletion');
+      expect(pending(await device.book(bookId))).toEqual([]);
+    }
+  });
+
+  it.each([
+    ['answers 500', 'fail'],
+    ['takes the request and never answers', 'stall'],
+  ])(
+    'finish the work on the next pass when the service %s mid-pass, with no text twice',
+    async (_name, how) => {
+      const account = newAccount();
+      const [one, two] = [await webDevice(account), await webDevice(account)];
+      const first = await one.addBook(['# A\n\nalpha']);
+      const second = await one.addBook(['# B\n\nbeta']);
+      await one.pass();
+      await one.setBody(first.bookId, first.chapterIds[0], '# A\n\nalpha and more');
+      await one.setBody(second.bookId, second.chapterIds[0], '# B\n\nbeta and more');
+      await one.page.evaluate(() => (window as unknown as Fixture).qb.store.getState().addItem('chapter'));
+
+      // The pass goes through the shelf in order: the second book (first on the shelf) gets through,
+      // the first book's request fails.
+      const path = '/api/books/' + encodeURIComponent(first.bookId) + '/sync';
+      if (how === 'fail') {
+        service.fail({ path, status: 500 });
+        await expect(one.pass()).rejects.toThrow();
+      } else {
+        const stall = service.stall({ path, phase: 'after' });
+        const failed = expect(one.pass()).rejects.toThrow();
+        await stall.reached;
+        stall.drop();
+        await failed;
+      }
+      await one.pass();
+      await two.pass();
+
+      for (const { bookId } of [first, second]) {
+        const mine = await one.book(bookId);
+        const theirs = await two.book(bookId);
+        expect(pending(mine)).toEqual([]);
+        expect(theirs?.items.map((it) => it.body)).toEqual(mine?.items.map((it) => it.body));
+        expect(Object.keys(serviceBodies(account, bookId)).sort()).toEqual(
+          mine?.items.map((it) => it.id).sort(),
+        );
+        // The text that went out twice is once on the service and once on each device.
+        expect(mine?.items.filter((it) => it.body.includes('and more'))).toHaveLength(1);
+        expect(mine?.items.every((it) => !it.versions.some((v) => v.label === 'sync'))).toBe(true);
+      }
+    },
+  );
+
+  it('leave a book that the service deleted untouched, and stop on a 401', async () => {
+    const account = newAccount();
+    const one = await webDevice(account);
+    const { bookId, chapterIds } = await one.addBook(['# Gone\n\ntext']);
+    await one.pass();
+    await one.page.evaluate(
+      ([id]) =>
+        (window as unknown as Fixture).qb.apiFetch('/books/' + encodeURIComponent(id), { method: 'DELETE' }),
+      [bookId] as const,
+    );
+    await one.setBody(bookId, chapterIds[0], '# Gone\n\ntext kept here');
+    const before = await one.book(bookId);
+    await one.pass();
+    expect(await one.book(bookId)).toEqual(before);
+
+    service.fail({ path: '/api/books', status: 401 });
+    await expect(one.pass()).rejects.toThrow('auth');
+  });
+});
+
+describe('the two modes on the wire', () => {
+  it('sends the web edition’s requests to its own origin with the cookie and no token', async () => {
+    const account = newAccount();
+    const device = await webDevice(account);
+    service.clearLog();
+    const me = await device.page.evaluate(() => (window as unknown as Fixture).qb.apiFetch('/me'));
+    expect(me).toEqual({
+      status: 200,
+      data: { user: { id: account, name: expect.any(String) }, google: false },
+    });
+    const [request] = service.requests();
+    expect(request.headers.cookie).toMatch(/qb_session=/);
+    expect(request.headers.authorization).toBeUndefined();
+  });
+
+  it('sends the desktop’s requests to the service origin with the shell’s token and no cookie', async () => {
+    const account = newAccount();
+    const { token } = service.addAccount({ id: account });
+    const context = await newIsolatedContext(browser);
+    contexts.push(context);
+    // A session cookie for the service's host is in the jar; the desktop page must not send it.
+    await context.addCookies([service.sessionCookie(account)]);
+    await context.addInitScript((answer) => {
+      (window as unknown as Record<string, unknown>).__QUILLBORNE__ = {
+        core: { invoke: async (command: string) => (command === 'account_token' ? answer : null) },
+      };
+    }, token);
+    const page = await context.newPage();
+    await page.goto(otherOrigin.origin + '/');
+    await page.waitForSelector('body[data-ready]', { state: 'attached' });
+    service.clearLog();
+
+    const me = await page.evaluate(() => (window as unknown as Fixture).qb.apiFetch('/me'));
+    expect(me.status).toBe(200);
+    const [request] = service.requests();
+    expect(request.headers.authorization).toBe('Bearer ' + token);
+    expect(request.headers.cookie).toBeUndefined();
+    expect(request.headers.origin).toBe(otherOrigin.origin);
+  });
+
+  it('sends nothing from a desktop without a token', async () => {
+    const context = await newIsolatedContext(browser);
+    contexts.push(context);
+    await context.addInitScript(() => {
+      (window as unknown as Record<string, unknown>).__QUILLBORNE__ = { core: { invoke: async () => null } };
+    });
+    const page = await context.newPage();
+    await page.goto(otherOrigin.origin + '/');
+    await page.waitForSelector('body[data-ready]', { state: 'attached' });
+    service.clearLog();
+    const result = await page.evaluate(() => (window as unknown as Fixture).qb.apiFetch('/books'));
+    expect(result).toEqual({ status: 401, data: {} });
+    expect(service.requests()).toEqual([]);
+  });
+});
