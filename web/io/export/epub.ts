@@ -3,13 +3,14 @@
 // sheet and the cover. Every page is written in XML syntax from the section's
 // HTML, and the manifest declares what each page holds (MathML, a video played
 // from the web), so that reading systems and shops accept the file.
-import { strToU8, zipSync, type Zippable } from 'fflate';
+import { strToU8 } from 'fflate';
 import { htmlLangTag, isRtlBookLanguage } from '../../i18n';
 import { getMedia, type Book } from '../../store';
 import { buildSections, exportLanguage } from './sections';
 import { sectionHtml } from './sectionHtml';
 import { fragmentToXhtml, parseHtml, pictureSources, type PackedPicture } from './xhtml';
 import { xmlText } from './xmlText';
+import { zipInSlices, type ZipEntry } from './zipInSlices';
 
 const xmlDeclaration = '<?xml version="1.0" encoding="UTF-8"?>\n';
 
@@ -127,11 +128,16 @@ async function packPicture(src: string, id: string): Promise<PackedPicture | nul
   }
 }
 
-// A long book is converted section by section; handing control back to the
-// page now and then keeps typing and scrolling responsive during the export.
+// A long book is converted and packed piece by piece; handing control back to
+// the page every few tens of milliseconds keeps it responsive during the export.
 const sliceMs = 40;
-function yieldToPage(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+function makePacer(): () => Promise<void> {
+  let sliceStart = performance.now();
+  return async () => {
+    if (performance.now() - sliceStart < sliceMs) return;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    sliceStart = performance.now();
+  };
 }
 
 function utcSeconds(date: Date): string {
@@ -176,17 +182,19 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
   const lang = exportLanguage(book);
   const rtl = isRtlBookLanguage(lang);
 
-  const files: Zippable = {
-    mimetype: [strToU8('application/epub+zip'), { level: 0 }],
-    'META-INF/container.xml': strToU8(containerXml),
-    'OEBPS/style.css': strToU8(styleSheet),
-  };
+  const entries: ZipEntry[] = [
+    ['mimetype', strToU8('application/epub+zip'), { level: 0 }],
+    ['META-INF/container.xml', strToU8(containerXml)],
+    ['OEBPS/style.css', strToU8(styleSheet)],
+  ];
+  const add = (name: string, data: Uint8Array | string) =>
+    entries.push([name, typeof data === 'string' ? strToU8(data) : data]);
+  const pace = makePacer();
   const pages: PageEntry[] = [];
   const pictureItems: string[] = [];
   const pictures = new Map<string, PackedPicture | null>();
   const remoteItems = new Map<string, string>();
 
-  let sliceStart = performance.now();
   for (const [index, section] of sections.entries()) {
     const number = index + 1;
     const fragment = parseHtml(await sectionHtml(section.md));
@@ -199,7 +207,7 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
     }
     const body = fragmentToXhtml(fragment, (src) => pictures.get(src) ?? undefined);
     const href = `s${String(number).padStart(3, '0')}.xhtml`;
-    files[`OEBPS/${href}`] = strToU8(xhtmlPage(section.title || book.title, body.xml, lang));
+    add(`OEBPS/${href}`, xhtmlPage(section.title || book.title, body.xml, lang));
     const properties = [
       ...(body.mathml ? ['mathml'] : []),
       ...(body.remote.length > 0 ? ['remote-resources'] : []),
@@ -211,38 +219,31 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
     }
     pages.push({ id: `s${number}`, href, navTitle: section.title || String(number), properties });
     for (const picture of added) {
-      files[`OEBPS/${picture.href}`] = picture.bytes;
+      add(`OEBPS/${picture.href}`, picture.bytes);
       pictureItems.push(manifestItem(picture.id, picture.href, picture.type));
     }
-    if (performance.now() - sliceStart > sliceMs) {
-      await yieldToPage();
-      sliceStart = performance.now();
-    }
+    await pace();
   }
 
   // A publication needs at least one page in its spine and one entry in its
   // navigation; a book with nothing to show gets a title page.
   if (pages.length === 0) {
     const author = book.author === '' ? '' : `<p>${xmlText(book.author)}</p>`;
-    files['OEBPS/title.xhtml'] = strToU8(
-      xhtmlPage(book.title, `<h1>${xmlText(book.title)}</h1>${author}`, lang),
-    );
+    add('OEBPS/title.xhtml', xhtmlPage(book.title, `<h1>${xmlText(book.title)}</h1>${author}`, lang));
     pages.push({ id: 'title', href: 'title.xhtml', navTitle: book.title, properties: [] });
   }
 
   if (cover) {
-    files[`OEBPS/cover.${cover.ext}`] = cover.bytes;
+    add(`OEBPS/cover.${cover.ext}`, cover.bytes);
     const img = `<img src="cover.${cover.ext}" alt="${xmlText(book.title)}" style="max-width:100%;height:auto"/>`;
-    files['OEBPS/cover.xhtml'] = strToU8(
-      xhtmlPage(book.title, `<div style="text-align:center">${img}</div>`, lang),
-    );
+    add('OEBPS/cover.xhtml', xhtmlPage(book.title, `<div style="text-align:center">${img}</div>`, lang));
   }
 
   const navList = pages
     .map((page) => `<li><a href="${page.href}">${xmlText(page.navTitle)}</a></li>`)
     .join('\n');
   const nav = `<nav epub:type="toc"><h1>${xmlText(book.title)}</h1>\n<ol>\n${navList}\n</ol></nav>`;
-  files['OEBPS/nav.xhtml'] = strToU8(xhtmlPage(book.title, nav, lang));
+  add('OEBPS/nav.xhtml', xhtmlPage(book.title, nav, lang));
 
   const manifest = [
     manifestItem('nav', 'nav.xhtml', 'application/xhtml+xml', ['nav']),
@@ -260,7 +261,7 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
   const spine = [...(cover ? ['cover'] : []), ...pages.map((page) => page.id)].map(
     (id) => `<itemref idref="${id}"/>`,
   );
-  files['OEBPS/content.opf'] = strToU8(packageDocument(book, lang, rtl, cover, manifest, spine));
+  add('OEBPS/content.opf', packageDocument(book, lang, rtl, cover, manifest, spine));
 
-  return zipSync(files);
+  return zipInSlices(entries, pace);
 }
