@@ -12,7 +12,7 @@
 //   hold any character.
 // - Per-book sync with one global change counter: every accepted change of an item, of a book's
 //   details or of its order takes the next number; an item's seq is the number of its last change
-//   and a reply's cursor is the counter's value. An item is accepted when its baseSeq equals the
+//   and a reply's cursor is the number of the book's latest change. An item is accepted when its baseSeq equals the
 //   stored seq (or the service never had it) and refused otherwise, with the service's version in
 //   the reply. Details or order sent by a device whose cursor is older than their last change are
 //   refused as "meta"/"order" metadata conflicts unless they equal what is stored. A deletion takes
@@ -256,7 +256,11 @@ export async function startAccountService(options = {}) {
     if (metadataConflicts.length > 0) reply.metadataConflicts = metadataConflicts;
     if (book.orderSeq > cursor || metadataConflicts.includes('order')) reply.order = liveOrder(book);
     if (book.metaSeq > cursor || metadataConflicts.includes('meta')) reply.meta = metaOf(book);
-    reply.cursor = changeCounter;
+    // The counter is global, but a book's cursor only moves with the book's own changes, so a pass
+    // over books that nobody touched changes nothing on the device.
+    let latest = Math.max(cursor, book.metaSeq, book.orderSeq);
+    for (const stored of book.items.values()) latest = Math.max(latest, stored.seq);
+    reply.cursor = latest;
     return [200, reply];
   }
 

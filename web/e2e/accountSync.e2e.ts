@@ -348,3 +348,23 @@ describe('the two modes on the wire', () => {
     expect(service.requests()).toEqual([]);
   });
 });
+
+describe('the web edition served by the service', () => {
+  it('boots the built front end at the service’s origin, signed in by its cookie', async () => {
+    const withApp = await startAccountService({ accounts: [{ id: 'reader', name: 'Reader' }] });
+    try {
+      const context = await newIsolatedContext(browser);
+      contexts.push(context);
+      await context.addCookies([withApp.sessionCookie('reader')]);
+      const page = await context.newPage();
+      const errors = collectPageErrors(page);
+      await page.goto(withApp.url + '/');
+      await page.waitForSelector('.workspace-library');
+      const me = await page.evaluate(() => fetch('/api/me').then((reply) => reply.json()));
+      expect(me).toEqual({ user: { id: 'reader', name: 'Reader' }, google: false });
+      expect(errors).toEqual([]);
+    } finally {
+      await withApp.stop();
+    }
+  });
+});
