@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { loadLanguagePack } from '../i18n';
 import { activeBook, useLibrary } from '../store';
 import { LibraryPage } from './LibraryPage';
 import { readFlag, SIDEBAR_KEY, TOOLS_KEY, writeFlag } from './persistentFlag';
@@ -18,6 +19,19 @@ export function App() {
     return book !== undefined && openChapter(book) !== undefined;
   });
   const lang = settings.lang;
+  // A message pack that arrives changes what `message` returns without changing anything the frame
+  // selects from the store: draw the frame again once the pack of the current language is there.
+  const [, packArrived] = useReducer((count: number) => count + 1, 0);
+  useEffect(() => {
+    let current = true;
+    loadLanguagePack(lang).then(
+      () => current && packArrived(),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [lang]);
   const [pinned, setPinnedState] = useState(() => readFlag(SIDEBAR_KEY));
   const [toolsShown, setToolsState] = useState(() => readFlag(TOOLS_KEY));
   const [panel, setPanel] = useState<PanelTab | null>(null);
