@@ -31,12 +31,14 @@ const storedLang = (page: Page) =>
       new Promise<string | undefined>((resolve) => {
         const open = indexedDB.open('keyval-store');
         open.onsuccess = () => {
-          const read = open.result
-            .transaction('keyval')
-            .objectStore('keyval')
-            .get('quillborne:platform:v1:guest');
-          read.onsuccess = () =>
-            resolve((read.result as { settings?: { lang?: string } } | undefined)?.settings?.lang);
+          // The library's root record holds the settings; the first layout's single value is
+          // only read when no root exists.
+          const objects = open.result.transaction('keyval').objectStore('keyval');
+          const read = objects.get('quillborne:library:v2/guest');
+          const legacy = objects.get('quillborne:platform:v1:guest');
+          type Stored = { settings?: { lang?: string } } | undefined;
+          legacy.onsuccess = () =>
+            resolve(((read.result as Stored) ?? (legacy.result as Stored))?.settings?.lang);
           read.onerror = () => resolve(undefined);
         };
         open.onerror = () => resolve(undefined);

@@ -67,4 +67,6 @@ export {
   useLibrary,
 } from './libraryStore';
 export { useMediaUrl } from './useMediaUrl';
+export type { StorageStatus } from './storageStatus';
+export { dismissMergeNotice, useStorageStatus } from './storageStatus';
 export type { MediaUrlState } from './useMediaUrl';

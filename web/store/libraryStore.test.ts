@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getMedia, putMedia } from './media';
-import { libraryStore } from './libraryStore';
+import { flushSaves, libraryStore } from './libraryStore';
 import {
   BLANK_CHAPTER_BODY,
   NOTE_TITLE,
@@ -10,6 +10,9 @@ import {
   type Book,
   type BookItem,
 } from './model';
+
+// Blobs are deleted once a write without them has committed, so the library is loaded first.
+beforeAll(() => libraryStore.getState().init());
 
 const T0 = Date.UTC(2026, 4, 10, 12, 0, 0);
 
@@ -266,6 +269,7 @@ describe('items of the open book', () => {
     ]);
     expect(state().driveTrash).toEqual(['earlier', 'file-1', 'file-2', 'file-3']);
     expect(ids(open().items)).toEqual(['keep']);
+    await flushSaves();
     await vi.waitFor(async () => expect(await getMedia('voice')).toBeUndefined());
   });
 

@@ -72,9 +72,13 @@ export type LibraryStore = LibrarySnapshot & RunTimeState & LibraryActions;
 
 type Change = Partial<LibraryStore>;
 
-/** Deletions of blobs are never awaited and never report. */
+/**
+ * Blobs whose reference a change removed are deleted only once a write without the reference has
+ * committed: deleted at once, a write that then failed or never landed left the stored library
+ * pointing at a picture that no longer existed. Deletions are never awaited and never report.
+ */
 function dropBlobs(ids: readonly string[]): void {
-  for (const id of ids) void deleteMedia(id);
+  if (ids.length > 0) persistence.deleteAfterCommit(ids);
 }
 
 export const libraryStore = create<LibraryStore>()((set, get) => {
@@ -197,7 +201,7 @@ export const libraryStore = create<LibraryStore>()((set, get) => {
       if (!get().books.some((book) => book.id === bookId)) void deleteMedia(ref.id);
       savingChange((state) => ({
         books: editBook(state.books, bookId, (book) => {
-          if (book.cover) void deleteMedia(book.cover.id);
+          if (book.cover) dropBlobs([book.cover.id]);
           return { ...book, cover: book.cover?.drive ? { ...ref, drive: book.cover.drive } : ref };
         }),
       }));
@@ -207,7 +211,7 @@ export const libraryStore = create<LibraryStore>()((set, get) => {
       savingChange((state) => {
         const old = state.books.find((book) => book.id === bookId)?.cover;
         if (!old) return {};
-        void deleteMedia(old.id);
+        dropBlobs([old.id]);
         return {
           books: editBook(state.books, bookId, (book) => withoutField(book, 'cover')),
           ...(old.drive ? { driveTrash: [...state.driveTrash, old.drive.fileId] } : {}),
@@ -222,7 +226,7 @@ export const libraryStore = create<LibraryStore>()((set, get) => {
       if (!open?.items.some((item) => item.id === itemId)) void deleteMedia(ref.id);
       activeBookChange((book) =>
         editItem(book, itemId, (item) => {
-          if (item.audio) void deleteMedia(item.audio.id);
+          if (item.audio) dropBlobs([item.audio.id]);
           return { ...item, audio: item.audio?.drive ? { ...ref, drive: item.audio.drive } : ref };
         }),
       );
@@ -232,7 +236,7 @@ export const libraryStore = create<LibraryStore>()((set, get) => {
       const state = get();
       const open = state.books.find((book) => book.id === state.activeBookId);
       const old = open?.items.find((item) => item.id === itemId)?.audio;
-      if (old) void deleteMedia(old.id);
+      if (old) dropBlobs([old.id]);
       activeBookChange(
         (book) => (old ? editItem(book, itemId, (item) => withoutField(item, 'audio')) : book),
         (current) => (old?.drive ? { driveTrash: [...current.driveTrash, old.drive.fileId] } : {}),

@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { database } from './database';
-import { libraryStore } from './libraryStore';
+import { flushSaves, libraryStore } from './libraryStore';
 import { coverFileName } from './cover';
 import { deleteMedia, getMedia, newMediaRef, putMedia } from './media';
 import { defaultLibrary, type Book, type BookItem, type MediaRef } from './model';
@@ -9,6 +9,9 @@ import { defaultLibrary, type Book, type BookItem, type MediaRef } from './model
 // Node has no image decoder, so normaliseCover keeps every picked file as it
 // is here: exactly the failed-decode path. Decoding and re-encoding are
 // covered in a real engine by the end-to-end test.
+
+// Blobs are deleted once a write without them has committed, so the library is loaded first.
+beforeAll(() => libraryStore.getState().init());
 
 const state = () => libraryStore.getState();
 const theBook = () => state().books[0];
@@ -103,11 +106,13 @@ describe('cover and narration actions', () => {
     const cover = theBook().cover!;
     expect(cover).toMatchObject({ name: 'kapak.png', up: true, drive: { fileId: 'drive-cover' } });
     expect(cover.id).not.toBe(old.id);
+    await flushSaves();
     await vi.waitFor(async () => expect(await getMedia(old.id)).toBeUndefined());
 
     state().removeCover('B');
     expect('cover' in theBook()).toBe(false);
     expect(state().driveTrash).toEqual(['drive-cover']);
+    await flushSaves();
     await vi.waitFor(async () => expect(await getMedia(cover.id)).toBeUndefined());
   });
 
@@ -139,11 +144,13 @@ describe('cover and narration actions', () => {
       up: true,
       drive: { fileId: 'drive-audio', version: '3' },
     });
+    await flushSaves();
     await vi.waitFor(async () => expect(await getMedia(old.id)).toBeUndefined());
 
     state().removeAudio('c1');
     expect('audio' in theBook().items[0]).toBe(false);
     expect(state().driveTrash).toEqual(['drive-audio']);
+    await flushSaves();
     await vi.waitFor(async () => expect(await getMedia(audio.id)).toBeUndefined());
   });
 
@@ -155,6 +162,7 @@ describe('cover and narration actions', () => {
     load({ cover, items: [chapter('c1', audio)] });
     state().purgeBook('B');
     expect(state().books).toEqual([]);
+    await flushSaves();
     await vi.waitFor(async () => {
       expect(await getMedia('pc')).toBeUndefined();
       expect(await getMedia('pa')).toBeUndefined();

@@ -9,6 +9,7 @@ type Modules = {
   store: typeof import('./libraryStore');
   db: typeof import('./database');
   model: typeof import('./model');
+  storage: typeof import('./libraryStorage');
 };
 let m: Modules;
 
@@ -18,6 +19,7 @@ async function fresh(): Promise<Modules> {
     store: await import('./libraryStore'),
     db: await import('./database'),
     model: await import('./model'),
+    storage: await import('./libraryStorage'),
   };
 }
 
@@ -51,9 +53,13 @@ function library(title: string, extra: Partial<LibrarySnapshot> = {}): LibrarySn
   return { ...m.model.defaultLibrary, books: [book], activeBookId: book.id, ...extra };
 }
 
+/** The library stored under a key, in whichever layout it is kept. */
 async function stored(key: string): Promise<LibrarySnapshot | undefined> {
-  return m.db.database.get<LibrarySnapshot>(key);
+  return (await m.storage.libraryStorage.load(key))?.library;
 }
+
+/** Spies on the library's writes (one transaction per save). */
+const spyWrites = () => vi.spyOn(m.storage.libraryStorage, 'commit');
 
 beforeEach(async () => {
   await clear();
@@ -72,7 +78,7 @@ afterEach(async () => {
 describe('the save timer and queue', () => {
   it('writes a burst of ten changes once, holding the last state, and a later change again', async () => {
     await state().init();
-    const set = vi.spyOn(m.db.database, 'set');
+    const set = spyWrites();
     for (let n = 0; n < 10; n += 1) {
       state().setSettings({ fontSize: 14 + n });
       await advance(50);
@@ -91,7 +97,10 @@ describe('the save timer and queue', () => {
   it('a failed write then a good one in flight together end with no error', async () => {
     await state().init();
     const first = deferred();
-    const set = vi.spyOn(m.db.database, 'set').mockImplementationOnce(() => first.promise);
+    const set = spyWrites().mockImplementationOnce(async () => {
+      await first.promise;
+      return { committed: false };
+    });
     state().setSettings({ fontSize: 15 });
     await advance(600);
     state().setSettings({ fontSize: 16 });
@@ -105,12 +114,14 @@ describe('the save timer and queue', () => {
 
   it('a failed write shows the error until the next change is written', async () => {
     await state().init();
-    vi.spyOn(m.db.database, 'set').mockRejectedValueOnce(new Error('quota'));
+    spyWrites().mockRejectedValueOnce(new Error('quota'));
     state().setSettings({ fontSize: 15 });
     await advance(600);
     expect(state()).toMatchObject({ saving: false, saveError: true });
+    // The failure stays on screen while the next change waits: clearing it on every keystroke
+    // showed "Saving…" for ever while every write failed.
     state().setSettings({ fontSize: 16 });
-    expect(state()).toMatchObject({ saving: true, saveError: false });
+    expect(state()).toMatchObject({ saving: true, saveError: true });
     await advance(600);
     expect(state()).toMatchObject({ saving: false, saveError: false });
   });
@@ -118,7 +129,11 @@ describe('the save timer and queue', () => {
   it('keeps saving true while a newer change still waits for its timer', async () => {
     await state().init();
     const first = deferred();
-    vi.spyOn(m.db.database, 'set').mockImplementationOnce(() => first.promise);
+    const realCommit = m.storage.libraryStorage.commit.bind(m.storage.libraryStorage);
+    spyWrites().mockImplementationOnce(async (...args) => {
+      await first.promise;
+      return realCommit(...args);
+    });
     state().setSettings({ fontSize: 15 });
     await advance(600);
     state().setSettings({ fontSize: 16 });
@@ -137,7 +152,7 @@ describe('the save timer and queue', () => {
     await state().init();
     const win = new EventTarget();
     const doc = Object.assign(new EventTarget(), { visibilityState: 'hidden' });
-    const set = vi.spyOn(m.db.database, 'set');
+    const set = spyWrites();
     m.store.watchPageLifecycle(win, doc);
     state().setSettings({ fontSize: 18 });
     await advance(100);
@@ -154,7 +169,7 @@ describe('the save timer and queue', () => {
   it('flushes nothing while the page is merely shown again', async () => {
     const doc = Object.assign(new EventTarget(), { visibilityState: 'visible' });
     m.store.watchPageLifecycle(new EventTarget(), doc);
-    const set = vi.spyOn(m.db.database, 'set');
+    const set = spyWrites();
     state().setSettings({ fontSize: 19 });
     doc.dispatchEvent(new Event('visibilitychange'));
     await settle();
@@ -171,7 +186,7 @@ describe('loading at start', () => {
       settings: { theme: 'night', lang: 'xx', fontSize: 26 },
       daily: { date: '2026-05-09', words: 300 },
     });
-    const set = vi.spyOn(m.db.database, 'set');
+    const set = spyWrites();
     await state().init();
     expect(state()).toMatchObject({
       ready: true,
@@ -205,7 +220,7 @@ describe('loading at start', () => {
     const replaceState = vi.fn();
     vi.stubGlobal('location', { search, href: 'http://127.0.0.1/book' + search + '#top' });
     vi.stubGlobal('history', { state: { keep: 1 }, replaceState });
-    const set = vi.spyOn(m.db.database, 'set');
+    const set = spyWrites();
     await state().init();
     expect(state().settings.lang).toBe(lang);
     if (address === null) expect(replaceState).not.toHaveBeenCalled();
@@ -214,20 +229,24 @@ describe('loading at start', () => {
     expect(set).toHaveBeenCalledTimes(writes);
   });
 
-  it('a failed read never lets the default library overwrite the stored one', async () => {
+  it('a failed read never lets the default library overwrite the stored one: it is read again and kept', async () => {
     const kept = library('The novel of a lifetime');
     await m.db.database.set(GUEST, kept);
-    vi.spyOn(m.db.database, 'get').mockRejectedValueOnce(new Error('read failed'));
-    const set = vi.spyOn(m.db.database, 'set');
+    vi.spyOn(m.storage.libraryStorage, 'load').mockRejectedValueOnce(new Error('read failed'));
     await state().init();
     expect(state()).toMatchObject({ ready: true, books: [], saveError: true });
 
+    // What the writer starts meanwhile is neither written over the stored library nor dropped: the
+    // write reads again and keeps both.
     state().addBook();
     await advance(600);
     await settle();
-    expect(set).not.toHaveBeenCalled();
-    expect(state()).toMatchObject({ saving: false, saveError: true });
-    expect((await stored(GUEST))?.books.map((b) => b.title)).toEqual(['The novel of a lifetime']);
+    expect(state()).toMatchObject({ saving: false, saveError: false });
+    expect((await stored(GUEST))?.books.map((b) => b.title)).toEqual([
+      'Untitled book',
+      'The novel of a lifetime',
+    ]);
+    expect(state().books.map((b) => b.title)).toEqual(['Untitled book', 'The novel of a lifetime']);
   });
 
   it('a change asked for before the stored library was read is not written over it', async () => {
@@ -246,26 +265,27 @@ describe('loading at start', () => {
   it('a change snapshotted before the read stays unwritten even when its write starts after it', async () => {
     await m.db.database.set(GUEST, library('Stored'));
     const slowRead = deferred();
-    const realGet = m.db.database.get.bind(m.db.database);
-    vi.spyOn(m.db.database, 'get')
-      .mockImplementationOnce(async () => {
+    const realLoad = m.storage.libraryStorage.load.bind(m.storage.libraryStorage);
+    vi.spyOn(m.storage.libraryStorage, 'load')
+      .mockImplementationOnce(async (key) => {
         await slowRead.promise;
-        return realGet(GUEST);
+        return realLoad(key);
       })
-      .mockImplementation(realGet);
+      .mockImplementation(realLoad);
+    const reading = state().init();
     state().setSettings({ fontSize: 15 });
     await advance(600);
     state().setSettings({ fontSize: 16 });
     await advance(600);
-    await state().init();
     slowRead.resolve();
+    await reading;
     await settle();
     expect((await stored(GUEST))?.books.map((b) => b.title)).toEqual(['Stored']);
     expect(state().books.map((b) => b.title)).toEqual(['Stored']);
   });
 
   it('after a failed read, a key that turns out to hold nothing is written', async () => {
-    vi.spyOn(m.db.database, 'get').mockRejectedValueOnce(new Error('read failed'));
+    vi.spyOn(m.storage.libraryStorage, 'load').mockRejectedValueOnce(new Error('read failed'));
     await state().init();
     state().addBook();
     await advance(600);
@@ -331,7 +351,7 @@ describe('switchOwner', () => {
   it('switching to the owner already open only updates account and sync', async () => {
     await state().init();
     await m.store.switchOwner(null);
-    const set = vi.spyOn(m.db.database, 'set');
+    const set = spyWrites();
     const before = state().books;
     await m.store.switchOwner(null);
     libraryStore().setState({ owner: 'alice' });
@@ -350,7 +370,7 @@ describe('switchOwner', () => {
   it('a failed read keeps the old library and key and rejects; a later switch may succeed', async () => {
     await m.db.database.set(GUEST, library('Guest book'));
     await state().init();
-    vi.spyOn(m.db.database, 'get').mockRejectedValueOnce(new Error('read failed'));
+    vi.spyOn(m.storage.libraryStorage, 'load').mockRejectedValueOnce(new Error('read failed'));
     await expect(m.store.switchOwner(alice)).rejects.toThrow('read failed');
     expect(state()).toMatchObject({ owner: null, ready: true, saveError: true });
     expect(m.store.libraryGeneration()).toBe(1);

@@ -1,19 +1,39 @@
-// Keeps a copy of the open owner's library in the web engine's database: one
-// value per owner, written at most once per 600 ms burst and one write at a
-// time, flushed when the page goes away, and swapped on an owner switch.
+// Keeps a copy of the open owner's library in the web engine's database: written at most once per
+// 600 ms burst and one write at a time, flushed when the page goes away, and swapped on an owner
+// switch. A write never replaces a library that another page wrote after this one read it (the two
+// are merged), what the page holds when it unloads is journalled synchronously, and a library that
+// could not be read is read again rather than written over.
 import type { StoreApi } from 'zustand';
 import { isUiLanguage, langFromQuery } from '../i18n';
 import type { ThemeId } from './model';
-import { database, libraryKey } from './database';
+import { libraryKey } from './database';
 import {
+  journalOf,
+  readJournals,
+  removeJournal,
+  replayJournals,
+  writeJournal,
+  type JournalStorage,
+} from './journal';
+import { mergeLibraries } from './libraryMerge';
+import { libraryStorage, planWrite, type StoredLibrary } from './libraryStorage';
+import { deleteMedia } from './media';
+import {
+  BLANK_CHAPTER_BODY,
   defaultLibrary,
+  makeItem,
+  newId,
+  pickActiveChapter,
   todayKey,
   toSnapshot,
   type AccountUser,
+  type Book,
+  type BookItem,
   type LibrarySnapshot,
   type Settings,
 } from './model';
 import { makeDebouncer, makeSaveQueue } from './saveQueue';
+import { storageStatus } from './storageStatus';
 import type { LibraryStore } from './libraryStore';
 
 export const SAVE_DELAY = 600;
@@ -21,7 +41,7 @@ export const SAVE_DELAY = 600;
 const legacyThemes: Record<string, ThemeId> = { green: 'light', night: 'dark' };
 
 /**
- * A write held back because the stored library under its key was never read:
+ * A write held back because the stored library under its key could not be read:
  * writing over it would replace the writer's whole library with the one that
  * happened to be in memory.
  */
@@ -39,9 +59,27 @@ export interface Persistence {
   init(): Promise<void>;
   switchOwner(user: AccountUser | null): Promise<void>;
   libraryGeneration(): number;
-  /** Writes pending changes at once when the page is hidden or closed; returns the unsubscriber. */
+  /** Deletes media blobs once a write that no longer refers to them has committed. */
+  deleteAfterCommit(ids: readonly string[]): void;
+  /**
+   * Journals and writes pending changes at once when the page is hidden or closed, asks before
+   * leaving while a write is pending, and follows other pages' writes; returns the unsubscriber.
+   */
   watchPageLifecycle(win: EventTarget, doc: EventTarget & { visibilityState: string }): () => void;
 }
+
+export interface PersistenceEnv {
+  /** Where the unload journal goes; null when the page has no such storage. */
+  journalStorage(): JournalStorage | null;
+}
+
+const pageStorage = (): JournalStorage | null => {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    return null;
+  }
+};
 
 /** Settings as stored, repaired: missing fields take their defaults, legacy and unknown ids are replaced. */
 export function repairSettings(stored: Partial<Settings> | undefined): Settings {
@@ -52,11 +90,64 @@ export function repairSettings(stored: Partial<Settings> | undefined): Settings 
   return settings;
 }
 
-function repairLibrary(stored: LibrarySnapshot | undefined): LibrarySnapshot {
-  const library = stored ?? defaultLibrary;
-  const today = todayKey();
+/**
+ * An item with the fields every screen and action relies on. Older or hand-edited records may lack
+ * them (an item without `versions` made every keystroke throw); a sound item is kept as it is.
+ */
+function repairItem(item: BookItem, created: number): BookItem {
+  if (
+    Array.isArray(item.versions) &&
+    typeof item.title === 'string' &&
+    typeof item.body === 'string' &&
+    typeof item.updated === 'number' &&
+    (item.kind === 'part' || item.kind === 'chapter')
+  ) {
+    return item;
+  }
   return {
-    books: library.books ?? [],
+    ...item,
+    kind: item.kind === 'part' ? 'part' : 'chapter',
+    title: typeof item.title === 'string' ? item.title : '',
+    body: typeof item.body === 'string' ? item.body : '',
+    updated: typeof item.updated === 'number' ? item.updated : created,
+    versions: Array.isArray(item.versions) ? item.versions : [],
+  };
+}
+
+function repairBook(book: Book): Book {
+  const created = typeof book.created === 'number' ? book.created : 0;
+  const stored: BookItem[] = Array.isArray(book.items) ? book.items : [];
+  let items = stored.map((item) => repairItem(item, created));
+  if (items.every((item, at) => item === stored[at])) items = stored;
+  const sound =
+    items === book.items &&
+    typeof book.title === 'string' &&
+    typeof book.author === 'string' &&
+    typeof book.activeId === 'string' &&
+    typeof book.created === 'number';
+  if (sound) return book;
+  if (items.length === 0) items = [makeItem('chapter', '', BLANK_CHAPTER_BODY)];
+  return {
+    ...book,
+    title: typeof book.title === 'string' ? book.title : '',
+    author: typeof book.author === 'string' ? book.author : '',
+    created,
+    items,
+    activeId: pickActiveChapter(items, typeof book.activeId === 'string' ? book.activeId : ''),
+  };
+}
+
+/** A stored library as every owner's loads it: settings, daily count, lists and records repaired. */
+export function repairLibrary(
+  stored: LibrarySnapshot | undefined,
+  fallback: LibrarySnapshot = defaultLibrary,
+): LibrarySnapshot {
+  const library = stored ?? fallback;
+  const today = todayKey();
+  const books = Array.isArray(library.books) ? library.books : [];
+  const repaired = books.map(repairBook);
+  return {
+    books: repaired.every((book, at) => book === books[at]) ? books : repaired,
     activeBookId: library.activeBookId ?? null,
     settings: repairSettings(library.settings),
     daily: library.daily?.date === today ? library.daily : { date: today, words: 0 },
@@ -92,43 +183,225 @@ function dropLangFromAddress(): void {
   history.replaceState(history.state, '', url.pathname + queryWithoutLang(url.search) + url.hash);
 }
 
-export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
+/** A write of the library, or a look at whether another page wrote a newer one. */
+type Job = { kind: 'write'; snapshot: LibrarySnapshot; mark: number; loads: number } | { kind: 'refresh' };
+
+/** What the database holds for a key as far as this page knows: the library and its revision. */
+interface Base {
+  library: LibrarySnapshot;
+  /** Null while the stored library could not be read: nothing may be written under the key. */
+  rev: number | null;
+  /** Read from the first layout: the next write writes every part. */
+  legacy: boolean;
+}
+
+const RETRY_FIRST_MS = 1000;
+const RETRY_MAX_MS = 30_000;
+
+function openBody(library: Pick<LibrarySnapshot, 'books' | 'activeBookId'>): string | undefined {
+  const book = library.books.find((candidate) => candidate.id === library.activeBookId);
+  return book?.items.find((item) => item.id === book.activeId)?.body;
+}
+
+function changedSince(base: LibrarySnapshot, now: LibrarySnapshot): boolean {
+  return (
+    base.books !== now.books ||
+    base.settings !== now.settings ||
+    base.daily !== now.daily ||
+    base.deletedBooks !== now.deletedBooks ||
+    base.driveTrash !== now.driveTrash ||
+    base.activeBookId !== now.activeBookId
+  );
+}
+
+function referencedMedia(library: LibrarySnapshot): Set<string> {
+  const ids = new Set<string>();
+  for (const book of library.books) {
+    if (book.cover) ids.add(book.cover.id);
+    for (const item of book.items) if (item.audio) ids.add(item.audio.id);
+  }
+  return ids;
+}
+
+export function createPersistence(
+  store: StoreApi<LibraryStore>,
+  env: PersistenceEnv = { journalStorage: pageStorage },
+): Persistence {
+  const pageId = newId();
   let currentKey = libraryKey(null);
-  /**
-   * The key whose stored value has not been read (or failed to be read); writes under it wait
-   * for a good read. The guest key starts so: a save asked for before `init` has read the
-   * stored library would otherwise write the default library over it.
-   */
-  let unreadKey: string | null = currentKey;
+  // The guest key starts unread: a save asked for before `init` has read the stored library would
+  // otherwise write the default library over it.
+  const bases = new Map<string, Base>([
+    [currentKey, { library: toSnapshot(store.getState()), rev: null, legacy: false }],
+  ]);
+  let initDone = false;
   let saveGeneration = 0;
   let generation = 0;
   let switchChain: Promise<void> = Promise.resolve();
+  let lastWriteFailed = false;
+  /** Snapshots taken so far; a snapshot's mark tells what happened before it was taken. */
+  let taken = 0;
+  /** Libraries loaded so far: a snapshot taken before the latest load does not hold that library. */
+  let loads = 0;
+  /** The mark before which this page's journal was written, or null when it has none. */
+  let journalMark: number | null = null;
+  let replayed: { ids: string[]; mark: number } | null = null;
+  let pendingBlobs: { id: string; mark: number }[] = [];
+  let retryTimer: ReturnType<typeof setTimeout> | null = null;
+  let retryDelay = RETRY_FIRST_MS;
+  let channel: BroadcastChannel | null = null;
 
-  // Snapshots taken while their key was unread: a read that succeeds later does not make them
-  // safe to write, since they were built without the stored library.
-  const takenUnread = new WeakSet<LibrarySnapshot>();
-
-  const writeLibrary = async (key: string, value: LibrarySnapshot): Promise<void> => {
-    if (unreadKey === key || takenUnread.has(value)) {
-      // Retry the read: only a key that holds nothing may be written now.
-      let stored: unknown;
-      try {
-        stored = await database.get(key);
-      } catch {
-        throw new LibraryHeldBack(key);
-      }
-      if (stored !== undefined) throw new LibraryHeldBack(key);
-      if (unreadKey === key) unreadKey = null;
+  const journalStorage = (): JournalStorage | null => {
+    try {
+      return env.journalStorage();
+    } catch {
+      return null;
     }
-    await database.set(key, value);
   };
 
-  const queue = makeSaveQueue<LibrarySnapshot>(writeLibrary);
+  /** The stored library, repaired, with the journals of unloaded pages put back where newer. */
+  const prepare = (key: string, stored: StoredLibrary | undefined, fallback: LibrarySnapshot) => {
+    const repaired = repairLibrary(stored?.library, fallback);
+    const storage = journalStorage();
+    const journals = storage ? readJournals(storage, key).filter((entry) => entry.id !== pageId) : [];
+    const library = replayJournals(
+      repaired,
+      journals.map((entry) => entry.journal),
+    );
+    if (storage && journals.length > 0) {
+      const ids = journals.map((entry) => entry.id);
+      if (library === repaired) for (const id of ids) removeJournal(storage, id);
+      else replayed = { ids, mark: taken };
+    }
+    loads += 1;
+    const base: Base = { library: repaired, rev: stored?.rev ?? 0, legacy: stored?.legacy ?? false };
+    return { base, library, replayedAny: library !== repaired };
+  };
 
-  const takeSnapshot = (state: LibraryStore): LibrarySnapshot => {
-    const snapshot = toSnapshot(state);
-    if (unreadKey === currentKey) takenUnread.add(snapshot);
-    return snapshot;
+  const scheduleRetry = (): void => {
+    storageStatus.setState({ loadFailed: true });
+    if (retryTimer !== null) return;
+    retryTimer = setTimeout(() => {
+      retryTimer = null;
+      void queue.save(currentKey, { kind: 'refresh' }).catch(() => undefined);
+    }, retryDelay);
+    retryDelay = Math.min(retryDelay * 2, RETRY_MAX_MS);
+  };
+
+  const loaded = (): void => {
+    retryDelay = RETRY_FIRST_MS;
+    if (retryTimer !== null) clearTimeout(retryTimer);
+    retryTimer = null;
+    if (storageStatus.getState().loadFailed) storageStatus.setState({ loadFailed: false });
+  };
+
+  /**
+   * Reads what is stored under the open key and takes it in: what this page changed since its base
+   * goes on top (both texts kept where both pages changed a chapter), and a write of the result is
+   * queued when this page had anything of its own.
+   */
+  const reconcile = async (key: string): Promise<void> => {
+    let stored: StoredLibrary | undefined;
+    try {
+      stored = await libraryStorage.load(key);
+    } catch {
+      if (key === currentKey) scheduleRetry();
+      throw new LibraryHeldBack(key);
+    }
+    if (key !== currentKey) throw new LibraryHeldBack(key);
+    loaded();
+    const state = store.getState();
+    const mine = toSnapshot(state);
+    const before = bases.get(key)?.library ?? mine;
+    const prepared = prepare(key, stored, { ...defaultLibrary, settings: mine.settings });
+    bases.set(key, prepared.base);
+    const ownChanges = changedSince(before, mine);
+    const merged = ownChanges
+      ? mergeLibraries(before, mine, prepared.library)
+      : { library: prepared.library, conflicts: 0 };
+    store.setState({
+      ...merged.library,
+      remoteTick: openBody(merged.library) !== openBody(mine) ? state.remoteTick + 1 : state.remoteTick,
+    });
+    if (merged.conflicts > 0) {
+      storageStatus.setState((status) => ({ conflictCopies: status.conflictCopies + merged.conflicts }));
+    }
+    if (ownChanges || prepared.replayedAny) saveLibrary();
+  };
+
+  const afterCommit = (key: string, snapshot: LibrarySnapshot, mark: number, rev: number): void => {
+    lastWriteFailed = false;
+    const storage = journalStorage();
+    if (storage && journalMark !== null && mark > journalMark) {
+      removeJournal(storage, pageId);
+      journalMark = null;
+    }
+    if (storage && replayed && mark > replayed.mark) {
+      for (const id of replayed.ids) removeJournal(storage, id);
+      replayed = null;
+    }
+    if (pendingBlobs.length > 0) {
+      const kept = referencedMedia(snapshot);
+      const due = pendingBlobs.filter((entry) => mark > entry.mark);
+      pendingBlobs = pendingBlobs.filter((entry) => mark <= entry.mark);
+      for (const entry of due) if (!kept.has(entry.id)) void deleteMedia(entry.id);
+    }
+    try {
+      channel?.postMessage({ key, rev, page: pageId });
+    } catch {
+      // Another page then catches up when it is shown again.
+    }
+  };
+
+  const writeSnapshot = async (key: string, job: Extract<Job, { kind: 'write' }>): Promise<void> => {
+    const base = bases.get(key);
+    if (base === undefined || base.rev === null) {
+      if (initDone && key === currentKey) {
+        await reconcile(key);
+        return;
+      }
+      // Before the first load only a key that holds nothing may be written.
+      if (key !== currentKey || (await libraryStorage.load(key).catch(() => null)) !== undefined) {
+        throw new LibraryHeldBack(key);
+      }
+      bases.set(key, { library: { ...toSnapshot(store.getState()), books: [] }, rev: 0, legacy: false });
+      return writeSnapshot(key, job);
+    }
+    // A snapshot taken before the latest load was built without the library that load brought in.
+    const snapshot = job.loads === loads ? job.snapshot : toSnapshot(store.getState());
+    if (key !== currentKey && job.loads !== loads) throw new LibraryHeldBack(key);
+    const outcome = await libraryStorage.commit(
+      key,
+      base.rev,
+      planWrite(key, base.legacy ? null : base.library, snapshot),
+    );
+    if (!outcome.committed) {
+      await reconcile(key);
+      return;
+    }
+    bases.set(key, { library: snapshot, rev: outcome.rev, legacy: false });
+    if (base.legacy) void libraryStorage.dropLegacy(key);
+    afterCommit(key, snapshot, job.mark, outcome.rev);
+  };
+
+  /** Takes in another page's newer write, or reads again a library that could not be read. */
+  const refresh = async (key: string): Promise<void> => {
+    if (!initDone || key !== currentKey || !store.getState().ready) return;
+    const base = bases.get(key);
+    if (base && base.rev !== null) {
+      const rev = await libraryStorage.revision(key);
+      if (rev === base.rev || key !== currentKey) return;
+    }
+    await reconcile(key);
+  };
+
+  const queue = makeSaveQueue<Job>((key, job) =>
+    job.kind === 'write' ? writeSnapshot(key, job) : refresh(key),
+  );
+
+  const takeJob = (state: LibrarySnapshot): Job => {
+    taken += 1;
+    return { kind: 'write', snapshot: toSnapshot(state), mark: taken, loads };
   };
 
   const saveLibrary = (): void => {
@@ -136,12 +409,13 @@ export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
     const mine = saveGeneration;
     const settle = (failed: boolean) => {
       if (mine !== saveGeneration) return;
-      // A newer change still waits for its timer: that save will decide, and
-      // until it has run nothing typed since is written.
-      if (saveTimer.pending()) return;
-      store.setState({ saving: false, saveError: failed });
+      lastWriteFailed = failed;
+      // A failure shows at once, even while the writer keeps typing; a success waits for a newer
+      // change's timer, since until that save has run nothing typed since is written.
+      if (failed) store.setState({ saving: saveTimer.pending(), saveError: true });
+      else if (!saveTimer.pending()) store.setState({ saving: false, saveError: false });
     };
-    queue.save(currentKey, takeSnapshot(store.getState())).then(
+    queue.save(currentKey, takeJob(store.getState())).then(
       () => settle(false),
       () => settle(true),
     );
@@ -150,7 +424,9 @@ export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
   const saveTimer = makeDebouncer(saveLibrary, SAVE_DELAY);
 
   const requestSave = (): void => {
-    store.setState({ saving: true, saveError: false });
+    // A failed write stays on screen until a write succeeds: clearing it on every keystroke
+    // showed "Saving…" for ever while every write failed.
+    store.setState({ saving: true, saveError: lastWriteFailed });
     saveTimer.request();
   };
 
@@ -161,16 +437,25 @@ export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
 
   const init = async (): Promise<void> => {
     const key = currentKey;
-    let stored: LibrarySnapshot | undefined;
-    let unread = false;
+    let stored: StoredLibrary | undefined;
+    let failed = false;
     try {
-      stored = await database.get<LibrarySnapshot>(key);
+      stored = await libraryStorage.load(key);
     } catch {
-      unread = true;
+      failed = true;
     }
-    if (unread) unreadKey = key;
-    else if (unreadKey === key) unreadKey = null;
-    store.setState({ ...repairLibrary(stored), ready: true, ...(unread ? { saveError: true } : {}) });
+    initDone = true;
+    if (failed) {
+      store.setState({ ...repairLibrary(undefined), ready: true, saveError: true });
+      bases.set(key, { library: toSnapshot(store.getState()), rev: null, legacy: false });
+      lastWriteFailed = true;
+      scheduleRetry();
+    } else {
+      const prepared = prepare(key, stored, defaultLibrary);
+      bases.set(key, prepared.base);
+      store.setState({ ...prepared.library, ready: true });
+      if (prepared.replayedAny) requestSave();
+    }
 
     const query = typeof location === 'undefined' ? '' : location.search;
     const lang = langFromQuery(query);
@@ -178,6 +463,15 @@ export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
     const state = store.getState();
     if (lang !== state.settings.lang) state.setSettings({ lang });
     dropLangFromAddress();
+  };
+
+  /** Keeps what a library that could not be read was given meanwhile, for its next good read. */
+  const keepHeldBack = (key: string, snapshot: LibrarySnapshot): boolean => {
+    const storage = journalStorage();
+    const base = bases.get(key);
+    const journal = journalOf(key, base?.rev == null ? null : base.library, snapshot, Date.now());
+    if (journal.books.length === 0 && journal.items.length === 0) return true;
+    return storage !== null && writeJournal(storage, pageId + '-held-' + newId(), journal);
   };
 
   const runSwitch = async (user: AccountUser | null): Promise<void> => {
@@ -191,36 +485,43 @@ export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
     store.setState({ ready: false });
     try {
       saveTimer.flush();
+      const leaving = currentKey;
+      const job = takeJob(start);
       try {
-        await queue.save(currentKey, takeSnapshot(start));
+        await queue.save(leaving, job);
       } catch (error) {
-        // The library in memory never replaced an unread stored one; leaving
-        // the stored one untouched is the point, so the switch goes on.
-        if (!(error instanceof LibraryHeldBack)) throw error;
+        // The library in memory was never written over an unreadable stored one; what it holds
+        // goes to the journal of its key, replayed at that library's next good read.
+        if (
+          !(error instanceof LibraryHeldBack) ||
+          !keepHeldBack(leaving, job.kind === 'write' ? job.snapshot : toSnapshot(start))
+        ) {
+          throw error;
+        }
       }
       const nextKey = libraryKey(owner);
-      const stored = await database.get<LibrarySnapshot>(nextKey);
+      const stored = await libraryStorage.load(nextKey);
       // Key and library change in one synchronous step, so every later write
       // goes under the key of the library whose state it holds.
       currentKey = nextKey;
-      if (unreadKey === nextKey) unreadKey = null;
       saveGeneration += 1;
-      const library = stored ?? { ...defaultLibrary, settings: store.getState().settings };
+      const prepared = prepare(nextKey, stored, { ...defaultLibrary, settings: store.getState().settings });
+      bases.set(nextKey, prepared.base);
+      lastWriteFailed = false;
+      loaded();
       store.setState({
-        ...library,
-        activeBookId: library.activeBookId ?? null,
+        ...prepared.library,
         owner,
         account: user,
-        books: library.books ?? [],
-        deletedBooks: library.deletedBooks ?? [],
-        driveTrash: library.driveTrash ?? [],
         ready: true,
         saving: false,
         saveError: false,
         remoteTick: start.remoteTick + 1,
         sync: { status: user ? 'idle' : 'off', last: null },
       });
+      if (prepared.replayedAny) requestSave();
     } catch (error) {
+      lastWriteFailed = true;
       store.setState({ ready: true, saveError: true });
       throw error;
     }
@@ -232,18 +533,66 @@ export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
     return run;
   };
 
+  const deleteAfterCommit = (ids: readonly string[]): void => {
+    for (const id of ids) pendingBlobs.push({ id, mark: taken });
+  };
+
+  const hasPendingWrite = (): boolean => saveTimer.pending() || store.getState().saving;
+
+  /** Synchronously keeps what the database may not receive in time. */
+  const journalNow = (): void => {
+    if (!hasPendingWrite() && !lastWriteFailed) return;
+    const storage = journalStorage();
+    if (!storage) return;
+    const base = bases.get(currentKey);
+    const journal = journalOf(
+      currentKey,
+      base?.rev == null ? null : base.library,
+      toSnapshot(store.getState()),
+      Date.now(),
+    );
+    if (journal.books.length === 0 && journal.items.length === 0) return;
+    if (writeJournal(storage, pageId, journal)) journalMark = taken;
+  };
+
   const watchPageLifecycle: Persistence['watchPageLifecycle'] = (win, doc) => {
-    const flushQuietly = () => {
+    const leave = () => {
+      journalNow();
       flushSaves().catch(() => undefined);
     };
     const onVisibility = () => {
-      if (doc.visibilityState === 'hidden') flushQuietly();
+      if (doc.visibilityState === 'hidden') leave();
+      else void queue.save(currentKey, { kind: 'refresh' }).catch(() => undefined);
     };
-    win.addEventListener('pagehide', flushQuietly);
+    const onBeforeUnload = (event: Event) => {
+      if (!hasPendingWrite()) return;
+      journalNow();
+      event.preventDefault();
+      // Older engines ask only when a return value is set.
+      try {
+        (event as BeforeUnloadEvent).returnValue = '';
+      } catch {
+        // A plain event has no settable return value; preventing the default is enough.
+      }
+    };
+    win.addEventListener('pagehide', leave);
+    win.addEventListener('beforeunload', onBeforeUnload);
     doc.addEventListener('visibilitychange', onVisibility);
+    if (typeof BroadcastChannel === 'function') {
+      channel = new BroadcastChannel('quillborne:library');
+      channel.onmessage = (event: MessageEvent<{ key?: string; page?: string }>) => {
+        if (event.data?.key !== currentKey || event.data.page === pageId) return;
+        // With changes of its own waiting, this page writes them now and merges on the way.
+        if (hasPendingWrite()) saveTimer.flush();
+        else void queue.save(currentKey, { kind: 'refresh' }).catch(() => undefined);
+      };
+    }
     return () => {
-      win.removeEventListener('pagehide', flushQuietly);
+      win.removeEventListener('pagehide', leave);
+      win.removeEventListener('beforeunload', onBeforeUnload);
       doc.removeEventListener('visibilitychange', onVisibility);
+      channel?.close();
+      channel = null;
     };
   };
 
@@ -254,6 +603,7 @@ export function createPersistence(store: StoreApi<LibraryStore>): Persistence {
     init,
     switchOwner,
     libraryGeneration: () => generation,
+    deleteAfterCommit,
     watchPageLifecycle,
   };
 }

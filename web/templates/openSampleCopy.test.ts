@@ -1,9 +1,9 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { NOTE_TITLE, chapterWithGuide, defaultLibrary, flushSaves, libraryStore, type Book } from '../store';
-// Reaches the store's database object on purpose: to count the writes of a copy and to keep
+// Reaches the store's library storage on purpose: to count the writes of a copy and to keep
 // the tests off IndexedDB.
-import { database } from '../store/database';
+import { libraryStorage } from '../store/libraryStorage';
 import { SAVE_DELAY } from '../store/persistence';
 import { guideFor } from './guides';
 import { templateNotes } from './notes';
@@ -25,13 +25,13 @@ const shape = (book: Book) =>
     dirty: item.dirty,
   }));
 
-let write: MockInstance<typeof database.set>;
+let write: MockInstance<typeof libraryStorage.commit>;
 
 beforeEach(() => {
   vi.useFakeTimers();
-  write = vi.spyOn(database, 'set').mockResolvedValue(undefined);
+  write = vi.spyOn(libraryStorage, 'commit').mockResolvedValue({ committed: true, rev: 1 });
   // The store reads its key before the first write, so as never to write over an unread library.
-  vi.spyOn(database, 'get').mockResolvedValue(undefined);
+  vi.spyOn(libraryStorage, 'load').mockResolvedValue(undefined);
   libraryStore.setState({
     ...defaultLibrary,
     books: [],
@@ -131,8 +131,9 @@ describe('openSampleCopy', () => {
     openSampleCopy(sample('textbook'));
     await vi.advanceTimersByTimeAsync(SAVE_DELAY + 50);
     expect(write).toHaveBeenCalledTimes(1);
-    const saved = write.mock.calls[0][1] as { books: Book[] };
-    expect(saved.books[0].title).toBe('Hikâye Yazmaya Giriş');
+    const plan = write.mock.calls[0][2];
+    const saved = plan.puts.find((part) => part.key.endsWith('/book/' + plan.root.books[0]))?.value as Book;
+    expect(saved.title).toBe('Hikâye Yazmaya Giriş');
   });
 
   it('makes an independent book each time', () => {

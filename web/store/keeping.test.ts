@@ -1,0 +1,352 @@
+import 'fake-indexeddb/auto';
+import { clear } from 'idb-keyval';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Book, LibrarySnapshot } from './model';
+
+// Each `page()` is one page of the origin: its own store, persistence and timers' state, over the one
+// fake database that every test empties first. Two of them stand for two tabs of the web edition.
+type Page = {
+  store: typeof import('./libraryStore');
+  db: typeof import('./database');
+  model: typeof import('./model');
+  storage: typeof import('./libraryStorage');
+  status: typeof import('./storageStatus');
+  media: typeof import('./media');
+};
+
+async function page(): Promise<Page> {
+  vi.resetModules();
+  return {
+    store: await import('./libraryStore'),
+    db: await import('./database'),
+    model: await import('./model'),
+    storage: await import('./libraryStorage'),
+    status: await import('./storageStatus'),
+    media: await import('./media'),
+  };
+}
+
+const GUEST = 'quillborne:platform:v1:guest';
+
+async function drain(): Promise<void> {
+  for (let n = 0; n < 40; n += 1) await new Promise((resolve) => setImmediate(resolve));
+}
+
+async function advance(ms: number): Promise<void> {
+  await vi.advanceTimersByTimeAsync(ms);
+  await drain();
+}
+
+async function stored(p: Page, key = GUEST): Promise<LibrarySnapshot | undefined> {
+  return (await p.storage.libraryStorage.load(key))?.library;
+}
+
+const bodies = (library: Pick<LibrarySnapshot, 'books'> | undefined) =>
+  library?.books.flatMap((book) => book.items.map((item) => item.body));
+
+/** A localStorage stand-in: the journal needs only these five members. */
+function memoryStorage() {
+  const map = new Map<string, string>();
+  return {
+    map,
+    getItem: (key: string) => map.get(key) ?? null,
+    setItem: (key: string, value: string) => void map.set(key, value),
+    removeItem: (key: string) => void map.delete(key),
+    key: (at: number) => Array.from(map.keys())[at] ?? null,
+    get length() {
+      return map.size;
+    },
+  };
+}
+
+beforeEach(async () => {
+  await clear();
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+  vi.setSystemTime(Date.UTC(2026, 4, 10, 9, 0, 0));
+});
+
+afterEach(async () => {
+  await drain();
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+describe('two pages of one library', () => {
+  /** Page A writes a chapter, then page B, open since before A's write, does its own thing. */
+  async function twoPages(
+    laterInB: (b: Page, book: Book) => void,
+  ): Promise<{ a: Page; b: Page; book: Book; chapter: string }> {
+    const a = await page();
+    await a.store.libraryStore.getState().init();
+    const bookId = a.store.libraryStore.getState().addBook();
+    await advance(600);
+    const b = await page();
+    await b.store.libraryStore.getState().init();
+    const book = b.store.libraryStore.getState().books.find((candidate) => candidate.id === bookId)!;
+    const chapter = book.items[0].id;
+
+    a.store.libraryStore.getState().setBody(chapter, '# Chapter one\n\nWritten in tab A.');
+    await advance(600);
+    expect(a.store.libraryStore.getState()).toMatchObject({ saving: false, saveError: false });
+    laterInB(b, book);
+    await advance(600);
+    await advance(0);
+    return { a, b, book, chapter };
+  }
+
+  it.each([
+    ['opens the book', (b: Page, book: Book) => b.store.libraryStore.getState().openBook(book.id)],
+    ['makes a new book', (b: Page) => void b.store.libraryStore.getState().addBook()],
+    ['changes a setting', (b: Page) => b.store.libraryStore.getState().setSettings({ fontSize: 24 })],
+  ])('an idle page that %s keeps the newer text and catches up with it', async (_what, act) => {
+    const { b } = await twoPages(act);
+    expect(bodies(await stored(b))).toContain('# Chapter one\n\nWritten in tab A.');
+    expect(bodies(b.store.libraryStore.getState())).toContain('# Chapter one\n\nWritten in tab A.');
+    expect(b.status.storageStatus.getState().conflictCopies).toBe(0);
+  });
+
+  it('when both pages changed the same chapter, both texts are kept and the writer is told', async () => {
+    const { b, chapter } = await twoPages((b, book) => {
+      b.store.libraryStore.getState().openBook(book.id);
+      b.store.libraryStore.getState().setBody(book.items[0].id, '# Chapter one\n\nWritten in tab B.');
+    });
+    const texts = bodies(await stored(b));
+    expect(texts).toContain('# Chapter one\n\nWritten in tab A.');
+    expect(texts).toContain('# Chapter one\n\nWritten in tab B.');
+    const items = (await stored(b))!.books[0].items;
+    expect(items.find((item) => item.id === chapter)?.body).toBe('# Chapter one\n\nWritten in tab A.');
+    expect(items.find((item) => item.title === b.model.CONFLICT_TITLE)?.body).toBe(
+      '# Chapter one\n\nWritten in tab B.',
+    );
+    expect(b.status.storageStatus.getState().conflictCopies).toBe(1);
+    // The page that merged shows the merged library, and its editor is told to reload.
+    expect(bodies(b.store.libraryStore.getState())).toEqual(texts);
+  });
+});
+
+describe('the parted layout', () => {
+  it('a keystroke writes its book only; versions are written when they change', async () => {
+    const p = await page();
+    const state = () => p.store.libraryStore.getState();
+    await state().init();
+    state().addBook();
+    const typed = state().addBook();
+    await advance(600);
+    const commits = vi.spyOn(p.storage.libraryStorage, 'commit');
+    const chapter = state().books[0].items[0];
+    expect(state().books[0].id).toBe(typed);
+
+    // The first keystroke keeps the starter text as a version; the next one changes only the text.
+    state().setBody(chapter.id, chapter.body + ' one');
+    await advance(600);
+    state().setBody(chapter.id, chapter.body + ' one two');
+    await advance(600);
+    const written = commits.mock.calls.map(([, , plan]) => plan.puts.map((part) => part.key));
+    expect(written).toEqual([
+      [
+        expect.stringMatching('/book/' + typed + '$'),
+        expect.stringMatching('/versions/' + typed + '/' + chapter.id),
+      ],
+      [expect.stringMatching('/book/' + typed + '$')],
+    ]);
+    expect(bodies(await stored(p))).toContain(chapter.body + ' one two');
+    expect((await stored(p))!.books[0].items[0].versions.map((version) => version.body)).toEqual([
+      chapter.body,
+    ]);
+  });
+
+  it('the single value of the first layout is read, migrated, and deleted only after the new layout committed', async () => {
+    const p = await page();
+    const state = () => p.store.libraryStore.getState();
+    const old = p.model.makeBook('Kept from the first layout', 'en');
+    old.items[0].versions = [{ t: 1, body: 'an old version' }];
+    await p.db.database.set(GUEST, { ...p.model.defaultLibrary, books: [old], activeBookId: null });
+    await state().init();
+    expect(state().books.map((book) => book.title)).toEqual(['Kept from the first layout']);
+
+    vi.spyOn(p.storage.libraryStorage, 'commit').mockRejectedValueOnce(new Error('quota'));
+    state().setSettings({ fontSize: 21 });
+    await advance(600);
+    expect(await p.db.database.get(GUEST)).toBeDefined();
+
+    state().setSettings({ fontSize: 22 });
+    await advance(600);
+    expect(await p.db.database.get(GUEST)).toBeUndefined();
+    const migrated = await stored(p);
+    expect(migrated?.books[0].items[0].versions).toEqual([{ t: 1, body: 'an old version' }]);
+    expect(migrated?.settings.fontSize).toBe(22);
+  });
+});
+
+describe('leaving the page right after typing', () => {
+  it('a journal written when the page goes keeps the text its unfinished write lost, and the next page puts it back', async () => {
+    const local = memoryStorage();
+    vi.stubGlobal('localStorage', local);
+    const first = await page();
+    await first.store.libraryStore.getState().init();
+    first.store.libraryStore.getState().addBook();
+    await advance(600);
+    const chapter = first.store.libraryStore.getState().books[0].items[0];
+    const win = new EventTarget();
+    const doc = Object.assign(new EventTarget(), { visibilityState: 'visible' });
+    first.store.watchPageLifecycle(win, doc);
+
+    // The write started as the page goes never commits.
+    vi.spyOn(first.storage.libraryStorage, 'commit').mockImplementation(() => new Promise(() => undefined));
+    first.store.libraryStore.getState().setBody(chapter.id, chapter.body + ' and the last words');
+    vi.setSystemTime(Date.now() + 100);
+    win.dispatchEvent(new Event('pagehide'));
+    expect(Array.from(local.map.keys())).toEqual([expect.stringMatching(/^quillborne:journal:/)]);
+
+    const next = await page();
+    await next.store.libraryStore.getState().init();
+    expect(bodies(next.store.libraryStore.getState())).toEqual([chapter.body + ' and the last words']);
+    await advance(600);
+    expect(bodies(await stored(next))).toEqual([chapter.body + ' and the last words']);
+    expect(local.map.size).toBe(0);
+  });
+
+  it('a journal older than the stored text is not replayed, and is dropped', async () => {
+    const local = memoryStorage();
+    vi.stubGlobal('localStorage', local);
+    const p = await page();
+    await p.store.libraryStore.getState().init();
+    p.store.libraryStore.getState().addBook();
+    await advance(600);
+    const book = p.store.libraryStore.getState().books[0];
+    local.setItem(
+      'quillborne:journal:gone',
+      JSON.stringify({
+        key: GUEST,
+        t: 1,
+        books: [],
+        items: [{ book: book.id, item: { ...book.items[0], body: 'older text', updated: 1 } }],
+      }),
+    );
+    const next = await page();
+    await next.store.libraryStore.getState().init();
+    expect(bodies(next.store.libraryStore.getState())).toEqual([book.items[0].body]);
+    expect(local.map.size).toBe(0);
+  });
+
+  it('asks before leaving while a write is pending, and not once it has landed', async () => {
+    const p = await page();
+    await p.store.libraryStore.getState().init();
+    const win = new EventTarget();
+    p.store.watchPageLifecycle(win, Object.assign(new EventTarget(), { visibilityState: 'visible' }));
+    const leaving = () => {
+      const event = new Event('beforeunload', { cancelable: true });
+      win.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    p.store.libraryStore.getState().setSettings({ fontSize: 17 });
+    expect(leaving()).toBe(true);
+    await advance(600);
+    expect(leaving()).toBe(false);
+  });
+});
+
+describe('records repaired on load, for every owner', () => {
+  const damaged = (p: Page): LibrarySnapshot => {
+    const book = p.model.makeBook('Hand edited', 'en');
+    const { versions: _v, title: _t, updated: _u, ...item } = book.items[0];
+    return {
+      ...p.model.defaultLibrary,
+      books: [{ ...book, items: [item as never] }],
+      activeBookId: book.id,
+      settings: { ...p.model.defaultLibrary.settings, theme: 'night' as never },
+    };
+  };
+
+  it.each([
+    ['the guest', null],
+    ['an account', { id: 'alice', name: 'Alice' }],
+  ])('%s: an item without versions, title or update time takes keystrokes', async (_who, user) => {
+    const p = await page();
+    const state = () => p.store.libraryStore.getState();
+    await p.db.database.set(p.db.libraryKey(user?.id ?? null), { ...damaged(p), owner: user?.id ?? null });
+    await state().init();
+    if (user) await p.store.switchOwner(user);
+    const item = state().books[0].items[0];
+    expect(item).toMatchObject({ versions: [], title: '', updated: expect.any(Number) });
+    expect(state().settings.theme).toBe('dark');
+    expect(() => state().setBody(item.id, item.body + ' more')).not.toThrow();
+    expect(state().books[0].items[0].versions).toHaveLength(1);
+  });
+});
+
+describe('blobs and failures', () => {
+  it('a replaced cover is deleted only once a write without it has committed', async () => {
+    vi.stubGlobal('createImageBitmap', undefined);
+    const p = await page();
+    const state = () => p.store.libraryStore.getState();
+    await state().init();
+    const id = state().addBook();
+    await state().setCover(id, new File(['first'], 'a.png', { type: 'image/png' }));
+    await advance(600);
+    const first = state().books[0].cover!;
+
+    const commit = vi.spyOn(p.storage.libraryStorage, 'commit').mockRejectedValueOnce(new Error('disk full'));
+    await state().setCover(id, new File(['second'], 'b.png', { type: 'image/png' }));
+    await advance(600);
+    expect(commit).toHaveBeenCalledTimes(1);
+    expect(state().saveError).toBe(true);
+    expect(await p.media.getMedia(first.id)).toBeDefined();
+
+    state().setSettings({ fontSize: 18 });
+    await advance(600);
+    expect(state().saveError).toBe(false);
+    expect(await p.media.getMedia(first.id)).toBeUndefined();
+    expect(await p.media.getMedia(state().books[0].cover!.id)).toBeDefined();
+  });
+
+  it('a failed read at start is shown, read again, and what was typed meanwhile is kept', async () => {
+    const p = await page();
+    const state = () => p.store.libraryStore.getState();
+    await p.db.database.set(GUEST, { ...p.model.defaultLibrary, books: [p.model.makeBook('Stored', 'en')] });
+    const load = vi.spyOn(p.storage.libraryStorage, 'load').mockRejectedValueOnce(new Error('busy'));
+    await state().init();
+    expect(p.status.storageStatus.getState().loadFailed).toBe(true);
+    expect(state().saveError).toBe(true);
+    load.mockRejectedValueOnce(new Error('busy'));
+    await advance(1000);
+    expect(p.status.storageStatus.getState().loadFailed).toBe(true);
+    await advance(2000);
+    expect(p.status.storageStatus.getState().loadFailed).toBe(false);
+    expect(state().books.map((book) => book.title)).toEqual(['Stored']);
+  });
+
+  it('a failing write shows the failure while the writer keeps typing', async () => {
+    const p = await page();
+    const state = () => p.store.libraryStore.getState();
+    await state().init();
+    state().addBook();
+    await advance(600);
+    vi.spyOn(p.storage.libraryStorage, 'commit').mockRejectedValue(new Error('quota'));
+    const chapter = state().books[0].items[0];
+    for (let key = 1; key <= 20; key += 1) {
+      state().setBody(chapter.id, chapter.body + ' x'.repeat(key));
+      await advance(100);
+    }
+    expect(state().saveError).toBe(true);
+  });
+
+  it('text held back by an unreadable library survives an owner switch and comes back with it', async () => {
+    const local = memoryStorage();
+    vi.stubGlobal('localStorage', local);
+    const p = await page();
+    const state = () => p.store.libraryStore.getState();
+    const load = vi.spyOn(p.storage.libraryStorage, 'load');
+    load.mockRejectedValueOnce(new Error('busy'));
+    await state().init();
+    const id = state().addBook();
+    state().setBody(state().books[0].items[0].id, '# Held back\n\nWritten while the library was unreadable.');
+    load.mockRejectedValueOnce(new Error('busy'));
+    await p.store.switchOwner({ id: 'alice', name: 'Alice' });
+    expect(state().owner).toBe('alice');
+    await p.store.switchOwner(null);
+    expect(state().books.map((book) => book.id)).toEqual([id]);
+    expect(bodies(state())).toEqual(['# Held back\n\nWritten while the library was unreadable.']);
+  });
+});

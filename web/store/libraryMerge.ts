@@ -1,0 +1,141 @@
+// Two pages of one origin (two tabs, a tab and a window) keep one library. When a page finds that
+// another one wrote after it last read, it merges instead of writing its older copy over the newer
+// one: what this page changed since its base goes on top of what is stored, and where both changed
+// the same chapter the stored text stays and this page's text is kept beside it as a conflict copy.
+import {
+  CONFLICT_TITLE,
+  makeItem,
+  pickActiveChapter,
+  withLiveChapter,
+  type Book,
+  type BookItem,
+  type LibrarySnapshot,
+} from './model';
+
+export interface MergeOutcome {
+  library: LibrarySnapshot;
+  /** Chapters that both pages changed: each left a conflict copy. */
+  conflicts: number;
+}
+
+const byId = <T extends { id: string }>(records: readonly T[]) => new Map(records.map((r) => [r.id, r]));
+
+/** Whether any chapter text differs: a book another page merely opened is not worth keeping over a deletion. */
+function textChanged(before: Book, after: Book): boolean {
+  const old = byId(before.items);
+  return after.items.some((item) => old.get(item.id)?.body !== item.body);
+}
+
+function conflictCopy(mine: BookItem): BookItem {
+  return { ...makeItem('chapter', CONFLICT_TITLE, mine.body), ...(mine.level ? { level: mine.level } : {}) };
+}
+
+/** `stored` with every field that this page changed from `base` taken from `mine`. */
+function withChangedFields<T extends object>(base: T, mine: T, stored: T, skip: readonly string[] = []): T {
+  const merged = { ...stored } as Record<string, unknown>;
+  const own = mine as Record<string, unknown>;
+  const was = base as Record<string, unknown>;
+  for (const field of new Set([...Object.keys(was), ...Object.keys(own)])) {
+    if (skip.includes(field) || own[field] === was[field]) continue;
+    if (own[field] === undefined) delete merged[field];
+    else merged[field] = own[field];
+  }
+  return merged as T;
+}
+
+function mergeBook(base: Book, mine: Book, stored: Book, counter: { conflicts: number }): Book {
+  const baseItems = byId(base.items);
+  const myItems = byId(mine.items);
+  const storedIds = new Set(stored.items.map((item) => item.id));
+  const items: BookItem[] = [];
+  for (const theirs of stored.items) {
+    const was = baseItems.get(theirs.id);
+    const own = myItems.get(theirs.id);
+    if (own === undefined) {
+      // Deleted here: the deletion holds unless the other page changed the text meanwhile.
+      if (was === undefined || was.body !== theirs.body) items.push(theirs);
+      continue;
+    }
+    if (was === undefined || own === was) {
+      items.push(theirs);
+    } else if (own.body === was.body || own.body === theirs.body) {
+      // Only the item's other fields changed here (a rename, a move to the trash), or both pages
+      // reached the same text: the stored record with this page's field changes.
+      items.push(withChangedFields(was, own, theirs));
+    } else if (theirs.body === was.body) {
+      items.push(own);
+    } else {
+      items.push(theirs, conflictCopy(own));
+      counter.conflicts += 1;
+    }
+  }
+  // Items this page added, and items it changed that the other page deleted, are kept.
+  for (const own of mine.items) {
+    if (storedIds.has(own.id)) continue;
+    const was = baseItems.get(own.id);
+    if (was === undefined || was !== own) items.push(own);
+  }
+  const merged = withChangedFields(base, mine, stored, ['items', 'activeId']);
+  const live = withLiveChapter(items);
+  merged.items = live;
+  merged.activeId = pickActiveChapter(live, mine.activeId);
+  return merged;
+}
+
+/** Entries this page added to a queue (deleted books, Drive trash) go on after the stored ones. */
+function mergeQueue(base: readonly string[], mine: readonly string[], stored: readonly string[]): string[] {
+  if (mine === base) return [...stored];
+  const known = new Set([...base, ...stored]);
+  return [...stored, ...mine.filter((entry) => !known.has(entry))];
+}
+
+/**
+ * The library to keep when this page changed `base` into `mine` while the database went from `base`
+ * to `stored`. Whatever this page did not touch is taken from `stored`, so an idle page never puts
+ * back an older text; whatever it did is kept, and no chapter text of either side is dropped.
+ */
+export function mergeLibraries(
+  base: LibrarySnapshot,
+  mine: LibrarySnapshot,
+  stored: LibrarySnapshot,
+): MergeOutcome {
+  const counter = { conflicts: 0 };
+  const baseBooks = byId(base.books);
+  const myBooks = byId(mine.books);
+  const storedBooks = byId(stored.books);
+  const books: Book[] = [];
+  // Books made here since the base stand first, as new books do.
+  for (const own of mine.books) {
+    if (!baseBooks.has(own.id) && !storedBooks.has(own.id)) books.push(own);
+  }
+  for (const theirs of stored.books) {
+    const was = baseBooks.get(theirs.id);
+    const own = myBooks.get(theirs.id);
+    if (own === undefined) {
+      if (was === undefined || textChanged(was, theirs)) books.push(theirs);
+      continue;
+    }
+    books.push(was === undefined || own === was ? theirs : mergeBook(was, own, theirs, counter));
+  }
+  // A book the other page deleted for good survives when this page changed it.
+  for (const own of mine.books) {
+    const was = baseBooks.get(own.id);
+    if (was !== undefined && was !== own && !storedBooks.has(own.id)) books.push(own);
+  }
+  const activeBookId =
+    mine.activeBookId !== null && books.some((book) => book.id === mine.activeBookId)
+      ? mine.activeBookId
+      : null;
+  return {
+    library: {
+      books,
+      activeBookId,
+      settings: mine.settings !== base.settings ? mine.settings : stored.settings,
+      daily: mine.daily !== base.daily ? mine.daily : stored.daily,
+      deletedBooks: mergeQueue(base.deletedBooks, mine.deletedBooks, stored.deletedBooks),
+      owner: stored.owner ?? mine.owner,
+      driveTrash: mergeQueue(base.driveTrash, mine.driveTrash, stored.driveTrash),
+    },
+    conflicts: counter.conflicts,
+  };
+}

@@ -1,0 +1,264 @@
+// Where one owner's library lives in the web engine's database. The library is kept in parts, so
+// that a save costs what changed rather than what the library holds: a root record (settings, the
+// shelf order, the queues and a revision), one record per book with its items' texts, and one record
+// per item for its versions, which are the bulk of a long-lived library and change least often.
+//
+// Every write happens in one read-write transaction that first compares the stored revision with
+// the one this page built on: another page of the same origin that wrote in between makes the
+// write stop before it changes anything, and the page then merges instead of putting back its
+// older library. The single value of the first layout is still read (and migrated by the first
+// write); it is deleted only once the new layout has committed.
+import { createStore } from 'idb-keyval';
+import { database } from './database';
+import type { Book, BookItem, LibrarySnapshot, Version } from './model';
+
+const LEGACY_PREFIX = 'quillborne:platform:v1:';
+const LAYOUT_PREFIX = 'quillborne:library:v2/';
+
+/** The root of an owner's library in the parted layout, given the library's (first-layout) key. */
+export function rootKey(libraryKey: string): string {
+  const owner = libraryKey.startsWith(LEGACY_PREFIX) ? libraryKey.slice(LEGACY_PREFIX.length) : libraryKey;
+  // Encoded, so that no owner id can reach into another owner's keys through a "/".
+  return LAYOUT_PREFIX + encodeURIComponent(owner);
+}
+
+const bookKey = (root: string, bookId: string) => root + '/book/' + encodeURIComponent(bookId);
+const versionsKey = (root: string, bookId: string, itemId: string) =>
+  root + '/versions/' + encodeURIComponent(bookId) + '/' + encodeURIComponent(itemId);
+
+/** The root record: the snapshot without its books, the shelf order, and the revision. */
+interface StoredRoot extends Omit<LibrarySnapshot, 'books'> {
+  layout: 2;
+  rev: number;
+  books: string[];
+}
+
+/** A library as read: its revision (0 for none or the first layout), and whether it is the first layout. */
+export interface StoredLibrary {
+  library: LibrarySnapshot;
+  rev: number;
+  legacy: boolean;
+}
+
+/** The parts of one write: records to put with their rough size, records to delete, and the root. */
+export interface WritePlan {
+  puts: { key: string; value: unknown; size: number }[];
+  dels: string[];
+  root: Omit<StoredRoot, 'rev' | 'layout'>;
+}
+
+export type CommitOutcome = { committed: true; rev: number } | { committed: false };
+
+type KeyvalStore = ReturnType<typeof createStore>;
+let keyval: KeyvalStore | null = null;
+const store = (): KeyvalStore => (keyval ??= createStore('keyval-store', 'keyval'));
+
+/**
+ * Records put within one task of the page. The structured clone of a put happens on the page's
+ * thread, so a migration of a library of tens of millions of characters is spread over many short
+ * tasks (each batch is issued from the success of the one before, inside the same transaction).
+ */
+const BATCH_CHARS = 400_000;
+
+function textSize(versions: readonly Version[]): number {
+  let size = 0;
+  for (const version of versions) size += version.body.length;
+  return size;
+}
+
+function itemWithoutVersions(item: BookItem): BookItem {
+  const { versions: _versions, ...rest } = item;
+  return rest as BookItem;
+}
+
+/**
+ * What a write of `next` must change when the database holds `base` (null: write everything). Books
+ * and version lists are compared by reference, which the store's actions keep for everything they
+ * did not change.
+ */
+export function planWrite(
+  libraryKey: string,
+  base: LibrarySnapshot | null,
+  next: LibrarySnapshot,
+): WritePlan {
+  const root = rootKey(libraryKey);
+  const puts: WritePlan['puts'] = [];
+  const dels: string[] = [];
+  const before = new Map(base?.books.map((book) => [book.id, book]));
+  for (const book of next.books) {
+    const old = before.get(book.id);
+    before.delete(book.id);
+    if (old === book) continue;
+    let size = 0;
+    for (const item of book.items) size += item.body.length;
+    puts.push({
+      key: bookKey(root, book.id),
+      value: { ...book, items: book.items.map(itemWithoutVersions) },
+      size,
+    });
+    const oldItems = new Map(old?.items.map((item) => [item.id, item]));
+    for (const item of book.items) {
+      const was = oldItems.get(item.id);
+      oldItems.delete(item.id);
+      const versions = item.versions ?? [];
+      if (was !== undefined && (was.versions ?? []) === versions) continue;
+      if (versions.length > 0) {
+        puts.push({ key: versionsKey(root, book.id, item.id), value: versions, size: textSize(versions) });
+      } else if (was !== undefined && (was.versions ?? []).length > 0) {
+        dels.push(versionsKey(root, book.id, item.id));
+      }
+    }
+    for (const gone of oldItems.values()) {
+      if ((gone.versions ?? []).length > 0) dels.push(versionsKey(root, book.id, gone.id));
+    }
+  }
+  for (const gone of before.values()) {
+    dels.push(bookKey(root, gone.id));
+    for (const item of gone.items) {
+      if ((item.versions ?? []).length > 0) dels.push(versionsKey(root, gone.id, item.id));
+    }
+  }
+  return {
+    puts,
+    dels,
+    root: {
+      books: next.books.map((book) => book.id),
+      activeBookId: next.activeBookId,
+      settings: next.settings,
+      daily: next.daily,
+      deletedBooks: next.deletedBooks,
+      owner: next.owner,
+      driveTrash: next.driveTrash,
+    },
+  };
+}
+
+function assemble(root: StoredRoot, keys: IDBValidKey[], values: unknown[], prefix: string): LibrarySnapshot {
+  const books = new Map<string, Book>();
+  const versions = new Map<string, Version[]>();
+  keys.forEach((key, at) => {
+    if (typeof key !== 'string') return;
+    if (key.startsWith(prefix + '/book/')) books.set(key, values[at] as Book);
+    else if (key.startsWith(prefix + '/versions/')) versions.set(key, values[at] as Version[]);
+  });
+  const shelf: Book[] = [];
+  for (const id of root.books) {
+    const book = books.get(bookKey(prefix, id));
+    if (!book) continue;
+    shelf.push({
+      ...book,
+      items: (book.items ?? []).map((item) => ({
+        ...item,
+        versions: versions.get(versionsKey(prefix, id, item.id)) ?? [],
+      })),
+    });
+  }
+  const { layout: _layout, rev: _rev, books: _ids, ...rest } = root;
+  return { ...rest, books: shelf };
+}
+
+/** The parted layout's records of one owner: every key that begins with its root and a "/". */
+function partsRange(root: string): IDBKeyRange {
+  return IDBKeyRange.bound(root + '/', root + '/\uffff');
+}
+
+function transactionDone(transaction: IDBTransaction): Promise<void> {
+  return new Promise((resolve, reject) => {
+    transaction.oncomplete = () => resolve();
+    transaction.onabort = transaction.onerror = () => reject(transaction.error ?? new Error('write aborted'));
+  });
+}
+
+export const libraryStorage = {
+  /** Reads an owner's library: the parted layout when it exists, else the first layout's value. */
+  load(libraryKey: string): Promise<StoredLibrary | undefined> {
+    const root = rootKey(libraryKey);
+    return store()('readonly', (objects) => {
+      let found: StoredLibrary | undefined;
+      const rootRequest = objects.get(root);
+      rootRequest.onsuccess = () => {
+        const stored = rootRequest.result as StoredRoot | undefined;
+        if (stored && stored.layout === 2) {
+          const keys = objects.getAllKeys(partsRange(root));
+          const values = objects.getAll(partsRange(root));
+          values.onsuccess = () => {
+            found = {
+              library: assemble(stored, keys.result, values.result, root),
+              rev: stored.rev,
+              legacy: false,
+            };
+          };
+          return;
+        }
+        const legacy = objects.get(libraryKey);
+        legacy.onsuccess = () => {
+          const value = legacy.result as LibrarySnapshot | undefined;
+          found = value === undefined ? undefined : { library: value, rev: 0, legacy: true };
+        };
+      };
+      return transactionDone(objects.transaction).then(() => found);
+    });
+  },
+
+  /** The stored revision of an owner's library (0 when the parted layout is not there yet). */
+  revision(libraryKey: string): Promise<number> {
+    return store()('readonly', (objects) => {
+      const request = objects.get(rootKey(libraryKey));
+      return transactionDone(objects.transaction).then(
+        () => (request.result as StoredRoot | undefined)?.rev ?? 0,
+      );
+    });
+  },
+
+  /**
+   * Writes a plan when the stored revision is still `baseRev`; otherwise writes nothing and
+   * reports that another page wrote first.
+   */
+  commit(libraryKey: string, baseRev: number, plan: WritePlan): Promise<CommitOutcome> {
+    const root = rootKey(libraryKey);
+    return store()('readwrite', (objects) => {
+      let outcome: CommitOutcome = { committed: false };
+      const transaction = objects.transaction;
+      const check = objects.get(root);
+      check.onsuccess = () => {
+        const stored = (check.result as StoredRoot | undefined)?.rev ?? 0;
+        if (stored !== baseRev) {
+          transaction.abort();
+          return;
+        }
+        const rev = stored + 1;
+        let next = 0;
+        const putBatch = () => {
+          let chars = 0;
+          let last: IDBRequest | null = null;
+          while (next < plan.puts.length && (last === null || chars < BATCH_CHARS)) {
+            const part = plan.puts[next++];
+            chars += part.size;
+            last = objects.put(part.value, part.key);
+          }
+          if (next < plan.puts.length && last) {
+            last.onsuccess = putBatch;
+            return;
+          }
+          for (const key of plan.dels) objects.delete(key);
+          objects.put({ ...plan.root, layout: 2, rev } satisfies StoredRoot, root);
+          outcome = { committed: true, rev };
+        };
+        putBatch();
+      };
+      return new Promise<CommitOutcome>((resolve, reject) => {
+        transaction.oncomplete = () => resolve(outcome);
+        transaction.onabort = transaction.onerror = () => {
+          // An abort of our own after a newer revision is no failure: the caller merges.
+          if (!outcome.committed && transaction.error === null) resolve({ committed: false });
+          else reject(transaction.error ?? new Error('write aborted'));
+        };
+      });
+    });
+  },
+
+  /** Deletes the first layout's value; only called once the parted layout has committed. */
+  dropLegacy(libraryKey: string): Promise<void> {
+    return database.del(libraryKey).catch(() => undefined);
+  },
+};

@@ -1,0 +1,25 @@
+// What the writer must be told about the library's storage beyond the save flags of the library
+// store: a library that could not be read (and is being read again), and a merge with what another
+// page of this program wrote meanwhile. Kept apart so that the library store's shape stays as the
+// other subsystems know it.
+import { create } from 'zustand';
+
+export interface StorageStatus {
+  /** The stored library could not be read; writes wait and the read is tried again. */
+  loadFailed: boolean;
+  /** Chapters changed in another page at the same time as here, each kept as a conflict copy. */
+  conflictCopies: number;
+}
+
+export const storageStatus = create<StorageStatus>()(() => ({
+  loadFailed: false,
+  conflictCopies: 0,
+}));
+
+/** The selector hook for screens. */
+export const useStorageStatus = storageStatus;
+
+/** The writer has read the merge notice. */
+export function dismissMergeNotice(): void {
+  storageStatus.setState({ conflictCopies: 0 });
+}
