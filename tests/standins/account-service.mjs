@@ -211,7 +211,7 @@ export async function startAccountService(options = {}) {
         book.orderSeq = next();
       }
     }
-    const accepted = {};
+    const accepted = Object.create(null);
     const conflicts = [];
     const answered = new Map();
     for (const item of request.items) {
@@ -243,7 +243,7 @@ export async function startAccountService(options = {}) {
       accepted[item.id] = seq;
     }
     for (const stored of book.items.values()) {
-      if (stored.seq <= cursor || stored.id in accepted) continue;
+      if (stored.seq <= cursor || Object.hasOwn(accepted, stored.id)) continue;
       // A device that starts from nothing has no use for tombstones.
       if (stored.deleted && cursor === 0) continue;
       answered.set(stored.id, stored);

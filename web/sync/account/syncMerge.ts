@@ -240,7 +240,8 @@ export function mergeSyncReply(
   );
   const done = (entry: RemovedItem) =>
     answered.has(entry.id) ||
-    (sent.removed.get(entry.id) === entry.seq && (entry.id in reply.accepted || goneThere.has(entry.id)));
+    (sent.removed.get(entry.id) === entry.seq &&
+      (Object.hasOwn(reply.accepted, entry.id) || goneThere.has(entry.id)));
   if (removed.some(done)) setRemoved(removed.filter((entry) => !done(entry)));
   if (removedChanged) next.removed = removed;
 

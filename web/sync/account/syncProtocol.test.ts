@@ -116,6 +116,12 @@ describe('readSyncResponse', () => {
     });
   });
 
+  it('keeps ids that name properties of plain objects as ordinary ids', () => {
+    const reply = readSyncResponse(JSON.parse('{"accepted":{"__proto__":4},"items":[],"conflicts":[]}'));
+    expect(Object.keys(reply.accepted)).toEqual(['__proto__']);
+    expect(Object.hasOwn(reply.accepted, 'toString')).toBe(false);
+  });
+
   it.each([
     ['no object', null],
     ['no accepted', { items: [], conflicts: [] }],

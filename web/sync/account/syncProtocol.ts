@@ -189,7 +189,8 @@ export function readSyncResponse(data: unknown): SyncResponse {
   if (!isRecord(accepted) || !Array.isArray(items) || !Array.isArray(conflicts)) {
     throw new MalformedSyncReply('accepted, items or conflicts missing');
   }
-  const acceptedSeqs: Record<string, number> = {};
+  // Ids are the service's strings: a map without a prototype keeps "__proto__" an ordinary key.
+  const acceptedSeqs: Record<string, number> = Object.create(null);
   for (const [id, seq] of Object.entries(accepted)) {
     if (typeof seq !== 'number' || !Number.isFinite(seq))
       throw new MalformedSyncReply('accepted without seq');

@@ -1,0 +1,131 @@
+// The account client and the per-book sync against the stand-in account service in Node, in
+// desktop mode (bearer token, the service's origin from the build setting), and the stand-in's
+// desktop approval handshake that the native sign-in and the approval page rely on.
+import 'fake-indexeddb/auto';
+import { createHash, randomBytes } from 'node:crypto';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { startAccountService, type AccountService } from '../../../tests/standins/account-service.mjs';
+import { SHELL_GLOBAL_NAME } from './shellApi';
+
+let service: AccountService;
+const globals = globalThis as Record<string, unknown>;
+
+beforeAll(async () => {
+  service = await startAccountService({ accounts: [{ id: 'ann', name: 'Ann', token: 'tok-ann' }] });
+});
+
+afterAll(() => service.stop());
+
+afterEach(() => {
+  delete globals[SHELL_GLOBAL_NAME];
+  vi.unstubAllEnvs();
+});
+
+/** A fresh page in the desktop shell whose token file holds `token`. */
+async function desktopPage(token: string | null) {
+  vi.stubEnv('VITE_ACCOUNT_BASE_URL', service.url);
+  globals[SHELL_GLOBAL_NAME] = {
+    core: { invoke: async (command: string) => (command === 'account_token' ? token : null) },
+  };
+  vi.resetModules();
+  const store = await import('../../store');
+  const account = await import('./index');
+  store.libraryStore.setState({ account: { id: 'ann', name: 'Ann' } });
+  return { ...store, ...account };
+}
+
+describe('the stand-in through the client', () => {
+  it('takes a new book, then answers another device’s stub with everything', async () => {
+    const one = await desktopPage('tok-ann');
+    one.libraryStore.setState({ books: [one.makeBook('Saga', 'en')] });
+    const [book] = one.libraryStore.getState().books;
+    await one.syncBookWithServer(book.id);
+    const synced = one.libraryStore.getState().books[0];
+    expect(synced).toMatchObject({ remote: true, metaDirty: false, orderDirty: false });
+    expect(synced.items[0]).toMatchObject({ dirty: false, seq: expect.any(Number) });
+    expect(service.book('ann', book.id)).toMatchObject({ title: 'Saga', order: [book.items[0].id] });
+
+    const two = await desktopPage('tok-ann');
+    const list = await two.apiFetch('/books');
+    expect(list.data.books).toContainEqual({ id: book.id, title: 'Saga', author: '' });
+    two.libraryStore.setState({
+      books: [
+        {
+          id: book.id,
+          title: 'Saga',
+          author: '',
+          created: 0,
+          items: [],
+          activeId: '',
+          remote: true,
+          cursor: 0,
+        },
+      ],
+    });
+    await two.syncBookWithServer(book.id);
+    const stub = two.libraryStore.getState().books[0];
+    expect(stub.items.map((it) => it.body)).toEqual([book.items[0].body]);
+    expect(stub).toMatchObject({ genre: 'roman', activeId: book.items[0].id, cursor: synced.cursor });
+  });
+
+  it('reports a details change made elsewhere as a conflict and keeps this device’s details', async () => {
+    const one = await desktopPage('tok-ann');
+    one.libraryStore.setState({ books: [one.makeBook('First title', 'en')] });
+    const id = one.libraryStore.getState().books[0].id;
+    await one.syncBookWithServer(id);
+    const cursor = one.libraryStore.getState().books[0].cursor;
+    // Another device renames the book in the meantime.
+    const other = await one.apiFetch(one.bookPath(id, 'sync'), {
+      body: { cursor, meta: { title: 'Their title', author: '' }, items: [] },
+    });
+    expect(other.status).toBe(200);
+    one.libraryStore.getState().updateBook(id, { title: 'My title' });
+    await one.syncBookWithServer(id);
+    expect(one.libraryStore.getState().books[0]).toMatchObject({
+      title: 'Their title',
+      metaDirty: false,
+      syncConflict: { meta: { title: 'My title' } },
+    });
+  });
+
+  it('answers 401 to an unknown token and 410 to a deleted book', async () => {
+    const stranger = await desktopPage('tok-nobody');
+    await expect(stranger.apiFetch('/me')).resolves.toEqual({ status: 401, data: {} });
+    const ann = await desktopPage('tok-ann');
+    expect((await ann.apiFetch(ann.bookPath('gone/1'), { method: 'DELETE' })).status).toBe(200);
+    const sync = await ann.apiFetch(ann.bookPath('gone/1', 'sync'), { body: { cursor: 0, items: [] } });
+    expect(sync.status).toBe(410);
+    expect(service.requests().at(-1)?.path).toBe('/api/books/gone%2F1/sync');
+  });
+});
+
+describe('the stand-in’s desktop approval', () => {
+  const verifier = randomBytes(48).toString('base64url');
+  const challenge = createHash('sha256').update(verifier).digest('base64url');
+
+  async function post(path: string, body: unknown, cookie?: string) {
+    const reply = await fetch(service.url + path, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', ...(cookie ? { cookie } : {}) },
+      body: JSON.stringify(body),
+    });
+    return { status: reply.status, data: (await reply.json()) as Record<string, unknown> };
+  }
+
+  it('gives a signed-in browser a one-time code that the verifier turns into a working token', async () => {
+    const session = service.sessionCookie('ann');
+    expect((await post('/api/auth/desktop/code', { challenge })).status).toBe(401);
+    const { data } = await post('/api/auth/desktop/code', { challenge }, `${session.name}=${session.value}`);
+    expect(data.code).toEqual(expect.any(String));
+
+    expect(
+      (await post('/api/auth/desktop/token', { code: data.code, verifier: verifier + 'x' })).status,
+    ).toBe(400);
+    const exchanged = await post('/api/auth/desktop/token', { code: data.code, verifier });
+    expect(exchanged.status).toBe(200);
+    expect((await post('/api/auth/desktop/token', { code: data.code, verifier })).status).toBe(400);
+
+    const page = await desktopPage(exchanged.data.token as string);
+    await expect(page.apiFetch('/me')).resolves.toMatchObject({ status: 200, data: { user: { id: 'ann' } } });
+  });
+});
