@@ -20,6 +20,8 @@ packages=(
   # the readers that judge exported books: epubcheck (on a headless Java runtime),
   # LibreOffice, pandoc and xmllint
   epubcheck default-jre-headless libreoffice-writer-nogui pandoc libxml2-utils
+  # pdftotext reads the PDF that the desktop window prints
+  poppler-utils
 )
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi
 

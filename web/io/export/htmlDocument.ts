@@ -4,6 +4,7 @@
 import { htmlLangTag, isRtlBookLanguage } from '../../i18n';
 import type { Book } from '../../store';
 import { escapeXml } from './escapeXml';
+import { pageTurns } from './pageTurn';
 import { buildSections, exportLanguage } from './sections';
 import { sectionHtml } from './sectionHtml';
 
@@ -14,9 +15,12 @@ export const exportCss =
 export async function toHtmlBody(book: Book): Promise<string> {
   const parts = [`<h1>${escapeXml(book.title)}</h1>`];
   if (book.author !== '') parts.push(`<p><em>${escapeXml(book.author)}</em></p>`);
-  // One section at a time, so a long book never holds all its HTML twice.
-  for (const section of buildSections(book))
+  // One section at a time, handing the page back between them, so a long book never blocks it.
+  const turn = pageTurns();
+  for (const section of buildSections(book)) {
     parts.push(`<section>${await sectionHtml(section.md)}</section>`);
+    await turn();
+  }
   return parts.join('\n');
 }
 

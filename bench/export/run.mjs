@@ -1,0 +1,134 @@
+// Export benchmark: a generated book of 300 chapters and about 200,000 words with formulas,
+// exported as Markdown and as HTML in headless chromium through the export module, beside pandoc
+// converting the same Markdown to a standalone HTML file with MathML on this machine. Prints
+// medians and the longest main-thread task, and writes them to bench/results/export.json.
+//
+//   node bench/export/run.mjs [rounds]     # default 5; needs Debian's pandoc
+import { execFileSync } from "node:child_process";
+import { createServer } from "node:http";
+import { createRequire } from "node:module";
+import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { extname, join } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const here = fileURLToPath(new URL(".", import.meta.url));
+const webRequire = createRequire(join(here, "../../web/package.json"));
+const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
+const { chromium } = webRequire("playwright-core");
+const { buildDefaults } = await import(pathToFileURL(join(here, "../../web/buildSettings.ts")).href).catch(
+  () => ({ buildDefaults: {} }),
+);
+
+const rounds = Number(process.argv[2] ?? 5);
+const work = await mkdtemp(join(tmpdir(), "qb-export-bench-"));
+const outDir = join(work, "page");
+
+// 300 chapters of 664 words each (plus headings and formulas): about 200,000 words. Every chapter
+// holds a display formula over two lines and two inline formulas, so the typesetter runs 900 times.
+const vocabulary =
+  "the quiet harbour kept its lamps burning while rain walked across slate roofs and a letter waited".split(
+    " ",
+  );
+const items = [];
+for (let n = 0; n < 300; n += 1) {
+  const words = [];
+  for (let w = 0; w < 664; w += 1) {
+    words.push(vocabulary[(n * 7 + w * 13) % vocabulary.length]);
+    if (w === 200) words.push(`with $x_${n}^2$ and $\\alpha + ${n}$`);
+    if (w === 400) words.push(`\n\n$$\n\\sum_{k=1}^{${n + 1}} k = \\frac{${n + 1}(${n + 2})}{2}\n$$\n\n`);
+    if (w % 90 === 89) words.push("\n\n");
+  }
+  items.push({
+    id: `c${n}`,
+    kind: "chapter",
+    title: "",
+    body: `# Chapter ${n + 1}\n\n<!-- guide -->\n\n` + words.join(" "),
+    updated: 0,
+    versions: [],
+  });
+}
+const book = { id: "b", title: "Harbour Lights", author: "A. Writer", lang: "en", created: 0, items, activeId: "c0" };
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+const define = {};
+for (const [key, value] of Object.entries(buildDefaults)) define[`import.meta.env.${key}`] = JSON.stringify(value);
+await build({
+  configFile: false,
+  root: here,
+  logLevel: "error",
+  define,
+  build: { outDir, emptyOutDir: true, modulePreload: { polyfill: false } },
+});
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+const server = createServer(async (req, res) => {
+  const path = new URL(req.url ?? "/", "http://127.0.0.1").pathname.replace(/\.\.+/g, "");
+  const file = join(outDir, path === "/" ? "index.html" : path);
+  try {
+    const body = await readFile(file);
+    res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
+    res.end(body);
+  } catch {
+    res.writeHead(404);
+    res.end();
+  }
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+const browser = await chromium.launch({
+  executablePath: "/usr/bin/chromium",
+  headless: true,
+  args: ["--no-sandbox", "--disable-gpu", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"],
+});
+try {
+  const page = await browser.newPage({ acceptDownloads: false });
+  await page.goto(origin + "/");
+  await page.waitForFunction(() => "runExportBenchmark" in window);
+
+  // pandoc gets the very Markdown that our Markdown export writes.
+  const markdown = join(work, "book.md");
+  await writeFile(markdown, await page.evaluate((b) => window.exportMarkdown(b), book));
+  const words = (await readFile(markdown, "utf8")).split(/\s+/).filter(Boolean).length;
+  const pandocTimes = [];
+  for (let round = 0; round < rounds; round += 1) {
+    const start = process.hrtime.bigint();
+    execFileSync("pandoc", ["-f", "markdown", "-t", "html5", "-s", "--mathml", "--metadata", "title=Harbour Lights", "-o", join(work, "out.html"), markdown]);
+    pandocTimes.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+
+  const md = await page.evaluate(([b, n]) => window.runExportBenchmark(b, "md", n), [book, rounds]);
+  const html = await page.evaluate(([b, n]) => window.runExportBenchmark(b, "html", n), [book, rounds]);
+  const pandoc = median(pandocTimes);
+  const figures = (run) => ({
+    medianMs: Number(median(run.times).toFixed(1)),
+    rangeMs: [Number(Math.min(...run.times).toFixed(1)), Number(Math.max(...run.times).toFixed(1))],
+    longestTaskMs: Number(run.longestTaskMs.toFixed(1)),
+    bytes: run.bytes,
+    longTasksPerRoundMs: run.tasks,
+  });
+  const result = {
+    chapters: items.length,
+    words,
+    formulas: items.length * 3,
+    rounds,
+    markdown: figures(md),
+    html: figures(html),
+    pandocHtmlMedianMs: Number(pandoc.toFixed(1)),
+    pandocHtmlBytes: (await readFile(join(work, "out.html"))).length,
+    htmlOverPandoc: Number((median(html.times) / pandoc).toFixed(3)),
+    markdownOverPandoc: Number((median(md.times) / pandoc).toFixed(4)),
+  };
+  console.log(JSON.stringify(result, null, 2));
+  const results = fileURLToPath(new URL("../results/", import.meta.url));
+  await mkdir(results, { recursive: true });
+  await writeFile(join(results, "export.json"), JSON.stringify(result, null, 2) + "\n");
+} finally {
+  await browser.close();
+  server.close();
+  await rm(work, { recursive: true, force: true });
+}
