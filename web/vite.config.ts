@@ -1,4 +1,4 @@
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { fileURLToPath } from 'node:url';
@@ -13,11 +13,28 @@ for (const [key, fallback] of Object.entries(buildDefaults)) {
   define[`import.meta.env.${key}`] = JSON.stringify(process.env[key] || fallback);
 }
 
+/**
+ * KaTeX's style sheet names each font three times (woff2, woff, ttf) for old browsers. Both engines
+ * the program runs in load woff2, so the older copies would only be embedded in the executable and
+ * never served: more than half of the compressed front end. Only the woff2 sources are kept.
+ */
+export function katexWoff2Only(): Plugin {
+  const olderSources = /,\s*url\([^)]*\.(?:woff|ttf)\)\s*format\((['"])(?:woff|truetype)\1\)/g;
+  return {
+    name: 'katex-woff2-only',
+    enforce: 'pre',
+    transform(code, id) {
+      if (!/[\\/]katex[\\/]dist[\\/]katex(\.min)?\.css$/.test(id)) return undefined;
+      return { code: code.replace(olderSources, ''), map: null };
+    },
+  };
+}
+
 export default defineConfig({
   root: here,
   base: '/',
   publicDir: 'public',
-  plugins: [react(), tailwindcss()],
+  plugins: [katexWoff2Only(), react(), tailwindcss()],
   define,
   build: {
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
