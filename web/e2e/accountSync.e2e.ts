@@ -238,8 +238,9 @@ describe('two devices on one account', () => {
       const first = await one.addBook(['# A\n\nalpha']);
       const second = await one.addBook(['# B\n\nbeta']);
       await one.pass();
-      await one.setBody(first.bookId, first.chapterIds[0], '# A\n\nalpha and more');
       await one.setBody(second.bookId, second.chapterIds[0], '# B\n\nbeta and more');
+      await one.setBody(first.bookId, first.chapterIds[0], '# A\n\nalpha and more');
+      // A new chapter in the book whose request fails: it goes out again with baseSeq 0.
       await one.page.evaluate(() => (window as unknown as Fixture).qb.store.getState().addItem('chapter'));
 
       // The pass goes through the shelf in order: the second book (first on the shelf) gets through,
