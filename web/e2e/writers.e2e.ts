@@ -184,7 +184,7 @@ describe('epubCover', () => {
 
 describe('files that real readers open', () => {
   let out: string;
-  const names = ['representative', 'arabic', 'empty'] as const;
+  const names = ['representative', 'arabic', 'empty', 'hostile'] as const;
 
   beforeAll(async () => {
     out = join(fixtureDir, 'files');
@@ -203,6 +203,7 @@ describe('files that real readers open', () => {
         representative: api.selectForExport({ ...api.books.representativeBook(), cover }, 'with', 'Notes'),
         arabic: api.books.arabicBook(),
         empty: api.books.emptyBook(),
+        hostile: api.books.hostileBook(),
       };
       const base64 = (bytes: Uint8Array) => {
         let text = '';
@@ -238,6 +239,10 @@ describe('files that real readers open', () => {
     }
     const epub = unzipSync(await readFile(join(out, 'representative.epub')));
     expect(Object.keys(epub)).toContain('OEBPS/cover.jpg');
+    // The WebP picture held in the text is packed as a PNG.
+    expect(Object.keys(unzipSync(await readFile(join(out, 'hostile.epub'))))).toContain(
+      'OEBPS/images/img1.png',
+    );
   }, 120_000);
 
   it('gives DOCX files whose every part xmllint accepts', async () => {
@@ -249,7 +254,7 @@ describe('files that real readers open', () => {
         parts.push(file);
       }
     }
-    expect(parts).toHaveLength(15);
+    expect(parts).toHaveLength(20);
     await run('xmllint', ['--noout', ...parts]);
   });
 
@@ -289,6 +294,7 @@ describe('files that real readers open', () => {
       ],
       arabic: ['كتاب النهر', 'كاتب', 'الفصل الأول', 'نص عريض ومائل في الفصل.'],
       empty: ['Empty'],
+      hostile: ['Someone', 'Hostile'],
     };
     for (const name of names) {
       const office = await readFile(join(out, 'office', `${name}.txt`), 'utf8');

@@ -188,6 +188,29 @@ describe('toEpub', () => {
     expect(page).toContain('<title>Odd one</title>');
     expect(epub.opf.getElementsByTagName('dc:title')[0].textContent).toBe('Bad  <title>');
   });
+
+  it('names a book, its creator and its sections even when their titles are blank once cleaned', async () => {
+    const epub = await open(book([chapter('# \u0001\n\ntext')], { title: '\u0002 ', author: '\u0003' }));
+    const get = (tag: string) => epub.opf.getElementsByTagName(tag)[0].textContent;
+    expect([get('dc:title'), get('dc:creator')]).toEqual(['—', '—']);
+    expect(epub.nav).toEqual([['s001.xhtml', '1']]);
+    expect(xml(epub.text('OEBPS/s001.xhtml')).querySelector('title')?.textContent).toBe('—');
+  });
+
+  it('declares drawings and drops what XHTML pages may not carry', async () => {
+    const body = [
+      '<svg width="4" height="4"><a xlink:href="https://x.y">link<circle r="1"/></a></svg>',
+      '<table border="1" width="9"><tr><td bgcolor="red" valign="top">c</td></tr></table> <font color="red" size="3">f</font>',
+    ].join('\n\n');
+    const epub = await open(book([chapter(body)]));
+    expect(epub.items.find((item) => item.id === 's1')?.properties).toBe('svg');
+    const page = epub.text('OEBPS/s001.xhtml');
+    expect(page).toContain(
+      '<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><circle r="1"/></svg>',
+    );
+    expect(page).toContain('<table><tbody><tr><td>c</td></tr></tbody></table>');
+    expect(page).toContain('<span>f</span>');
+  });
 });
 
 describe('xhtmlPage', () => {

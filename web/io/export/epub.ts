@@ -9,7 +9,7 @@ import { getMedia, type Book } from '../../store';
 import { buildSections, exportLanguage } from './sections';
 import { sectionHtml } from './sectionHtml';
 import { fragmentToXhtml, parseHtml, pictureSources, type PackedPicture } from './xhtml';
-import { xmlText } from './xmlText';
+import { xmlSafe, xmlText } from './xmlText';
 import { zipInSlices, type ZipEntry } from './zipInSlices';
 
 const xmlDeclaration = '<?xml version="1.0" encoding="UTF-8"?>\n';
@@ -27,6 +27,8 @@ const containerXml =
 const styleSheet =
   'body{font-family:serif;line-height:1.6}h1,h2,h3{line-height:1.25}blockquote{margin-left:1em;font-style:italic}' +
   '.align-left{text-align:left}.align-right{text-align:right}.align-center{text-align:center}';
+
+const filled = (text: string) => xmlSafe(text).trim() !== '';
 
 /** A cover picture as it goes into the container. */
 export interface EpubCover {
@@ -146,6 +148,8 @@ function utcSeconds(date: Date): string {
 
 function packageDocument(
   book: Book,
+  title: string,
+  author: string,
   lang: string,
   rtl: boolean,
   cover: EpubCover | null,
@@ -158,8 +162,8 @@ function packageDocument(
     '<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">\n' +
     '<metadata xmlns:dc="http://purl.org/dc/elements/1.1/">\n' +
     `<dc:identifier id="id">urn:uuid:${xmlText(book.id)}</dc:identifier>\n` +
-    `<dc:title>${xmlText(book.title)}</dc:title>\n` +
-    `<dc:creator>${book.author === '' ? '—' : xmlText(book.author)}</dc:creator>\n` +
+    `<dc:title>${xmlText(title)}</dc:title>\n` +
+    `<dc:creator>${author === '' ? '—' : xmlText(author)}</dc:creator>\n` +
     `<dc:language>${tag}</dc:language>\n` +
     (cover ? '<meta name="cover" content="cover-image"/>\n' : '') +
     `<meta property="dcterms:modified">${utcSeconds(new Date())}</meta>\n` +
@@ -181,6 +185,11 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
   const sections = buildSections(book).filter((section) => section.md.trim() !== '');
   const lang = exportLanguage(book);
   const rtl = isRtlBookLanguage(lang);
+  // Titles, the creator, headings and navigation entries may not be empty in a
+  // valid publication; a title that is blank once cleaned for XML reads "—",
+  // as an empty author already does.
+  const title = filled(book.title) ? book.title : '—';
+  const author = filled(book.author) ? book.author : '';
 
   const entries: ZipEntry[] = [
     ['mimetype', strToU8('application/epub+zip'), { level: 0 }],
@@ -207,9 +216,11 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
     }
     const body = fragmentToXhtml(fragment, (src) => pictures.get(src) ?? undefined);
     const href = `s${String(number).padStart(3, '0')}.xhtml`;
-    add(`OEBPS/${href}`, xhtmlPage(section.title || book.title, body.xml, lang));
+    const sectionTitle = filled(section.title) ? section.title : '';
+    add(`OEBPS/${href}`, xhtmlPage(sectionTitle || title, body.xml, lang));
     const properties = [
       ...(body.mathml ? ['mathml'] : []),
+      ...(body.svg ? ['svg'] : []),
       ...(body.remote.length > 0 ? ['remote-resources'] : []),
     ];
     for (const media of body.remote) {
@@ -217,7 +228,7 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
         remoteItems.set(media.src, manifestItem(`r${remoteItems.size + 1}`, xmlText(media.src), media.type));
       }
     }
-    pages.push({ id: `s${number}`, href, navTitle: section.title || String(number), properties });
+    pages.push({ id: `s${number}`, href, navTitle: sectionTitle || String(number), properties });
     for (const picture of added) {
       add(`OEBPS/${picture.href}`, picture.bytes);
       pictureItems.push(manifestItem(picture.id, picture.href, picture.type));
@@ -228,22 +239,22 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
   // A publication needs at least one page in its spine and one entry in its
   // navigation; a book with nothing to show gets a title page.
   if (pages.length === 0) {
-    const author = book.author === '' ? '' : `<p>${xmlText(book.author)}</p>`;
-    add('OEBPS/title.xhtml', xhtmlPage(book.title, `<h1>${xmlText(book.title)}</h1>${author}`, lang));
-    pages.push({ id: 'title', href: 'title.xhtml', navTitle: book.title, properties: [] });
+    const byline = author === '' ? '' : `<p>${xmlText(author)}</p>`;
+    add('OEBPS/title.xhtml', xhtmlPage(title, `<h1>${xmlText(title)}</h1>${byline}`, lang));
+    pages.push({ id: 'title', href: 'title.xhtml', navTitle: title, properties: [] });
   }
 
   if (cover) {
     add(`OEBPS/cover.${cover.ext}`, cover.bytes);
-    const img = `<img src="cover.${cover.ext}" alt="${xmlText(book.title)}" style="max-width:100%;height:auto"/>`;
-    add('OEBPS/cover.xhtml', xhtmlPage(book.title, `<div style="text-align:center">${img}</div>`, lang));
+    const img = `<img src="cover.${cover.ext}" alt="${xmlText(title)}" style="max-width:100%;height:auto"/>`;
+    add('OEBPS/cover.xhtml', xhtmlPage(title, `<div style="text-align:center">${img}</div>`, lang));
   }
 
   const navList = pages
     .map((page) => `<li><a href="${page.href}">${xmlText(page.navTitle)}</a></li>`)
     .join('\n');
-  const nav = `<nav epub:type="toc"><h1>${xmlText(book.title)}</h1>\n<ol>\n${navList}\n</ol></nav>`;
-  add('OEBPS/nav.xhtml', xhtmlPage(book.title, nav, lang));
+  const nav = `<nav epub:type="toc"><h1>${xmlText(title)}</h1>\n<ol>\n${navList}\n</ol></nav>`;
+  add('OEBPS/nav.xhtml', xhtmlPage(title, nav, lang));
 
   const manifest = [
     manifestItem('nav', 'nav.xhtml', 'application/xhtml+xml', ['nav']),
@@ -261,7 +272,7 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
   const spine = [...(cover ? ['cover'] : []), ...pages.map((page) => page.id)].map(
     (id) => `<itemref idref="${id}"/>`,
   );
-  add('OEBPS/content.opf', packageDocument(book, lang, rtl, cover, manifest, spine));
+  add('OEBPS/content.opf', packageDocument(book, title, author, lang, rtl, cover, manifest, spine));
 
   return zipInSlices(entries, pace);
 }

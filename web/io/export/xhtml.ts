@@ -41,6 +41,27 @@ const obsoleteElements: Record<string, string> = {
 };
 const droppedElements = new Set(['base', 'link', 'meta', 'script', 'style', 'template', 'title', 'noscript']);
 
+// Presentational attributes that HTML parses but XHTML pages may not carry;
+// the sizes stay on the elements that may have them.
+const obsoleteAttributes = new Set([
+  'background',
+  'bgcolor',
+  'border',
+  'cellpadding',
+  'cellspacing',
+  'clear',
+  'color',
+  'face',
+  'frame',
+  'hspace',
+  'nowrap',
+  'rules',
+  'valign',
+  'vspace',
+]);
+const svgTextElements = new Set(['text', 'tspan', 'textPath', 'title', 'desc']);
+const sizedElements = new Set(['img', 'video', 'canvas', 'input', 'select']);
+
 const remoteAddress = /^https?:\/\//i;
 const linkAddress = /^(https?:|mailto:|tel:)/i;
 const attributeName = /^[A-Za-z_][A-Za-z0-9_.-]*$/;
@@ -64,6 +85,8 @@ export interface XhtmlBody {
   xml: string;
   /** The page holds MathML. */
   mathml: boolean;
+  /** The page holds inline SVG. */
+  svg: boolean;
   /** The files the page plays from the web; each must be declared in the manifest. */
   remote: RemoteMedia[];
 }
@@ -118,7 +141,7 @@ export function pictureSources(fragment: DocumentFragment): string[] {
 /** Writes a parsed fragment as XHTML; `picture` answers for the pictures packed into the book. */
 export function fragmentToXhtml(fragment: DocumentFragment, picture: PictureLookup): XhtmlBody {
   const out: string[] = [];
-  const page = { mathml: false, remote: [] as RemoteMedia[] };
+  const page = { mathml: false, svg: false, remote: [] as RemoteMedia[] };
   // epubcheck warns, wrongly, about every style attribute on a page that plays
   // media from the web; there the writer's own inline styles are left out.
   const playsRemote = [...fragment.querySelectorAll('video, audio')].some((player) =>
@@ -170,6 +193,9 @@ export function fragmentToXhtml(fragment: DocumentFragment, picture: PictureLook
 
   const write = (node: Node): void => {
     if (node.nodeType === Node.TEXT_NODE) {
+      const parent = node.parentElement;
+      // Inside a drawing, text belongs only in its text elements.
+      if (parent?.namespaceURI === svgNamespace && !svgTextElements.has(parent.localName)) return;
       out.push(escapeText(node.nodeValue ?? ''));
       return;
     }
@@ -178,6 +204,9 @@ export function fragmentToXhtml(fragment: DocumentFragment, picture: PictureLook
     const namespace = element.namespaceURI;
     if (namespace === mathNamespace || namespace === svgNamespace) {
       if (namespace === mathNamespace) page.mathml = true;
+      else page.svg = true;
+      // A link inside a drawing needs a title of its own to be accessible; its drawing stays, the link goes.
+      if (namespace === svgNamespace && element.localName === 'a') return writeChildren(element);
       const parentNamespace = element.parentElement?.namespaceURI ?? htmlNamespace;
       writeForeign(element, namespace, parentNamespace !== namespace);
       return;
@@ -205,6 +234,9 @@ export function fragmentToXhtml(fragment: DocumentFragment, picture: PictureLook
       attribute === 'srcset' ||
       attribute === 'poster' ||
       attribute === 'align' ||
+      obsoleteAttributes.has(attribute) ||
+      ((attribute === 'width' || attribute === 'height' || attribute === 'size') &&
+        !sizedElements.has(name)) ||
       (attribute === 'class' && align !== null) ||
       (attribute === 'style' && playsRemote) ||
       (attribute === 'href' && name === 'a' && !linkAddress.test(href));
