@@ -3,12 +3,23 @@
 # Xvfb, in a chapter of 30,000 words with the live preview on.
 #
 #   bench/desktop-typing/run.sh [keystrokes=300] [words=30000] [build dir]
+#   bench/desktop-typing/run.sh --book [keystrokes=300] [build dir]
+#     a book of 300 chapters (about 200,000 words) with the sidebar pinned and
+#     the side panel open on its versions tab
 set -euo pipefail
+
+book=0
+if [[ "${1:-}" == "--book" ]]; then
+  book=1
+  shift
+  set -- "${1:-300}" 0 "${2:-}"
+fi
 
 here="$(cd "$(dirname "$0")" && pwd)"
 keystrokes="${1:-300}"
 words="${2:-30000}"
-build="${3:-$here/../../build}"
+build="${3:-}"
+build="${build:-$here/../../build}"
 probe="$build/qb_typing_probe"
 [[ -x "$probe" ]] || { echo "build first: cmake --build $build --target qb_typing_probe" >&2; exit 1; }
 
@@ -19,6 +30,20 @@ mkdir -p "$root/data" "$root/cache" "$root/config" "$root/home"
 # The same chapter as the browser benchmark; its pictures are a small inline
 # picture, since the editor loads pictures only from https, object URLs or
 # inline data.
+if [[ "$book" == 1 ]]; then
+  node --input-type=module -e "
+    import { writeFileSync } from 'node:fs';
+    import { benchBook, openVersionsTab, storeBenchBook } from '$here/../web-typing/book.mjs';
+    const big = benchBook();
+    writeFileSync('$root/store.js', 'return await (' + storeBenchBook + ')(' + JSON.stringify(big.library) + ');');
+    writeFileSync('$root/open.js', 'return await (' + openVersionsTab + ')();');
+    console.error('book: ' + big.chapters + ' items, ' + big.words + ' words');
+  "
+  XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config" HOME="$root/home" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$probe" --book "$root/store.js" "$root/open.js" "$keystrokes"
+  exit
+fi
+
 node --input-type=module -e "
   import { writeFileSync } from 'node:fs';
   import { benchChapter } from '$here/../web-typing/chapter.mjs';

@@ -5,6 +5,11 @@
 // of the program.
 //
 //   qb_typing_probe <chapter.md> [keystrokes=300]
+//   qb_typing_probe --book <store.js> <open.js> [keystrokes=300]
+//
+// With --book the probe stores a whole library through the page (store.js),
+// reloads, and opens the side panel (open.js) before placing the caret: the
+// big book with the sidebar pinned and the versions tab open.
 //
 // Prints one JSON object: per keystroke, the page's time from the keydown to
 // a message posted from the next animation frame (it arrives once that frame
@@ -204,13 +209,34 @@ const char* open_long_chapter(WebKitWebView* view, const std::string& chapter) {
   return nullptr;
 }
 
+// Stores the big book's library as the guest's, reloads so that the front
+// end loads it, waits for its open chapter and opens the side panel.
+const char* open_big_book(WebKitWebView* view, const std::string& store, const std::string& open) {
+  const auto seconds = [](int n) { return std::chrono::milliseconds(n * 1000); };
+  if (!wait_for([&] { return page_has(view, ".workspace-library"); }, seconds(60))) return "library";
+  if (js(view, store) != "\"stored\"") return "store";
+  webkit_web_view_reload(view);
+  if (!wait_for([&] { return page_has(view, ".cm-content"); }, seconds(60))) return "editor";
+  if (js(view, open) != "\"opened\"") return "panel";
+  if (js(view, kPlaceCaret) != "\"placed\"") return "caret";
+  return nullptr;
+}
+
+std::string read_file(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return fail("usage: qb_typing_probe <chapter.md> [keystrokes]");
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::string chapter{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const int keystrokes = argc > 2 ? std::atoi(argv[2]) : 300;
+  if (argc < 2)
+    return fail("usage: qb_typing_probe <chapter.md> [keystrokes] | --book <store.js> <open.js> [keystrokes]");
+  const bool big_book = std::string(argv[1]) == "--book";
+  if (big_book && argc < 4) return fail("usage: qb_typing_probe --book <store.js> <open.js> [keystrokes]");
+  const std::string chapter = big_book ? std::string() : read_file(argv[1]);
+  const int count_arg = big_book ? 4 : 2;
+  const int keystrokes = argc > count_arg ? std::atoi(argv[count_arg]) : 300;
 
   qb::shell::Builder builder;
   builder.plugin(qb::shell::opener_plugin(&qb::shell::open_url));
@@ -251,6 +277,8 @@ int main(int argc, char** argv) {
     // The engine's own floor: the same page with one editable paragraph and nothing else.
     if (!wait_for([&] { return page_has(view, "#root > *"); }, seconds(60))) return fail("page");
     if (js(view, kFloorPage) != "\"placed\"") return fail("floor");
+  } else if (big_book) {
+    if (const char* failed = open_big_book(view, read_file(argv[2]), read_file(argv[3]))) return fail(failed);
   } else if (const char* failed = open_long_chapter(view, chapter)) {
     return fail(failed);
   }

@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { benchChapter } from "./chapter.mjs";
+import { benchBook, openVersionsTab, storeBenchBook } from "./book.mjs";
 
 const picture =
   "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==";
@@ -146,6 +147,7 @@ export async function benchApp({
   words,
   profile,
   slowdown = 1,
+  book = false,
 }) {
   const requireFromWeb = createRequire(join(webDir, "package.json"));
   const load = (name) =>
@@ -181,33 +183,50 @@ export async function benchApp({
     const page = await context.newPage();
     const errors = harness.collectPageErrors(page);
     await page.goto(server.origin + "/");
-    await page.click(".workspace-header .btn.primary");
-    await page.click(".template-dialog .tpl");
-    await page.waitForSelector(".cm-content");
-    const chapter = benchChapter("bench://x", words);
-    const text = chapter.text.replaceAll(
-      "bench://x/pic.png",
-      "data:image/png;base64," + picture,
-    );
-    await page.evaluate(async (text) => {
-      const content = document.querySelector(".cm-content");
-      content.focus();
-      getSelection().selectAllChildren(content);
-      getSelection().collapseToEnd();
-      await new Promise((resolve) => requestAnimationFrame(resolve));
-      const data = new DataTransfer();
-      data.setData("text/plain", text);
-      content.dispatchEvent(
-        new ClipboardEvent("paste", {
-          clipboardData: data,
-          bubbles: true,
-          cancelable: true,
-        }),
+    let measured;
+    if (book) {
+      // The big book with the sidebar pinned and the versions tab open: a
+      // keystroke must not redraw the whole tree or the panel.
+      const big = benchBook();
+      await page.waitForSelector(".workspace-library");
+      await page.evaluate(
+        `(${storeBenchBook})(${JSON.stringify(big.library)})`,
       );
-    }, "\n\n" + text);
-    await page.waitForSelector(".status[data-state=saved]", {
-      timeout: 30_000,
-    });
+      await page.reload();
+      await page.waitForSelector(".cm-content");
+      const opened = await page.evaluate(`(${openVersionsTab})()`);
+      if (opened !== "opened") throw new Error(opened);
+      measured = { words: big.words, characters: big.chapters + " items" };
+    } else {
+      await page.click(".workspace-header .btn.primary");
+      await page.click(".template-dialog .tpl");
+      await page.waitForSelector(".cm-content");
+      const chapter = benchChapter("bench://x", words);
+      const text = chapter.text.replaceAll(
+        "bench://x/pic.png",
+        "data:image/png;base64," + picture,
+      );
+      await page.evaluate(async (text) => {
+        const content = document.querySelector(".cm-content");
+        content.focus();
+        getSelection().selectAllChildren(content);
+        getSelection().collapseToEnd();
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        const data = new DataTransfer();
+        data.setData("text/plain", text);
+        content.dispatchEvent(
+          new ClipboardEvent("paste", {
+            clipboardData: data,
+            bubbles: true,
+            cancelable: true,
+          }),
+        );
+      }, "\n\n" + text);
+      await page.waitForSelector(".status[data-state=saved]", {
+        timeout: 30_000,
+      });
+      measured = { words: chapter.words, characters: text.length };
+    }
     const placed = await page.evaluate(placeCaret);
     if (placed !== "placed") throw new Error(placed);
     await page.waitForTimeout(1000);
@@ -241,8 +260,7 @@ export async function benchApp({
     return {
       app: profile ? "unminified build of web/" : "dist/",
       slowdown,
-      words: chapter.words,
-      characters: text.length,
+      ...measured,
       status,
       keystrokes: frames.length,
       medianMs: ms(quantile(frames, 0.5)),

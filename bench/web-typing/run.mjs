@@ -4,7 +4,8 @@
 //   node bench/web-typing/run.mjs [keystrokes] [words]          the editor alone
 //   node bench/web-typing/run.mjs --app [keystrokes] [words]    the built app
 //   node bench/web-typing/run.mjs --profile [keystrokes] [words] the app, profiled
-//   --slow=4 with --app or --profile: the processor slowed four times
+//   node bench/web-typing/run.mjs --book [keystrokes]            the app, 300-chapter book, sidebar and versions open
+//   --slow=4 with --app, --book or --profile: the processor slowed four times
 import { mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
@@ -23,7 +24,9 @@ const keystrokes = Number(numbers[0] ?? 300);
 // A second number sets the chapter's length, e.g. 300 words for a baseline of the engine's own frame timing.
 const chapterWords = Number(numbers[1] ?? 30_000);
 const profile = flags.includes("--profile");
-const inApp = profile || flags.includes("--app");
+// --book: the app with a 300-chapter book, the sidebar pinned and the versions tab open.
+const bigBook = flags.includes("--book");
+const inApp = profile || bigBook || flags.includes("--app");
 const slowdown = Number(
   flags.find((flag) => flag.startsWith("--slow="))?.slice(7) ?? 1,
 );
@@ -204,6 +207,7 @@ if (inApp) {
     words: chapterWords,
     profile,
     slowdown,
+    book: bigBook,
   });
   console.log(JSON.stringify(result, null, 2));
 } else {

@@ -88,6 +88,7 @@ test('a chapter switch and a version restore recreate the editor with the stored
   await expect.poll(() => editorText(page)).toContain('A line to take back.');
   await tagEditor(page);
   await page.getByRole('button', { name: 'Side panel' }).click();
+  await page.locator('.panel .tabs').getByRole('button', { name: 'Versions' }).click();
   await page.locator('.panel').getByRole('button', { name: 'Restore' }).first().click();
   await expect.poll(() => sameEditor(page)).toBe(false);
   expect(await editorText(page)).not.toContain('A line to take back.');
@@ -212,7 +213,7 @@ test.each([
   await page.setViewportSize({ width, height: 800 });
   await newBookFrom(page, /^Literary essay/);
   await page.keyboard.press('Control+Backslash');
-  await page.locator('.sb-wrap').getByRole('button').nth(1).click();
+  await page.locator('.sb-wrap .tree > .row[data-id]').nth(1).click();
   await expect.poll(() => page.locator('.sb-wrap').count()).toBe(pinned ? 1 : 0);
   expect(await page.evaluate(() => localStorage.getItem('qb-sidebar'))).toBe(pinned ? '1' : '0');
   await context.close();

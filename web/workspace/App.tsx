@@ -36,6 +36,8 @@ export function App() {
   const [toolsShown, setToolsState] = useState(() => readFlag(TOOLS_KEY));
   const [panel, setPanel] = useState<PanelTab | null>(null);
   const pinnedRef = useRef(pinned);
+  // The books whose bookmark has been applied in this page load; never saved.
+  const appliedMarks = useRef(new Set<string>()).current;
 
   const setPinned = useCallback((next: boolean) => {
     pinnedRef.current = next;
@@ -79,6 +81,7 @@ export function App() {
       setToolsShown={setToolsShown}
       panel={panel}
       setPanel={setPanel}
+      appliedMarks={appliedMarks}
     />
   );
 }

@@ -1,6 +1,6 @@
 import type { EditorView } from '@codemirror/view';
 import { Eye, Keyboard, Minimize } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import {
   FormatToolbar,
   canDictate,
@@ -10,24 +10,26 @@ import {
   type ToolbarCommand,
 } from '../editor';
 import { message, resolveBookLanguage } from '../i18n';
-import { BoardNotice, ExportPanel } from '../io';
-import { useLibrary, type Book, type BookItem } from '../store';
+import { liveItems, useLibrary, type Book, type BookItem } from '../store';
 import { AccountIcon } from './AccountIcon';
+import { useDriveStatus, writingAccountIcon } from './accountStatus';
+import { BookmarkMenu } from './BookmarkMenu';
 import { BubbleToolbar } from './BubbleToolbar';
-import { ChapterList } from './ChapterList';
 import { ChapterNav } from './ChapterNav';
+import { ConflictBanner } from './ConflictBanner';
+import { ContentsTree } from './ContentsTree';
+import { IconButton } from './IconButton';
 import { LazyEditor } from './LazyEditor';
+import { SidePanel, type PanelTab } from './SidePanel';
 import { StatusLine } from './StatusLine';
 import { TitleBar } from './TitleBar';
 import { useDictation } from './useDictation';
 import { useFullScreen } from './useFullScreen';
-import { VersionPanel } from './VersionPanel';
-import { editorDocId, isPeekZone, isWideWindow } from './writingModel';
-import { IconButton } from './IconButton';
+import { bookWords, editorDocId, isPeekZone, isWideWindow } from './writingModel';
 
 const dictationApi = { canDictate, startDictation, insertDictation };
 
-export type PanelTab = 'publish' | 'history' | 'stats' | 'settings';
+export type { PanelTab };
 
 export interface WritingViewProps {
   book: Book;
@@ -39,6 +41,17 @@ export interface WritingViewProps {
   setToolsShown(shown: boolean): void;
   panel: PanelTab | null;
   setPanel(tab: PanelTab | null): void;
+  /**
+   * Ids of the books whose bookmark was already applied in this page load; held by the root so that
+   * leaving for the library and coming back does not apply it again.
+   */
+  appliedMarks: Set<string>;
+}
+
+interface ContextMenuState {
+  x: number;
+  y: number;
+  pos: number;
 }
 
 /** The frame around the editor: bars, sidebar, editor, chapter arrows, status and side panel. */
@@ -48,13 +61,15 @@ export function WritingView(props: WritingViewProps) {
   const remoteTick = useLibrary((state) => state.remoteTick);
   const sync = useLibrary((state) => state.sync);
   const account = useLibrary((state) => state.account);
-  const { openBook, setActive, setBody, setSettings } = useLibrary.getState();
+  const { openBook, setActive, setBody, setSettings, patch } = useLibrary.getState();
+  const drive = useDriveStatus();
 
   const { fullScreen, toggleFullScreen } = useFullScreen();
   const [reloads, setReloads] = useState(0);
   const [peek, setPeek] = useState(false);
   const [bubble, setBubble] = useState<{ x: number; y: number } | null>(null);
   const [toastText, setToastText] = useState('');
+  const [menu, setMenu] = useState<ContextMenuState | null>(null);
   const viewRef = useRef<EditorView | null>(null);
 
   // Toast timers are one-shot and never cancelled: the earliest pending one clears whatever shows.
@@ -79,9 +94,51 @@ export function WritingView(props: WritingViewProps) {
     (cmd: ToolbarCommand) => void runFormatCommand(cmd, { view: () => viewRef.current, lang }),
     [lang],
   );
-  const onPick = () => {
+  const setPinned = props.setPinned;
+  const onPick = useCallback(() => {
     setPeek(false);
-    if (!isWideWindow()) props.setPinned(false);
+    if (!isWideWindow()) setPinned(false);
+  }, [setPinned]);
+  const onRestore = useCallback(() => setReloads((n) => n + 1), []);
+
+  const docId = editorDocId(chapter.id, reloads, remoteTick);
+  // The first time in a page load that a book's bookmarked chapter shows, the editor opens at the
+  // bookmark. The position stays with this editor identity, so renders before the editor module has
+  // loaded (or a second render in development) still hand it over.
+  const markFor = useRef<{ docId: string; pos: number } | null>(null);
+  if (book.mark && book.mark.item === chapter.id && !props.appliedMarks.has(book.id)) {
+    props.appliedMarks.add(book.id);
+    markFor.current = { docId, pos: book.mark.pos };
+  }
+  const at = markFor.current?.docId === docId ? markFor.current.pos : undefined;
+
+  const onContextMenu = (event: ReactMouseEvent) => {
+    const view = viewRef.current;
+    // Only the text itself has the bookmark menu; the margins keep the browser's own.
+    if (!view || !(event.target instanceof Element) || !event.target.closest('.cm-content')) return;
+    event.preventDefault();
+    const pos = view.posAtCoords({ x: event.clientX, y: event.clientY }) ?? view.state.selection.main.head;
+    setMenu({ x: event.clientX, y: event.clientY, pos });
+  };
+  const setMark = (pos: number) => {
+    const bookId = book.id;
+    const item = chapter.id;
+    patch((state) => ({
+      books: state.books.map((candidate) =>
+        candidate.id === bookId ? { ...candidate, mark: { item, pos } } : candidate,
+      ),
+    }));
+    setMenu(null);
+    toast(message(lang, 'bookmarkSet'), 1800);
+  };
+  const goToMark = () => {
+    setMenu(null);
+    const mark = book.mark;
+    // A bookmark whose chapter was trashed or purged is not followed; the open chapter stays.
+    if (!mark || !liveItems(book).some((item) => item.id === mark.item && item.kind === 'chapter')) return;
+    props.appliedMarks.delete(book.id);
+    setActive(mark.item);
+    setReloads((n) => n + 1);
   };
 
   const showSidebar = (pinned || peek) && !fullScreen;
@@ -95,7 +152,7 @@ export function WritingView(props: WritingViewProps) {
         pinned={pinned}
         toolsShown={toolsShown}
         panelOpen={panel !== null}
-        accountIcon={<AccountIcon status={sync.status} signedIn={account !== null} />}
+        accountIcon={<AccountIcon {...writingAccountIcon(sync.status, account !== null, drive)} />}
         onLibrary={() => openBook(null)}
         onToggleSidebar={() => props.setPinned(!pinned)}
         // The account dialog arrives with the account sign-in; until then the button only shows state.
@@ -131,16 +188,17 @@ export function WritingView(props: WritingViewProps) {
         />
       )}
       {bubble && !toolsShown && <BubbleToolbar lang={lang} at={bubble} onCmd={runCommand} />}
-      {/* The conflict banner of a book whose details or order clashed with another device goes here. */}
+      <ConflictBanner lang={lang} />
       <div className="body">
         {showSidebar && (
           <div className={pinned ? 'sb-wrap' : 'sb-wrap peek'} onMouseLeave={() => setPeek(false)}>
-            <ChapterList book={book} lang={lang} onPick={onPick} onOpen={setActive} />
+            <ContentsTree book={book} lang={lang} onPick={onPick} />
           </div>
         )}
-        <main>
+        <main onContextMenu={onContextMenu} onClick={() => setMenu(null)}>
           <LazyEditor
-            docId={editorDocId(chapter.id, reloads, remoteTick)}
+            docId={docId}
+            at={at}
             value={chapter.body}
             focus={settings.focus || fullScreen}
             typewriter={settings.typewriter || fullScreen}
@@ -167,18 +225,28 @@ export function WritingView(props: WritingViewProps) {
             </div>
           )}
           <ChapterNav lang={lang} book={book} chapter={chapter} onGo={setActive} />
+          {menu && (
+            <BookmarkMenu
+              lang={lang}
+              x={menu.x}
+              y={menu.y}
+              hasMark={book.mark !== undefined && book.mark !== null}
+              onSet={() => setMark(menu.pos)}
+              onGo={goToMark}
+              onClose={() => setMenu(null)}
+            />
+          )}
           <StatusLine chapter={chapter} lang={lang} />
         </main>
         {panel && !fullScreen && (
-          <VersionPanel
+          <SidePanel
+            kind={panel}
+            setKind={props.setPanel}
             item={chapter}
+            bookWords={bookWords(book)}
             lang={lang}
-            onClose={() => props.setPanel(null)}
-            onRestore={() => setReloads((n) => n + 1)}
-          >
-            <ExportPanel lang={lang} />
-            <BoardNotice />
-          </VersionPanel>
+            onRestore={onRestore}
+          />
         )}
       </div>
     </div>

@@ -2,7 +2,7 @@
 // per-screen texts, the themes, and the desktop-shell probe other folders share.
 export { boot, followInterfaceLanguage } from './boot';
 export { App } from './App';
-export type { PanelTab } from './WritingView';
+export type { PanelTab } from './SidePanel';
 export { AccountIcon } from './AccountIcon';
 export type { AccountIconProps } from './AccountIcon';
 export { LibraryPage } from './LibraryPage';

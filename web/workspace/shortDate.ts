@@ -5,7 +5,7 @@ import { isTurkishFamily } from '../i18n';
  * for Ottoman Turkish (and may lack Kurmanji); those fall back to Turkish, the rest to English, the
  * same family rule the string tables follow.
  */
-function dateLocale(lang: string): string {
+export function dateLocale(lang: string): string {
   try {
     if (Intl.DateTimeFormat.supportedLocalesOf(lang).length > 0) return lang;
   } catch {

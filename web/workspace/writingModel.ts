@@ -1,12 +1,5 @@
-import {
-  isNoteOrPlan,
-  isTrashed,
-  liveItems,
-  manuscriptItems,
-  wordCount,
-  type Book,
-  type BookItem,
-} from '../store';
+import { isNoteOrPlan, isTrashed, liveItems, manuscriptItems, type Book, type BookItem } from '../store';
+import { itemWords } from './contentsModel';
 
 /** The chapter the writing view shows: the book's `activeId`, when that names a live chapter. */
 export function openChapter(book: Book): BookItem | undefined {
@@ -28,9 +21,12 @@ export function chapterNavTargets(book: Book, open: BookItem): { prev?: BookItem
   };
 }
 
-/** The words of the manuscript: notes and the plan do not count. */
+/**
+ * The words of the manuscript: notes and the plan do not count. The frame sums them on every render,
+ * so each chapter's count is remembered with the chapter and only the one typed in is counted again.
+ */
 export function bookWords(book: Book): number {
-  return manuscriptItems(book).reduce((sum, item) => sum + wordCount(item.body), 0);
+  return manuscriptItems(book).reduce((sum, item) => sum + itemWords(item), 0);
 }
 
 /** Chapters proper of the manuscript (chapters, scenes, conflict copies), for the card's count. */

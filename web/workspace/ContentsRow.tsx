@@ -1,0 +1,178 @@
+import {
+  Bookmark,
+  ChevronDown,
+  ChevronRight,
+  FileText,
+  ListIndentDecrease,
+  ListIndentIncrease,
+  Pencil,
+  Volume2,
+  X,
+} from 'lucide-react';
+import { memo, type DragEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import { message } from '../i18n';
+import { displayTitle, type BookItem } from '../store';
+import { itemWords, type RowKind } from './contentsModel';
+
+/**
+ * What a row asks of the tree. The tree hands every row the same object, whose functions read the
+ * tree's current state, so a row's properties change only when that row has to look different.
+ */
+export interface RowActions {
+  pick(item: BookItem): void;
+  fold(id: string): void;
+  setLevel(id: string, scene: boolean): void;
+  rename(item: BookItem): void;
+  trash(id: string): void;
+  accept(id: string): void;
+  dragStart(id: string): void;
+  dragEnd(): void;
+  dragOver(id: string): void;
+  drop(id: string): void;
+}
+
+export interface ContentsRowProps {
+  item: BookItem;
+  kind: RowKind;
+  lang: string;
+  actions: RowActions;
+  /** 0 to 2; depth classes are left off while the search field holds text. */
+  depth: number;
+  searching: boolean;
+  number?: number;
+  hasChildren: boolean;
+  collapsed: boolean;
+  active: boolean;
+  over: boolean;
+  marked: boolean;
+  /** The level button: only books whose genre has scenes. */
+  levels: boolean;
+}
+
+function rowClass(props: ContentsRowProps): string {
+  const names = ['row', props.kind === 'part' ? 'part' : 'chapter'];
+  if (props.kind === 'scene') names.push('scene');
+  if (!props.searching && props.depth === 1) names.push('in');
+  if (!props.searching && props.depth === 2) names.push('in2');
+  if (props.active) names.push('active');
+  if (props.over) names.push('over');
+  return names.join(' ');
+}
+
+function fallbackKey(kind: RowKind) {
+  if (kind === 'part') return 'newPart' as const;
+  if (kind === 'scene') return 'untitledScene' as const;
+  return 'untitled' as const;
+}
+
+/**
+ * One row of the main list. Memoised: typing in a chapter gives only that chapter a new item
+ * object, so only its row draws again (its word count), not the whole tree.
+ */
+export const ContentsRow = memo(function ContentsRow(props: ContentsRowProps) {
+  const { item, kind, lang, actions } = props;
+  const isPart = kind === 'part';
+  const foldable = isPart || props.hasChildren;
+  const stop = (event: MouseEvent) => event.stopPropagation();
+  const press = () => (isPart ? actions.fold(item.id) : actions.pick(item));
+  const draggable = !props.searching;
+  const drag = draggable
+    ? {
+        draggable: true,
+        onDragStart: (event: DragEvent) => {
+          event.dataTransfer.effectAllowed = 'move';
+          event.dataTransfer.setData('text/plain', item.id);
+          actions.dragStart(item.id);
+        },
+        onDragEnd: () => actions.dragEnd(),
+        onDragOver: (event: DragEvent) => {
+          event.preventDefault();
+          event.stopPropagation();
+          actions.dragOver(item.id);
+        },
+        onDrop: (event: DragEvent) => {
+          event.preventDefault();
+          event.stopPropagation();
+          actions.drop(item.id);
+        },
+      }
+    : {};
+  return (
+    <div
+      className={rowClass(props)}
+      data-id={item.id}
+      role="button"
+      tabIndex={0}
+      aria-current={props.active ? 'page' : undefined}
+      aria-expanded={foldable ? !props.collapsed : undefined}
+      onClick={press}
+      onKeyDown={(event: KeyboardEvent) => {
+        if (event.target === event.currentTarget && (event.key === 'Enter' || event.key === ' ')) {
+          event.preventDefault();
+          press();
+        }
+      }}
+      {...drag}
+    >
+      {foldable ? (
+        <button
+          type="button"
+          tabIndex={-1}
+          aria-hidden="true"
+          onClick={(event) => {
+            stop(event);
+            actions.fold(item.id);
+          }}
+        >
+          {props.collapsed ? <ChevronRight size={15} /> : <ChevronDown size={15} />}
+        </button>
+      ) : (
+        <FileText />
+      )}
+      {props.number !== undefined && <span className="num">{props.number}</span>}
+      <span className="name">{displayTitle(item, message(lang, fallbackKey(kind)))}</span>
+      {kind === 'conflict' && (
+        <button
+          type="button"
+          className="badge"
+          title={message(lang, 'conflictHint')}
+          onClick={(event) => {
+            stop(event);
+            actions.accept(item.id);
+          }}
+        >
+          {message(lang, 'conflictCopy')} ✓
+        </button>
+      )}
+      {props.marked && <Bookmark className="mark" role="img" aria-label={message(lang, 'bookmarkGo')} />}
+      {item.audio && <Volume2 size={13} role="img" aria-label={message(lang, 'audio')} />}
+      {!isPart && <small>{itemWords(item)}</small>}
+      <span className="acts" onClick={stop}>
+        {!isPart && props.levels && (
+          <RowButton
+            label={message(lang, kind === 'scene' ? 'toChapter' : 'toScene')}
+            onClick={() => actions.setLevel(item.id, kind !== 'scene')}
+          >
+            {kind === 'scene' ? <ListIndentDecrease /> : <ListIndentIncrease />}
+          </RowButton>
+        )}
+        {isPart && (
+          <RowButton label={message(lang, 'rename')} onClick={() => actions.rename(item)}>
+            <Pencil />
+          </RowButton>
+        )}
+        <RowButton label={message(lang, 'del')} onClick={() => actions.trash(item.id)}>
+          <X />
+        </RowButton>
+      </span>
+    </div>
+  );
+});
+
+function RowButton({ label, onClick, children }: { label: string; onClick(): void; children: ReactNode }) {
+  return (
+    <button type="button" className="icon" title={label} aria-label={label} onClick={onClick}>
+      {children}
+    </button>
+  );
+}

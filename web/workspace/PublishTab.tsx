@@ -1,0 +1,22 @@
+import { lazy, Suspense } from 'react';
+
+// Publishing comes through the export folder's public face, fetched the first time the tab opens.
+const Publish = lazy(() =>
+  import('../io').then((io) => ({
+    default: ({ lang }: { lang: string }) => (
+      <>
+        <io.ExportPanel lang={lang} />
+        <io.BoardNotice />
+      </>
+    ),
+  })),
+);
+
+/** The publish tab: the export panel and the editorial-board notice. */
+export function PublishTab({ lang }: { lang: string }) {
+  return (
+    <Suspense fallback={null}>
+      <Publish lang={lang} />
+    </Suspense>
+  );
+}

@@ -1,0 +1,162 @@
+import {
+  CONFLICT_TITLE,
+  countWords,
+  displayTitle,
+  isNoteOrPlan,
+  isPlan,
+  liveItems,
+  type Book,
+  type BookItem,
+} from '../store';
+
+/** How a row of the contents' main list is drawn. */
+export type RowKind = 'part' | 'chapter' | 'scene' | 'conflict';
+
+export interface TreeRow {
+  item: BookItem;
+  kind: RowKind;
+  /** 0 to 2: one step inside a part, one more for a scene. */
+  depth: number;
+  /** A chapter followed directly by a scene can fold its scenes away. */
+  hasChildren: boolean;
+}
+
+export function isConflictCopy(item: BookItem): boolean {
+  return item.kind === 'chapter' && item.title === CONFLICT_TITLE;
+}
+
+export function rowKind(item: BookItem): RowKind {
+  if (item.kind === 'part') return 'part';
+  if (item.level === 2) return 'scene';
+  if (isConflictCopy(item)) return 'conflict';
+  return 'chapter';
+}
+
+/**
+ * Lower-cases by the rules of the interface language, so that with Turkish a capital I finds the
+ * dotless ı and not i. A code the engine cannot take lower-cases by the default rules.
+ */
+export function lowerFor(text: string, lang: string): string {
+  try {
+    return text.toLocaleLowerCase(lang);
+  } catch {
+    return text.toLowerCase();
+  }
+}
+
+/** The search field's text as the tree compares it: trimmed and lower-cased. */
+export function searchQuery(field: string, lang: string): string {
+  return lowerFor(field.trim(), lang);
+}
+
+// A search lower-cases every chapter; remembering the result per item object means a keystroke in
+// the search field, or in one chapter, lower-cases only what changed.
+const lowered = new WeakMap<BookItem, { lang: string; title: string; body: string }>();
+
+function loweredText(item: BookItem, lang: string): { title: string; body: string } {
+  const known = lowered.get(item);
+  if (known && known.lang === lang) return known;
+  const entry = { lang, title: lowerFor(displayTitle(item, ''), lang), body: lowerFor(item.body, lang) };
+  lowered.set(item, entry);
+  return entry;
+}
+
+/** The main list's items: live, in book order, without notes and the plan. */
+function mainItems(book: Book): BookItem[] {
+  return liveItems(book).filter((item) => !isNoteOrPlan(item));
+}
+
+export interface RowQuery {
+  collapsed: ReadonlySet<string>;
+  /** The search field's text exactly as typed; blanks alone still count as a search. */
+  field: string;
+  lang: string;
+  showCopies: boolean;
+}
+
+/**
+ * The rows of the main list. Without text in the search field the tree shows the book's structure:
+ * folded parts and chapters hide what they hold, conflict copies wait behind their own row. With any
+ * text the list is flat, and a non-blank query keeps only the chapters, scenes and copies whose title
+ * or text holds it.
+ */
+export function visibleRows(book: Book, { collapsed, field, lang, showCopies }: RowQuery): TreeRow[] {
+  const items = mainItems(book);
+  const searching = field !== '';
+  const query = searchQuery(field, lang);
+  const rows: TreeRow[] = [];
+  let insidePart = false;
+  let partCollapsed = false;
+  let chapterCollapsed = false;
+  let chapterId = '';
+  items.forEach((item, index) => {
+    const kind = rowKind(item);
+    let hidden = false;
+    if (kind === 'part') {
+      partCollapsed = collapsed.has(item.id);
+      insidePart = true;
+      chapterCollapsed = false;
+    } else {
+      if (kind !== 'scene') {
+        chapterId = item.id;
+        chapterCollapsed = collapsed.has(item.id);
+      }
+      hidden = partCollapsed || (kind === 'scene' && chapterCollapsed && chapterId !== '');
+    }
+    const depth = kind === 'part' ? 0 : (insidePart ? 1 : 0) + (kind === 'scene' ? 1 : 0);
+    const next = items[index + 1];
+    const hasChildren = kind !== 'part' && kind !== 'scene' && next !== undefined && next.level === 2;
+
+    if (searching) {
+      if (query !== '') {
+        if (kind === 'part') return;
+        const text = loweredText(item, lang);
+        if (!text.title.includes(query) && !text.body.includes(query)) return;
+      }
+    } else {
+      if (hidden) return;
+      if (kind === 'conflict' && !showCopies) return;
+    }
+    rows.push({ item, kind, depth, hasChildren });
+  });
+  return rows;
+}
+
+/** The notes the notes section lists: all of them, or those whose text holds a non-blank query. */
+export function visibleNotes(book: Book, field: string, lang: string): BookItem[] {
+  const query = searchQuery(field, lang);
+  return liveItems(book).filter(
+    (item) =>
+      isNoteOrPlan(item) && !isPlan(item) && (query === '' || loweredText(item, lang).body.includes(query)),
+  );
+}
+
+/**
+ * Chapter numbers, running over the manuscript's chapters proper: parts, scenes, conflict copies,
+ * notes and the plan take none, so a note between two chapters leaves them 1 and 2.
+ */
+export function chapterNumbers(book: Book): Map<string, number> {
+  const numbers = new Map<string, number>();
+  for (const item of mainItems(book)) {
+    if (rowKind(item) === 'chapter') numbers.set(item.id, numbers.size + 1);
+  }
+  return numbers;
+}
+
+export function conflictCopyCount(book: Book): number {
+  return liveItems(book).filter(isConflictCopy).length;
+}
+
+// Counting a chapter splits it into words; remembering the count per item object means a keystroke
+// recounts only the chapter typed in, and the book's total is a sum of remembered numbers.
+const counted = new WeakMap<BookItem, number>();
+
+/** `wordCount` of the item's body, remembered for as long as the item object lives. */
+export function itemWords(item: BookItem): number {
+  let words = counted.get(item);
+  if (words === undefined) {
+    words = countWords(item.body);
+    counted.set(item, words);
+  }
+  return words;
+}
