@@ -12,18 +12,20 @@
 //   hold any character.
 // - Per-book sync with one global change counter: every accepted change of an item, of a book's
 //   details or of its order takes the next number; an item's seq is the number of its last change
-//   and a reply's cursor is the number of the book's latest change. An item is accepted when its baseSeq equals the
-//   stored seq (or the service never had it) and refused otherwise, with the service's version in
-//   the reply. Details or order sent by a device whose cursor is older than their last change are
-//   refused as "meta"/"order" metadata conflicts unless they equal what is stored. A deletion takes
-//   an item's place as a tombstone and travels as `deleted`. A book deleted with DELETE answers
-//   410 to its sync from then on.
+//   and a reply's cursor is the number of the book's latest change (or the cursor sent, when
+//   larger). An item is accepted when its baseSeq equals the stored seq (or the service never had
+//   it) and refused otherwise, with the service's version in the reply; a deleted item is
+//   accepted again, brought back, when its baseSeq is the seq of its deletion. Details or order
+//   sent by a device whose cursor is older than their last change are refused as "meta"/"order"
+//   metadata conflicts unless they equal what is stored. A deletion leaves a tombstone that
+//   travels as `deleted` (not to a device starting from cursor 0), and deleting an item that is
+//   gone already is accepted. A book deleted with DELETE answers 410 to its sync from then on.
 // - CORS for a page of another origin (the desktop shell's page) without credentials: any origin
 //   is let in, which a real deployment would narrow to the shell's origin.
 // - The built front end (dist/ by default), served at the service's own origin with the usual
 //   fallback to index.html, as the web edition and the desktop approval page are.
 // - Controls for tests: fail the next matching requests with a status (500, 401 ...), stall one
-//   request before or after the service applied it (then release it or drop the connection), a
+//   request before or after the service applied it (then release it, or break the reply), a
 //   log of every /api request with its bytes, and a look at the stored books.
 //
 // What it leaves out: passkeys, recovery codes and Google sign-in (register, login, passkey,

@@ -6,7 +6,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startAccountService, type AccountService } from '../../tests/standins/account-service.mjs';
 import type { Book, BookItem } from '../store';
 import { buildSyncFixture } from './fixtures/sync/build';
@@ -36,8 +36,12 @@ beforeAll(async () => {
   browser = await launchChromium();
 });
 
+// Each test's devices go when it ends, so that a run never holds more than two pages.
+afterEach(async () => {
+  for (const context of contexts.splice(0)) await context.close();
+});
+
 afterAll(async () => {
-  for (const context of contexts) await context.close();
   await browser?.close();
   await otherOrigin?.close();
   await service?.stop();
