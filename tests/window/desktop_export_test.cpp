@@ -141,11 +141,14 @@ TEST(DesktopExport, SaveAsPdfPrintsTheBookNotTheWritingView) {
   const fs::path pdf = fs::path(test_folders().root) / "printed-book.pdf";
   fs::remove(pdf);
   DialogAnswer answer{"file://" + pdf.string()};
+  // The source points at `answer`: it must not outlive this test, whichever way the test ends.
   const guint source = g_timeout_add(50, &answer_print_dialog, &answer);
+  const std::unique_ptr<const guint, void (*)(const guint*)> source_guard(&source, [](const guint* id) {
+    if (GSource* pending = g_main_context_find_source_by_id(nullptr, *id)) g_source_destroy(pending);
+  });
   ASSERT_TRUE(app.js("document.querySelector('.export-formats button[data-format=pdf]').click(); return true;").ok());
 
   EXPECT_TRUE(wait_for([&] { return answer.answered; }, 60s)) << "no print dialog";
-  if (!answer.answered) g_source_remove(source);
   ASSERT_TRUE(wait_for([&] { return pdf_complete(pdf); }, 60s)) << "no PDF written";
 
   const std::string text = pdf_text(pdf);
