@@ -7,6 +7,7 @@ import { strToU8 } from 'fflate';
 import { htmlLangTag, isRtlBookLanguage } from '../../i18n';
 import { getMedia, type Book } from '../../store';
 import { buildSections, exportLanguage } from './sections';
+import { pageTurns } from './pageTurn';
 import { sectionHtml } from './sectionHtml';
 import { fragmentToXhtml, parseHtml, pictureSources, type PackedPicture } from './xhtml';
 import { xmlSafe, xmlText } from './xmlText';
@@ -130,18 +131,6 @@ async function packPicture(src: string, id: string): Promise<PackedPicture | nul
   }
 }
 
-// A long book is converted and packed piece by piece; handing control back to
-// the page every few tens of milliseconds keeps it responsive during the export.
-const sliceMs = 40;
-function makePacer(): () => Promise<void> {
-  let sliceStart = performance.now();
-  return async () => {
-    if (performance.now() - sliceStart < sliceMs) return;
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    sliceStart = performance.now();
-  };
-}
-
 function utcSeconds(date: Date): string {
   return date.toISOString().replace(/\.\d+Z$/, 'Z');
 }
@@ -198,7 +187,8 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
   ];
   const add = (name: string, data: Uint8Array | string) =>
     entries.push([name, typeof data === 'string' ? strToU8(data) : data]);
-  const pace = makePacer();
+  // Converted and packed piece by piece, handing the page back between pieces.
+  const pace = pageTurns();
   const pages: PageEntry[] = [];
   const pictureItems: string[] = [];
   const pictures = new Map<string, PackedPicture | null>();
