@@ -1,8 +1,8 @@
 import type { SyncStatus } from '../store';
+import { useDriveStatus as useDriveState, type DriveStatus } from '../sync/drive';
 import type { AccountIconProps } from './AccountIcon';
 
-/** The Drive sync's status as the account icon reads it. */
-export type DriveStatus = 'off' | 'needs-auth' | 'idle' | 'syncing' | 'offline' | 'error';
+export type { DriveStatus };
 
 /**
  * The writing view's account icon: it turns while either sync runs, and counts as signed in with an
@@ -16,10 +16,7 @@ export function writingAccountIcon(
   return { status: drive === 'syncing' ? 'syncing' : sync, signedIn: signedIn || drive !== 'off' };
 }
 
-/**
- * The Drive sync's status for the frame. The Drive sync is not part of this build yet, so the library
- * is never connected; its status store takes this place when it arrives.
- */
+/** The Drive sync's status for the frame. */
 export function useDriveStatus(): DriveStatus {
-  return 'off';
+  return useDriveState((state) => state.status);
 }

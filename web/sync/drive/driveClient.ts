@@ -16,11 +16,14 @@ export interface DriveFile {
   appProperties?: Record<string, string>;
 }
 
-/** The metadata sent with a folder, a file or an upload; `parents` only when creating. */
+/**
+ * The metadata sent with a folder, a file or an upload; `parents` only when creating. Drive merges
+ * application properties on update: a key set to null is removed from the file.
+ */
 export interface DriveMetadata {
   name?: string;
   mimeType?: string;
-  appProperties?: Record<string, string>;
+  appProperties?: Record<string, string | null>;
   parents?: string[];
 }
 
@@ -102,7 +105,7 @@ export async function driveCreateFolder(
 
 export async function drivePatch(
   id: string,
-  fields: { name?: string; trashed?: true },
+  fields: { name?: string; trashed?: true; appProperties?: Record<string, string | null> },
 ): Promise<DriveRevision> {
   const reply = await driveFetch(filePath(id) + '?fields=id,version', {
     method: 'PATCH',

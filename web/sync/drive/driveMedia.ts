@@ -32,6 +32,8 @@ export interface MediaFileSync {
   noRemote: boolean;
   read(): MediaRef | undefined;
   write(ref: MediaRef | undefined): void;
+  /** Throws when the pass must stop: no request and no write after a disconnect or owner change. */
+  check?: () => void;
 }
 
 function freshRef(file: DriveFile): MediaRef {
@@ -45,11 +47,18 @@ function freshRef(file: DriveFile): MediaRef {
 }
 
 /** Takes a Drive file over into a fresh ref; with `eager`, its bytes are stored before the ref exists. */
-async function takeOver(file: DriveFile, eager: boolean): Promise<MediaRef> {
+async function takeOver(file: DriveFile, eager: boolean, check: () => void): Promise<MediaRef> {
   const ref = freshRef(file);
-  if (eager) await putMedia(ref.id, await driveDownloadBlob(file.id));
+  if (eager) {
+    check();
+    const blob = await driveDownloadBlob(file.id);
+    check();
+    await putMedia(ref.id, blob);
+  }
   return ref;
 }
+
+const noCheck = () => undefined;
 
 type LinkPlace = 'trashed-here' | 'elsewhere' | 'unknown';
 
@@ -81,7 +90,9 @@ async function upload(sync: MediaFileSync, ref: MediaRef, target: string | null)
     appProperties: sync.properties,
     ...(target === null ? { parents: [sync.folderId] } : {}),
   };
+  (sync.check ?? noCheck)();
   const reply = await driveUploadResumable(target, metadata, typed);
+  (sync.check ?? noCheck)();
   const current = sync.read();
   if (current?.id !== ref.id) return;
   sync.write({ ...current, up: false, drive: { fileId: reply.id, version: reply.version } });
@@ -89,6 +100,7 @@ async function upload(sync: MediaFileSync, ref: MediaRef, target: string | null)
 
 export async function syncMediaFile(sync: MediaFileSync): Promise<void> {
   const { ref, file } = sync;
+  const check = sync.check ?? noCheck;
   const link = ref?.drive;
   // An upload goes to the linked file only while that file lies in this folder: a link into a
   // replaced folder or another account's Drive would fail with 404 on every pass, and that failure
@@ -101,7 +113,7 @@ export async function syncMediaFile(sync: MediaFileSync): Promise<void> {
   }
 
   if (!ref && file) {
-    const fresh = await takeOver(file, sync.eager);
+    const fresh = await takeOver(file, sync.eager, check);
     if (sync.read()) {
       if (sync.eager) await deleteMedia(fresh.id);
       return;
@@ -111,7 +123,7 @@ export async function syncMediaFile(sync: MediaFileSync): Promise<void> {
   }
 
   if (ref && link && file && (file.id !== link.fileId || file.version !== link.version)) {
-    const fresh = await takeOver(file, sync.eager);
+    const fresh = await takeOver(file, sync.eager, check);
     if (sync.read()?.id === ref.id) {
       sync.write(fresh);
       await deleteMedia(ref.id);
@@ -122,7 +134,9 @@ export async function syncMediaFile(sync: MediaFileSync): Promise<void> {
   }
 
   if (ref && link && !file && !linkListed) {
+    check();
     const place = await linkPlace(link.fileId, sync.folderId);
+    check();
     if (place === 'trashed-here') {
       // Moved to the Drive trash from this folder: the writer removed it in Drive, and Drive's trash
       // still holds a copy. A folder without chapter files says nothing about what the writer did.
@@ -164,6 +178,7 @@ export async function syncBookMedia(
   folderId: string,
   listing: DriveFile[],
   emptyFolder: boolean,
+  check: () => void = noCheck,
 ): Promise<void> {
   const book = currentBook(bookId);
   if (!book) return;
@@ -178,6 +193,7 @@ export async function syncBookMedia(
     listing,
     eager: true,
     noRemote: emptyFolder,
+    check,
     read: () => currentBook(bookId)?.cover,
     write: (ref) => updateBook(bookId, (current) => withMedia(current, 'cover', ref)),
   });
@@ -197,6 +213,7 @@ export async function syncBookMedia(
       listing,
       eager: false,
       noRemote: emptyFolder,
+      check,
       read: () => currentItem(chapter.id)?.audio,
       write: (ref) =>
         updateBook(bookId, (current) => ({

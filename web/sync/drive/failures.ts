@@ -7,8 +7,10 @@ export const AUTH = 'auth';
 export const GSI = 'gsi';
 /** The library's owner changed during a pass. */
 export const LIBRARY_CHANGED = 'library_changed';
+/** The writer disconnected the library from Drive during a pass. */
+export const DISCONNECTED = 'disconnected';
 
-export type DriveFailureWord = typeof AUTH | typeof GSI | typeof LIBRARY_CHANGED;
+export type DriveFailureWord = typeof AUTH | typeof GSI | typeof LIBRARY_CHANGED | typeof DISCONNECTED;
 
 export function driveFailure(word: DriveFailureWord): Error {
   return new Error(word);

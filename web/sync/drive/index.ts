@@ -1,5 +1,6 @@
 // The Drive sync's public face: the Google token, the Drive client, the layout of a library in Drive
-// with its metadata document and change hash, and the cover and narration files.
+// with its metadata document and change hash, the cover and narration files, the book sync and its
+// pass, the connection with its status and scheduler, and the Drive card of the account dialog.
 export { AUTH, DriveError, GSI, LIBRARY_CHANGED, driveFailure, isDriveFailure } from './failures';
 export type { DriveFailureWord } from './failures';
 export {
@@ -60,3 +61,20 @@ export { bodyHash, changeHash } from './changeHash';
 export { childFoldersQuery, childrenQuery, driveQueryString, rootFolderQuery } from './queries';
 export { syncBookMedia, syncMediaFile } from './driveMedia';
 export type { MediaFileSync } from './driveMedia';
+export { DISCONNECTED } from './failures';
+export { applyBookResults, chapterStep, compareOutcome, isOnlyHeadings } from './bookMerge';
+export type { BookResults, ChapterStep, CompareOutcome, DrivePull } from './bookMerge';
+export { runDrivePass, syncBookWithDrive } from './bookSync';
+export type { PassCheck } from './bookSync';
+export {
+  driveMarkerKey,
+  driveStatusStore,
+  readDriveMarker,
+  setDriveStatus,
+  useDriveStatus,
+  writeDriveMarker,
+} from './driveState';
+export type { DriveState, DriveStatus } from './driveState';
+export { driveSyncPending, runDriveSync, scheduleDriveSync, startDriveSync } from './scheduler';
+export { connectDrive, disconnectDrive, dropDriveLinks } from './connection';
+export { DriveCard } from './DriveCard';

@@ -1,0 +1,89 @@
+// @vitest-environment jsdom
+import 'fake-indexeddb/auto';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { loadLanguagePack, message, uiLanguages } from '../../i18n';
+
+const calls = vi.hoisted(() => ({
+  connect: vi.fn<() => Promise<void>>(),
+  disconnect: vi.fn(),
+  run: vi.fn<() => Promise<void>>(),
+}));
+vi.mock('./connection', () => ({ connectDrive: calls.connect, disconnectDrive: calls.disconnect }));
+vi.mock('./scheduler', () => ({ runDriveSync: calls.run }));
+
+import { DriveCard } from './DriveCard';
+import { driveStatusStore, type DriveState } from './driveState';
+
+const codes = uiLanguages.map((language) => language.code);
+
+beforeAll(async () => {
+  await Promise.all(codes.map((code) => loadLanguagePack(code)));
+});
+
+afterEach(() => {
+  cleanup();
+  vi.clearAllMocks();
+});
+
+function show(state: Partial<DriveState>, lang = 'en') {
+  act(() => driveStatusStore.setState({ status: 'off', email: null, last: null, ...state }));
+  return render(<DriveCard lang={lang} />);
+}
+
+const buttons = () => screen.queryAllByRole('button').map((button) => button.textContent?.trim());
+
+describe('DriveCard', () => {
+  it.each([
+    [{ status: 'off' }, 'dot off', ['Connect Google Drive']],
+    [{ status: 'needs-auth', email: 'w@example.com' }, 'dot error', ['Reconnect', 'Disconnect']],
+    [{ status: 'idle', email: 'w@example.com' }, 'dot idle', ['Sync Drive now', 'Disconnect']],
+    [{ status: 'syncing' }, 'dot syncing', ['Sync Drive now', 'Disconnect']],
+    [{ status: 'offline' }, 'dot offline', ['Sync Drive now', 'Disconnect']],
+    [{ status: 'error' }, 'dot error', ['Sync Drive now', 'Disconnect']],
+  ] as const)('%j shows %s and %j', (state, dot, labels) => {
+    const { container } = show(state);
+    expect(container.querySelector('.card .kv .dot')?.className).toBe(dot);
+    expect(buttons()).toEqual(labels);
+    const text = container.textContent ?? '';
+    expect(text.includes(message('en', 'driveIntro'))).toBe(state.status === 'off');
+    expect(text.includes(message('en', 'driveKept'))).toBe(state.status !== 'off');
+    expect(text.includes('w@example.com')).toBe('email' in state);
+  });
+
+  it('shows the last sync as a time of day, and the sync button runs a pass', () => {
+    const last = new Date(2026, 0, 1, 14, 5).getTime();
+    const { container } = show({ status: 'idle', last });
+    expect(container.textContent).toContain('Last sync: ' + new Date(last).toLocaleTimeString('en'));
+    fireEvent.click(screen.getByText('Sync Drive now'));
+    expect(calls.run).toHaveBeenCalledTimes(1);
+    fireEvent.click(screen.getByText('Disconnect'));
+    expect(calls.disconnect).toHaveBeenCalledTimes(1);
+  });
+
+  it('disables connecting while it runs and says so when it fails', async () => {
+    let fail!: () => void;
+    calls.connect.mockReturnValueOnce(
+      new Promise((_resolve, reject) => (fail = () => reject(new Error('auth')))),
+    );
+    show({ status: 'off' });
+    const button = screen.getByRole('button');
+    fireEvent.click(button);
+    expect((button as HTMLButtonElement).disabled).toBe(true);
+    await act(async () => fail());
+    expect((button as HTMLButtonElement).disabled).toBe(false);
+    expect(screen.getByRole('alert').textContent).toBe('Could not connect to Google.');
+  });
+
+  it.each(codes)('speaks %s in every state', (lang) => {
+    const keys = ['driveTitle', 'driveOff', 'driveIntro', 'driveConnect'] as const;
+    const { container, unmount } = show({ status: 'off' }, lang);
+    for (const key of keys) expect(container.textContent).toContain(message(lang, key));
+    unmount();
+    const connected = show({ status: 'needs-auth' }, lang);
+    for (const key of ['driveNeedsAuth', 'driveReconnect', 'driveDisconnect', 'driveKept'] as const) {
+      expect(connected.container.textContent).toContain(message(lang, key));
+    }
+    if (lang !== 'en') expect(message(lang, 'driveIntro')).not.toBe(message('en', 'driveIntro'));
+  });
+});

@@ -1,0 +1,87 @@
+import { useState } from 'react';
+import { HardDrive, RefreshCw } from 'lucide-react';
+import { message, type MessageKey } from '../../i18n';
+import { connectDrive, disconnectDrive } from './connection';
+import { useDriveStatus, type DriveStatus } from './driveState';
+import { runDriveSync } from './scheduler';
+
+const statusKeys: Record<Exclude<DriveStatus, 'off'>, MessageKey> = {
+  'needs-auth': 'driveNeedsAuth',
+  syncing: 'syncing',
+  error: 'syncError',
+  offline: 'syncOffline',
+  idle: 'syncIdle',
+};
+
+function timeOfDay(time: number, lang: string): string {
+  try {
+    return new Date(time).toLocaleTimeString(lang);
+  } catch {
+    return new Date(time).toLocaleTimeString();
+  }
+}
+
+/** The Drive card of the account dialog: the connection, its status, and its three commands. */
+export function DriveCard({ lang }: { lang: string }) {
+  const status = useDriveStatus((state) => state.status);
+  const email = useDriveStatus((state) => state.email);
+  const last = useDriveStatus((state) => state.last);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState('');
+  const connected = status !== 'off';
+
+  const connect = async () => {
+    setBusy(true);
+    setError('');
+    try {
+      await connectDrive();
+    } catch {
+      setError(message(lang, 'driveFail'));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <div className="card">
+      <div className="kv">
+        <span>
+          <HardDrive size={14} /> {message(lang, 'driveTitle')}
+        </span>
+        <span className={`dot ${status === 'needs-auth' ? 'error' : status}`}>
+          {message(lang, connected ? statusKeys[status] : 'driveOff')}
+        </span>
+      </div>
+      {!connected && <p className="muted">{message(lang, 'driveIntro')}</p>}
+      {connected && email && <p className="muted">{email}</p>}
+      {connected && last !== null && (
+        <p className="muted">
+          {message(lang, 'lastSync')}: {timeOfDay(last, lang)}
+        </p>
+      )}
+      {(!connected || status === 'needs-auth') && (
+        <button type="button" className="btn primary" disabled={busy} onClick={() => void connect()}>
+          {message(lang, connected ? 'driveReconnect' : 'driveConnect')}
+        </button>
+      )}
+      {connected && status !== 'needs-auth' && (
+        <button type="button" className="btn" onClick={() => void runDriveSync()}>
+          <RefreshCw size={14} /> {message(lang, 'driveSyncNow')}
+        </button>
+      )}
+      {connected && (
+        <>
+          <button type="button" className="btn" onClick={() => disconnectDrive()}>
+            {message(lang, 'driveDisconnect')}
+          </button>
+          <p className="muted">{message(lang, 'driveKept')}</p>
+        </>
+      )}
+      {error !== '' && (
+        <p className="muted" role="alert">
+          {error}
+        </p>
+      )}
+    </div>
+  );
+}

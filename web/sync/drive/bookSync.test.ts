@@ -1,0 +1,277 @@
+import 'fake-indexeddb/auto';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { DriveService, StandInFile } from '../../../tests/standins/drive-service.mjs';
+import { defaultLibrary, libraryStore, type AccountUser, type Book, type BookItem } from '../../store';
+import { installStandInShell, useStandInDrive, type StandInShell } from './testStandIn';
+
+let drive: DriveService;
+let shell: StandInShell;
+let sync: typeof import('./index');
+let writer = '';
+let accounts = 0;
+
+beforeAll(async () => {
+  drive = await useStandInDrive();
+  shell = installStandInShell(drive);
+  sync = await import('./index');
+});
+
+afterAll(async () => {
+  shell.remove();
+  await drive.stop();
+});
+
+// Every test writes to a Drive of its own, so no test sees another's files.
+beforeEach(() => {
+  accounts += 1;
+  writer = `writer${accounts}@example.com`;
+  shell.account = writer;
+  sync.clearGoogleToken();
+  drive.setLatency(0);
+});
+
+const ACCOUNT: AccountUser = { id: 'acct-1', name: 'Writer' };
+
+function chapter(id: string, body: string, extra: Partial<BookItem> = {}): BookItem {
+  return { id, kind: 'chapter', title: '', body, updated: 0, versions: [], ...extra };
+}
+
+function setLibrary(books: Book[], account: AccountUser | null = null): void {
+  libraryStore.setState({
+    ...defaultLibrary,
+    books,
+    activeBookId: books[0]?.id ?? null,
+    owner: account?.id ?? null,
+    account,
+    driveTrash: [],
+    ready: true,
+  });
+}
+
+function newBook(id: string, bodies: string[]): Book {
+  const items = bodies.map((body, at) => chapter(`${id}-c${at + 1}`, body));
+  return { id, title: 'Kitap ' + id, author: 'Yazar', created: 0, items, activeId: items[0].id };
+}
+
+async function pass(): Promise<void> {
+  await sync.getGoogleToken(false);
+  await sync.runDrivePass(() => undefined);
+}
+
+const theBook = (id = 'b1') => libraryStore.getState().books.find((book) => book.id === id)!;
+const item = (id: string, bookId = 'b1') => theBook(bookId).items.find((entry) => entry.id === id)!;
+const live = () => drive.files(writer).filter((file) => !file.trashed);
+const chapterFile = (id: string) => live().find((file) => file.appProperties?.qbId === id)!;
+const text = (file: StandInFile) => file.content.toString('utf8');
+const writes = () =>
+  drive.requests.filter((request) => request.method !== 'GET' && request.method !== 'OPTIONS').length;
+
+/** What another device leaves in Drive after it edited a chapter. */
+function editInDrive(id: string, body: string): void {
+  drive.changeFile(writer, chapterFile(id).id, { content: body });
+}
+
+describe('two-way mode (no account)', () => {
+  it('lays the book out in Drive, and a second pass with nothing changed writes nothing', async () => {
+    setLibrary([newBook('b1', ['# One\n\nfirst', '# Two\n\nsecond'])]);
+    await pass();
+    const root = live().find((file) => file.appProperties?.qbRoot === '1')!;
+    const folder = live().find(
+      (file) => file.appProperties?.qbBook === 'b1' && file.parents.includes(root.id),
+    )!;
+    expect(folder.name).toBe('Kitap b1');
+    expect(chapterFile('b1-c1')).toMatchObject({ name: '01-One.md', parents: [folder.id] });
+    expect(text(chapterFile('b1-c2'))).toBe('# Two\n\nsecond');
+    const meta = live().find((file) => file.appProperties?.qbKind === 'meta')!;
+    expect(JSON.parse(text(meta))).toMatchObject({ format: 'quillborne-book', id: 'b1', title: 'Kitap b1' });
+    expect(sync.driveSyncPending()).toBe(false);
+
+    const before = writes();
+    const requestsBefore = drive.requests.length;
+    await pass();
+    expect(writes()).toBe(before);
+    // One listing for the root, one for the book folders, one for the book's folder.
+    expect(drive.requests.length - requestsBefore).toBe(3);
+  });
+
+  it('takes a chapter changed only in Drive, keeping the old text as a "drive" version', async () => {
+    setLibrary([newBook('b1', ['# One\n\nmine'])]);
+    await pass();
+    const tick = libraryStore.getState().remoteTick;
+    editInDrive('b1-c1', '# One\n\ntheirs');
+    await pass();
+    expect(item('b1-c1')).toMatchObject({ body: '# One\n\ntheirs', dirty: true });
+    expect(item('b1-c1').versions[0]).toMatchObject({ body: '# One\n\nmine', label: 'drive' });
+    expect(libraryStore.getState().remoteTick).toBe(tick + 1);
+  });
+
+  it('keeps both texts when a chapter changed on both sides; the copy goes up marked', async () => {
+    setLibrary([newBook('b1', ['# One\n\nbase', '# Two'])]);
+    await pass();
+    editInDrive('b1-c1', '# One\n\ntheirs');
+    libraryStore.getState().setBody('b1-c1', '# One\n\nmine');
+    await pass();
+    const [first, copy, second] = theBook().items;
+    expect(first.body).toBe('# One\n\ntheirs');
+    expect(copy).toMatchObject({ title: '__conflict__', body: '# One\n\nmine' });
+    expect(second.id).toBe('b1-c2');
+    await pass();
+    expect(chapterFile(copy.id)).toMatchObject({
+      name: '02-One (çakışan kopya).md',
+      appProperties: { qbConflict: '1' },
+    });
+    // Moving the second chapter down a place renames its file.
+    expect(chapterFile('b1-c2').name).toBe('03-Two.md');
+  });
+
+  it('accepting a copy clears its mark in Drive, and the other device accepts it too', async () => {
+    setLibrary([newBook('b1', ['# One\n\nbase'])]);
+    await pass();
+    editInDrive('b1-c1', '# One\n\ntheirs');
+    libraryStore.getState().setBody('b1-c1', '# One\n\nmine');
+    await pass();
+    await pass();
+    const copyId = theBook().items[1].id;
+    const otherDevice = structuredClone(theBook());
+
+    libraryStore.getState().renameItem(copyId, '');
+    await pass();
+    expect(chapterFile(copyId).name).toBe('02-One.md');
+    expect(chapterFile(copyId).appProperties?.qbConflict).toBeUndefined();
+
+    setLibrary([otherDevice]);
+    expect(item(copyId).title).toBe('__conflict__');
+    await pass();
+    expect(item(copyId).title).toBe('');
+  });
+
+  it('removes a chapter deleted in Drive only while it is unchanged here', async () => {
+    setLibrary([newBook('b1', ['# One', '# Two', '# Three'])]);
+    await pass();
+    drive.changeFile(writer, chapterFile('b1-c1').id, { trashed: true });
+    drive.changeFile(writer, chapterFile('b1-c2').id, { trashed: true });
+    libraryStore.getState().setBody('b1-c2', '# Two\n\nedited here');
+    await pass();
+    expect(theBook().items.map((entry) => entry.id)).toEqual(['b1-c2', 'b1-c3']);
+    expect(text(chapterFile('b1-c2'))).toBe('# Two\n\nedited here');
+  });
+
+  it("turns another device's book folder into a book with its chapters, parts and details", async () => {
+    setLibrary([newBook('b1', ['# Mine'])]);
+    await pass();
+    const other = newBook('b2', ['# Elsewhere one', '# Elsewhere two']);
+    other.items.unshift({ id: 'p1', kind: 'part', title: 'Part One', body: '', updated: 0, versions: [] });
+    other.author = 'Other';
+    const mine = theBook();
+    setLibrary([other]);
+    await pass();
+    setLibrary([mine]);
+    await pass();
+    const adopted = theBook('b2');
+    expect(adopted).toMatchObject({ title: 'Kitap b2', author: 'Other' });
+    expect(adopted.items.map((entry) => [entry.id, entry.body])).toEqual([
+      ['p1', ''],
+      ['b2-c1', '# Elsewhere one'],
+      ['b2-c2', '# Elsewhere two'],
+    ]);
+    expect(adopted.items[0].title).toBe('Part One');
+  });
+
+  it('after the links were dropped, keeps parts added here and links equal chapters without uploads', async () => {
+    setLibrary([newBook('b1', ['# One\n\ntext', '# Two\n\ntext'])]);
+    await pass();
+    sync.dropDriveLinks({ keepTrash: true });
+    libraryStore.getState().patch((state) => ({
+      books: state.books.map((book) => ({
+        ...book,
+        items: [
+          { id: 'new-part', kind: 'part', title: 'Added offline', body: '', updated: 0, versions: [] },
+          ...book.items,
+        ],
+      })),
+    }));
+    const uploadsBefore = drive.requests.filter((request) => request.path.startsWith('/upload')).length;
+    await pass();
+    expect(theBook().items.map((entry) => entry.id)).toEqual(['new-part', 'b1-c1', 'b1-c2']);
+    const uploads =
+      drive.requests.filter((request) => request.path.startsWith('/upload')).length - uploadsBefore;
+    // The chapters were equal; only the merged metadata document goes up.
+    expect(uploads).toBe(1);
+    const meta = live().find((file) => file.appProperties?.qbKind === 'meta')!;
+    expect(JSON.parse(text(meta)).items.map((entry: { id: string }) => entry.id)).toEqual([
+      'new-part',
+      'b1-c1',
+      'b1-c2',
+    ]);
+  });
+
+  it('trashes queued ids: a 404 counts as done, a 500 ends the pass and stays queued', async () => {
+    setLibrary([newBook('b1', ['# One'])]);
+    await pass();
+    const doomed = chapterFile('b1-c1').id;
+    libraryStore.setState({ driveTrash: ['gone-for-good', doomed] });
+    drive.failNext({ status: 500, method: 'PATCH', path: doomed });
+    await expect(pass()).rejects.toMatchObject({ status: 500 });
+    expect(libraryStore.getState().driveTrash).toEqual([doomed]);
+    await pass();
+    expect(libraryStore.getState().driveTrash).toEqual([]);
+    expect(drive.file(writer, doomed).trashed).toBe(true);
+  });
+});
+
+describe('mirror mode (an account signed in)', () => {
+  it('two devices settle: after each has passed once, nothing is uploaded again', async () => {
+    const book = newBook('b1', ['# One\n\nsame', '# Two\n\nsame']);
+    setLibrary([structuredClone(book)], ACCOUNT);
+    await pass();
+    const deviceA = structuredClone(theBook());
+    setLibrary([structuredClone(book)], ACCOUNT);
+    await pass();
+    const deviceB = structuredClone(theBook());
+    const uploads = () => drive.requests.filter((request) => request.path.startsWith('/upload')).length;
+    const before = uploads();
+    for (const device of [deviceA, deviceB, deviceA, deviceB]) {
+      setLibrary([structuredClone(device)], ACCOUNT);
+      await pass();
+      Object.assign(device, structuredClone(theBook()));
+    }
+    expect(uploads()).toBe(before);
+  });
+
+  it('overwrites a chapter changed in Drive, recreates a deleted one, and adopts nothing', async () => {
+    setLibrary([newBook('b1', ['# One\n\nmine', '# Two'])], ACCOUNT);
+    await pass();
+    editInDrive('b1-c1', '# One\n\ntheirs');
+    drive.changeFile(writer, chapterFile('b1-c2').id, { trashed: true });
+    drive.putFile(writer, {
+      name: '03-x.md',
+      parents: chapterFile('b1-c1').parents,
+      appProperties: { qbId: 'foreign', qbKind: 'chapter' },
+      content: '# Foreign',
+    });
+    await pass();
+    expect(text(chapterFile('b1-c1'))).toBe('# One\n\nmine');
+    expect(text(chapterFile('b1-c2'))).toBe('# Two');
+    expect(theBook().items.map((entry) => entry.id)).toEqual(['b1-c1', 'b1-c2']);
+    const root = live().find((file) => file.appProperties?.qbRoot);
+    expect(root?.appProperties?.qbRoot).toBe('acct:acct-1');
+  });
+});
+
+describe('a pass that must stop', () => {
+  it('writes nothing after its check fails', async () => {
+    setLibrary([newBook('b1', ['# One']), newBook('b2', ['# Two'])]);
+    let allowed = true;
+    await sync.getGoogleToken(false);
+    const stopped = sync.runDrivePass(() => {
+      if (!allowed) throw sync.driveFailure(sync.DISCONNECTED);
+    });
+    // Stop it as soon as the first book folder exists.
+    while (!live().some((file) => file.appProperties?.qbBook)) await new Promise((r) => setTimeout(r, 5));
+    allowed = false;
+    const countAt = writes();
+    await expect(stopped).rejects.toThrow('disconnected');
+    expect(writes()).toBeLessThanOrEqual(countAt + 1);
+    expect(theBook('b2').drive).toBeUndefined();
+  });
+});

@@ -1,0 +1,300 @@
+// @vitest-environment jsdom
+import 'fake-indexeddb/auto';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { defaultLibrary, libraryStore, type Book } from '../../store';
+
+// The pass and the token are stood in for: these tests are about when passes run and what status
+// they leave, over fake timers. The pass itself is tested against the stand-in Drive.
+const pass = vi.hoisted(() => ({ run: vi.fn<(check: () => void) => Promise<void>>() }));
+const token = vi.hoisted(() => ({ get: vi.fn<(interactive: boolean) => Promise<string>>() }));
+const about = vi.hoisted(() => ({ email: vi.fn<(token: string) => Promise<string>>() }));
+vi.mock('./bookSync', () => ({ runDrivePass: pass.run }));
+vi.mock('./googleToken', async (original) => ({
+  ...(await original<typeof import('./googleToken')>()),
+  getGoogleToken: token.get,
+}));
+vi.mock('./driveClient', async (original) => ({
+  ...(await original<typeof import('./driveClient')>()),
+  driveAccountEmail: about.email,
+}));
+
+let sync: typeof import('./index');
+
+beforeAll(async () => {
+  vi.useFakeTimers();
+  localStorage.setItem('quillborne:drive:guest', 'writer@example.com');
+  sync = await import('./index');
+});
+
+/** A pass that waits until the test lets it end. */
+function heldPass() {
+  let finish!: (error?: unknown) => void;
+  const done = new Promise<void>((resolve, reject) => {
+    finish = (error) => (error ? reject(error) : resolve());
+  });
+  return { done, finish };
+}
+
+const book: Book = {
+  id: 'b1',
+  title: 'Book',
+  author: '',
+  created: 0,
+  items: [{ id: 'c1', kind: 'chapter', title: '', body: '# One', updated: 0, versions: [] }],
+  activeId: 'c1',
+};
+
+const status = () => sync.driveStatusStore.getState().status;
+const typeSomething = () =>
+  libraryStore.getState().patch((state) => ({
+    books: state.books.map((entry) => ({ ...entry, title: entry.title + '.' })),
+  }));
+
+beforeEach(() => {
+  pass.run.mockReset().mockResolvedValue(undefined);
+  token.get.mockReset().mockResolvedValue('token');
+  about.email.mockReset().mockResolvedValue('writer@example.com');
+  Object.defineProperty(navigator, 'onLine', { value: true, configurable: true });
+  libraryStore.setState({
+    ...defaultLibrary,
+    books: [book],
+    owner: null,
+    account: null,
+    driveTrash: [],
+    ready: true,
+  });
+});
+
+// Lets whatever a test left scheduled run out before the next one starts.
+afterEach(async () => {
+  sync.driveStatusStore.setState({ status: 'off' });
+  await vi.advanceTimersByTimeAsync(5000);
+});
+
+describe('start and triggers', () => {
+  it('restores a marked library silently at start: needs-auth at load, idle, then a pass after 500 ms', async () => {
+    expect(sync.driveStatusStore.getState()).toEqual({
+      status: 'needs-auth',
+      email: 'writer@example.com',
+      last: null,
+    });
+    sync.startDriveSync();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(status()).toBe('idle');
+    expect(token.get).toHaveBeenCalledWith(false);
+    await vi.advanceTimersByTimeAsync(499);
+    expect(pass.run).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(pass.run).toHaveBeenCalledTimes(1);
+    expect(status()).toBe('idle');
+  });
+
+  it('starts one pass 4,000 ms after the last of a burst of changes, and none while off or needs-auth', async () => {
+    sync.setDriveStatus('idle');
+    typeSomething();
+    await vi.advanceTimersByTimeAsync(3000);
+    typeSomething();
+    await vi.advanceTimersByTimeAsync(3999);
+    expect(pass.run).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(pass.run).toHaveBeenCalledTimes(1);
+
+    for (const quiet of ['off', 'needs-auth'] as const) {
+      sync.setDriveStatus(quiet);
+      typeSomething();
+      await vi.advanceTimersByTimeAsync(10_000);
+    }
+    expect(pass.run).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['focus', () => window.dispatchEvent(new Event('focus'))],
+    ['online', () => window.dispatchEvent(new Event('online'))],
+  ])('%s starts a pass after 300 ms, also from needs-auth', async (_name, fire) => {
+    sync.setDriveStatus('needs-auth');
+    fire();
+    await vi.advanceTimersByTimeAsync(300);
+    expect(pass.run).toHaveBeenCalledTimes(1);
+    expect(status()).toBe('idle');
+  });
+
+  it('ticks every minute only while idle', async () => {
+    sync.setDriveStatus('error');
+    await vi.advanceTimersByTimeAsync(60_300);
+    expect(pass.run).not.toHaveBeenCalled();
+    sync.setDriveStatus('idle');
+    await vi.advanceTimersByTimeAsync(60_300);
+    expect(pass.run).toHaveBeenCalledTimes(1);
+  });
+
+  it('runs exactly one more pass, 800 ms after the running one, however often it was asked for', async () => {
+    sync.setDriveStatus('idle');
+    const held = heldPass();
+    pass.run.mockReturnValueOnce(held.done);
+    const running = sync.runDriveSync();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(status()).toBe('syncing');
+    for (let n = 0; n < 3; n++) void sync.runDriveSync();
+    held.finish();
+    await running;
+    await vi.advanceTimersByTimeAsync(799);
+    expect(pass.run).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(pass.run).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('outcomes', () => {
+  it('a 5xx leaves an error status and the next pass completes', async () => {
+    sync.setDriveStatus('idle');
+    pass.run.mockRejectedValueOnce(new sync.DriveError(503));
+    await sync.runDriveSync();
+    expect(status()).toBe('error');
+    await sync.runDriveSync();
+    expect(sync.driveStatusStore.getState()).toMatchObject({ status: 'idle', last: expect.any(Number) });
+  });
+
+  it('a 401 mid-pass takes one new token and runs the pass again; a second refusal waits for the writer', async () => {
+    sync.setDriveStatus('idle');
+    pass.run.mockRejectedValueOnce(sync.driveFailure(sync.AUTH));
+    await sync.runDriveSync();
+    expect(token.get).toHaveBeenCalledTimes(2);
+    expect(pass.run).toHaveBeenCalledTimes(2);
+    expect(status()).toBe('idle');
+
+    pass.run.mockRejectedValue(sync.driveFailure(sync.AUTH));
+    await sync.runDriveSync();
+    expect(pass.run).toHaveBeenCalledTimes(4);
+    expect(status()).toBe('needs-auth');
+  });
+
+  it('without network: offline and no pass', async () => {
+    sync.setDriveStatus('idle');
+    Object.defineProperty(navigator, 'onLine', { value: false, configurable: true });
+    await sync.runDriveSync();
+    expect(status()).toBe('offline');
+    expect(pass.run).not.toHaveBeenCalled();
+  });
+
+  it('a pass whose library changed owner ends quietly, leaving the new library its status', async () => {
+    sync.setDriveStatus('idle');
+    pass.run.mockImplementationOnce(async (check) => {
+      libraryStore.setState({ owner: 'someone' });
+      check();
+    });
+    await sync.runDriveSync();
+    expect(status()).toBe('off');
+  });
+});
+
+describe('connection', () => {
+  it('a disconnect during a pass stops it writing and leaves off', async () => {
+    sync.setDriveStatus('idle');
+    const held = heldPass();
+    const checks: string[] = [];
+    pass.run.mockImplementationOnce(async (check) => {
+      await held.done;
+      try {
+        check();
+        checks.push('went on');
+      } catch (error) {
+        checks.push((error as Error).message);
+        throw error;
+      }
+    });
+    const running = sync.runDriveSync();
+    await vi.advanceTimersByTimeAsync(0);
+    sync.disconnectDrive();
+    held.finish();
+    await running;
+    expect(checks).toEqual(['disconnected']);
+    expect(sync.driveStatusStore.getState()).toEqual({ status: 'off', email: null, last: null });
+    expect(localStorage.getItem('quillborne:drive:guest')).toBeNull();
+  });
+
+  it.each([
+    ['the same account', 'writer@example.com', 'kept'],
+    ['another account', 'other@example.com', 'dropped'],
+  ])('connecting with %s: links and trash queue %s', async (_name, email, outcome) => {
+    localStorage.setItem('quillborne:drive:guest', 'writer@example.com');
+    const linked: Book = {
+      ...book,
+      drive: { folderId: 'f' },
+      items: book.items.map((item) => ({ ...item, drive: { fileId: 'x', version: '1', hash: 'h' } })),
+    };
+    libraryStore.setState({ books: [linked], driveTrash: ['queued'] });
+    about.email.mockResolvedValue(email);
+    await sync.connectDrive();
+    expect(token.get).toHaveBeenCalledWith(true);
+    const state = libraryStore.getState();
+    const kept = state.driveTrash.length === 1 && state.books[0].drive !== undefined;
+    expect(kept ? 'kept' : 'dropped').toBe(outcome);
+    expect(localStorage.getItem('quillborne:drive:guest')).toBe(email);
+    expect(sync.driveStatusStore.getState()).toMatchObject({ email });
+  });
+
+  it('disconnecting and reconnecting to the same account keeps the trash queue', async () => {
+    libraryStore.setState({ driveTrash: ['deleted-before-disconnect'] });
+    sync.disconnectDrive();
+    await sync.connectDrive();
+    expect(libraryStore.getState().driveTrash).toEqual(['deleted-before-disconnect']);
+  });
+
+  it('an about request that fails writes "1" as the marker', async () => {
+    about.email.mockResolvedValue('');
+    await sync.connectDrive();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(localStorage.getItem('quillborne:drive:guest')).toBe('1');
+    expect(sync.driveStatusStore.getState()).toMatchObject({ status: 'idle', email: null });
+  });
+
+  it('a connection or a restore that finishes after an owner switch applies nothing', async () => {
+    localStorage.removeItem('quillborne:drive:guest');
+    localStorage.removeItem('quillborne:drive:acct-9');
+    sync.driveStatusStore.setState({ status: 'off', email: null, last: null });
+    let grant!: (value: string) => void;
+    token.get.mockImplementationOnce(() => new Promise((resolve) => (grant = resolve)));
+    const connecting = sync.connectDrive();
+    libraryStore.setState({ owner: 'acct-9' });
+    grant('token');
+    await connecting;
+    expect(localStorage.getItem('quillborne:drive:acct-9')).toBeNull();
+    expect(localStorage.getItem('quillborne:drive:guest')).toBeNull();
+    expect(status()).toBe('off');
+
+    // The guest library is connected; its silent restore answers after the switch to an account.
+    localStorage.setItem('quillborne:drive:guest', '1');
+    token.get.mockImplementationOnce(() => new Promise((resolve) => (grant = resolve)));
+    libraryStore.setState({ owner: null });
+    expect(status()).toBe('needs-auth');
+    libraryStore.setState({ owner: 'acct-9' });
+    expect(status()).toBe('off');
+    grant('token');
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(status()).toBe('off');
+    expect(pass.run).not.toHaveBeenCalled();
+  });
+
+  it('each owner has its own marker', async () => {
+    localStorage.setItem('quillborne:drive:guest', 'guest@example.com');
+    libraryStore.setState({ owner: 'acct-2' });
+    expect(sync.driveStatusStore.getState()).toEqual({ status: 'off', email: null, last: null });
+    libraryStore.setState({ owner: null });
+    expect(sync.driveStatusStore.getState()).toMatchObject({
+      status: 'needs-auth',
+      email: 'guest@example.com',
+    });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(status()).toBe('idle');
+  });
+});
+
+describe('driveSyncPending', () => {
+  it('is true while anything would go to Drive', () => {
+    expect(sync.driveSyncPending()).toBe(true);
+    libraryStore.setState({ books: [] });
+    expect(sync.driveSyncPending()).toBe(false);
+    libraryStore.setState({ driveTrash: ['x'] });
+    expect(sync.driveSyncPending()).toBe(true);
+  });
+});
