@@ -4,9 +4,9 @@
 //
 // Walks <input dir>, compresses every file with Brotli (quality 11, window 22),
 // hashes every ".js" file with SHA-256 for the content security policy, and
-// writes a C++ source defining qb::generated::<function name>(). When the
-// folder is missing or empty, a minimal page stands in so that a native build
-// without a front end still starts.
+// writes a C++ source defining qb::generated::<function name>(). A folder
+// without "index.html" fails the build with a message saying so: a program
+// built without its front end would only ever show a blank window.
 
 #include <brotli/encode.h>
 #include <openssl/evp.h>
@@ -38,10 +38,6 @@ struct OutputFile {
   std::string compressed;
 };
 
-constexpr std::string_view kStubPage =
-    "<!doctype html>\n<html lang=\"tr\"><head><meta charset=\"UTF-8\" /><title>Quillborne</title>"
-    "</head><body><div id=\"root\"></div></body></html>\n";
-
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
@@ -57,7 +53,13 @@ std::vector<InputFile> collect(const fs::path& root) {
       files.push_back({"/" + rel, read_file(entry.path())});
     }
   }
-  if (files.empty()) files.push_back({"/index.html", std::string(kStubPage)});
+  const bool has_page =
+      std::any_of(files.begin(), files.end(), [](const InputFile& file) { return file.url_path == "/index.html"; });
+  if (!has_page) {
+    throw std::runtime_error("no front end to embed: " + root.generic_string() +
+                             " holds no index.html. Build the front end first (cd web && npm ci && npm run build), "
+                             "or configure with -DQB_WEB_BUILD=ON.");
+  }
   std::sort(files.begin(), files.end(), [](const InputFile& a, const InputFile& b) { return a.url_path < b.url_path; });
   return files;
 }

@@ -1,11 +1,13 @@
 #include "account/secrets.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -13,6 +15,7 @@
 #include <utility>
 
 #include "account/json_text.h"
+#include "google/random_text.h"
 #include "lib/data_dir.h"
 
 namespace qb::account {
@@ -20,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One lock for every token file of the process: each change is a whole
-// load-change-save, and two of them interleaved would drop one entry and
-// write through the same "secrets.tmp".
+// Threads of this process take this lock first; the advisory lock on
+// "secrets.lock" then keeps the change apart from those of another running
+// copy of the program, which a lock in memory cannot see.
 std::mutex& change_lock() {
   static std::mutex lock;
   return lock;
@@ -58,35 +61,94 @@ Status make_folder(const fs::path& folder) {
   return ok_status();
 }
 
-Status write_all(const fs::path& path, std::string_view bytes) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return fail(os_text(errno));
-  // A leftover sibling from an older run may carry wider permissions.
-  if (::fchmod(fd.get(), 0600) != 0) return fail(os_text(errno));
+// Writes `bytes` to a new file of its own in `folder` and gives its path. The
+// name is unique, so two writers never share a temporary file; O_EXCL with
+// O_NOFOLLOW means a link planted under that name is never followed. A file
+// that could not be written completely is removed again.
+Result<fs::path> write_temporary(const fs::path& folder, std::string_view bytes) {
+  fs::path temporary;
+  int raw = -1;
+  for (int attempt = 0; attempt < 16 && raw < 0; ++attempt) {
+    temporary = folder / ("secrets." + google::random_urlsafe(9) + ".tmp");
+    raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (raw < 0 && errno != EEXIST) return fail(os_text(errno));
+  }
+  if (raw < 0) return fail(os_text(EEXIST));
+  FileDescriptor fd(raw);
+  const auto give_up = [&](int error) -> Result<fs::path> {
+    ::unlink(temporary.c_str());
+    return fail(os_text(error));
+  };
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return fail(os_text(errno));
+      return give_up(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  // The rename below must never publish a file whose bytes are not on disk yet.
-  if (::fsync(fd.get()) != 0) return fail(os_text(errno));
-  if (::close(fd.release()) != 0) return fail(os_text(errno));
+  // The rename must never publish a file whose bytes are not on disk yet.
+  if (::fsync(fd.get()) != 0) return give_up(errno);
+  if (::close(fd.release()) != 0) return give_up(errno);
+  return temporary;
+}
+
+// Holds the advisory lock on "secrets.lock" in the token file's folder for
+// the life of one load-change-save; another process's change waits for it.
+class FolderLock {
+ public:
+  static Result<FolderLock> take(const fs::path& folder) {
+    FileDescriptor fd(::open((folder / "secrets.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) return fail(os_text(errno));
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) return fail(os_text(errno));
+    }
+    return FolderLock(fd.release());
+  }
+  FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FolderLock& operator=(FolderLock&&) = delete;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+  }
+
+ private:
+  explicit FolderLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+Status save_unlocked(const SecretMap& map, const fs::path& file) {
+  auto temporary = write_temporary(file.parent_path(), secrets_format(map));
+  if (!temporary) return fail(temporary.error());
+  if (::rename(temporary.value().c_str(), file.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.value().c_str());
+    return fail(os_text(error));
+  }
+  // The fixed-name sibling that earlier versions wrote through is no longer used.
+  fs::path legacy = file;
+  legacy.replace_extension("tmp");
+  ::unlink(legacy.c_str());
   return ok_status();
 }
 
-Status save_unlocked(const SecretMap& map, const SecretsLocation& at) {
+// Runs `change` on the stored map under both locks and saves the map when it
+// says so. The folder is made first: the lock file lives in it.
+Status change_file(const SecretsLocation& at, const std::function<bool(SecretMap&)>& change) {
+  std::lock_guard guard(change_lock());
+  SecretMap map = secrets_load(at);
+  if (!change(map)) return ok_status();
   auto path = secrets_path(at);
   if (!path) return fail(path.error());
-  const fs::path& file = path.value();
-  if (auto made = make_folder(file.parent_path()); !made) return made;
-  fs::path temporary = file;
-  temporary.replace_extension("tmp");
-  if (auto written = write_all(temporary, secrets_format(map)); !written) return written;
-  if (::rename(temporary.c_str(), file.c_str()) != 0) return fail(os_text(errno));
-  return ok_status();
+  if (auto made = make_folder(path.value().parent_path()); !made) return made;
+  auto lock = FolderLock::take(path.value().parent_path());
+  if (!lock) return fail(lock.error());
+  // Read again under the folder lock: another process may have changed the
+  // file since the first look.
+  map = secrets_load(at);
+  change(map);
+  return save_unlocked(map, path.value());
 }
 
 }  // namespace
@@ -140,8 +202,10 @@ SecretMap secrets_load(const SecretsLocation& at) {
 }
 
 Status secrets_save(const SecretMap& map, const SecretsLocation& at) {
-  std::lock_guard guard(change_lock());
-  return save_unlocked(map, at);
+  return change_file(at, [&](SecretMap& stored) {
+    stored = map;
+    return true;
+  });
 }
 
 std::optional<std::string> secrets_get(std::string_view key, const SecretsLocation& at) {
@@ -152,17 +216,15 @@ std::optional<std::string> secrets_get(std::string_view key, const SecretsLocati
 }
 
 Status secrets_set(std::string_view key, std::string_view value, const SecretsLocation& at) {
-  std::lock_guard guard(change_lock());
-  SecretMap map = secrets_load(at);
-  map.insert_or_assign(std::string(key), std::string(value));
-  return save_unlocked(map, at);
+  return change_file(at, [&](SecretMap& map) {
+    map.insert_or_assign(std::string(key), std::string(value));
+    return true;
+  });
 }
 
 Status secrets_remove(std::string_view key, const SecretsLocation& at) {
-  std::lock_guard guard(change_lock());
-  SecretMap map = secrets_load(at);
-  if (map.erase(std::string(key)) == 0) return ok_status();
-  return save_unlocked(map, at);
+  // An absent key writes nothing: the file is neither created nor touched.
+  return change_file(at, [&](SecretMap& map) { return map.erase(std::string(key)) != 0; });
 }
 
 }  // namespace qb::account

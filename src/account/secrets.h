@@ -30,9 +30,11 @@ inline constexpr std::string_view kGoogleDriveKey = "google-drive";
 inline constexpr std::string_view kAccountKey = "account";
 
 // All operations read the whole file afresh and may be called from any thread.
-// The changing ones (save, set, remove) hold one process-wide lock around their
-// load, change and save, so overlapping changes neither lose an entry nor share
-// the temporary sibling. Values are secrets: never log them.
+// The changing ones (save, set, remove) hold a lock around their load, change
+// and save: one in memory for the threads of this process and an advisory
+// lock on "secrets.lock" beside the file for other running copies, so
+// overlapping changes never lose an entry. Each save writes a temporary file
+// of its own. Values are secrets: never log them.
 
 // The file's full path; fails with "not ready" while the folder is unknown.
 Result<std::filesystem::path> secrets_path(const SecretsLocation& at = app_secrets());
@@ -41,9 +43,11 @@ Result<std::filesystem::path> secrets_path(const SecretsLocation& at = app_secre
 // give an empty map.
 SecretMap secrets_load(const SecretsLocation& at = app_secrets());
 
-// Writes `map` through the temporary sibling "secrets.tmp" and a replacing
-// rename. Creates the folder owner-only and the file owner-only. Fails with
-// "not ready" or the operating system's text of the failed step.
+// Writes `map` through a uniquely named temporary file in the same folder
+// ("secrets.<random>.tmp", created exclusively, never through a link) and a
+// replacing rename. Creates the folder owner-only and the file owner-only.
+// Fails with "not ready" or the operating system's text of the failed step;
+// the temporary file is removed again on failure.
 Status secrets_save(const SecretMap& map, const SecretsLocation& at = app_secrets());
 
 std::optional<std::string> secrets_get(std::string_view key, const SecretsLocation& at = app_secrets());

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -84,7 +85,64 @@ bool valid_proxy(const std::string& value) {
          CURLUE_OK;
 }
 
+// Scheme, host and port of an absolute http or https address, lower-cased,
+// with the scheme's default port filled in; nothing for anything else.
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+  bool operator==(const Origin&) const = default;
+};
+
+std::optional<Origin> origin_of(std::string_view address) {
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url) return std::nullopt;
+  const std::string text(address);
+  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  const auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
+    char* value = nullptr;
+    if (curl_url_get(url.get(), which, &value, flags) != CURLUE_OK || value == nullptr) return std::nullopt;
+    std::string copy(value);
+    curl_free(value);
+    for (char& c : copy) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return copy;
+  };
+  auto scheme = part(CURLUPART_SCHEME, 0);
+  auto host = part(CURLUPART_HOST, 0);
+  auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!scheme || !host || !port || (*scheme != "http" && *scheme != "https")) return std::nullopt;
+  return Origin{*scheme, *host, *port};
+}
+
+// The description travels as one line of text.
+std::string one_line(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 }  // namespace
+
+RedirectDecision judge_redirect(std::string_view from_url, std::string_view to_url, long status) {
+  if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) {
+    return {RedirectVerdict::final_reply, {}};
+  }
+  const auto from = origin_of(from_url);
+  const auto to = origin_of(to_url);
+  if (!to || !from) return {RedirectVerdict::refuse, "refused a redirect to an address that is not http or https"};
+  // The request carries a secret (a refresh token, a code, a verifier): it
+  // never travels on in the clear once it was meant for https.
+  if (from->scheme == "https" && to->scheme == "http") {
+    return {RedirectVerdict::refuse, "refused a redirect from https to http"};
+  }
+  if (status == 307 || status == 308) {
+    if (*from != *to) return {RedirectVerdict::refuse, "refused to send the request body on to another origin"};
+    return {RedirectVerdict::resend, {}};
+  }
+  return {RedirectVerdict::as_get, {}};
+}
 
 std::optional<std::string> proxy_from_environment(const EnvironmentReader& read) {
   // Upper-case HTTP_PROXY is honoured on purpose: curl skips it by default only
@@ -136,8 +194,12 @@ HttpOutcome http_post(const HttpPost& request) {
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  // Redirects are followed below, one at a time, so that each can be judged.
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.limits.connect.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.limits.total.count()));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, request.limits.low_speed_bytes);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.limits.low_speed_time.count()));
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // status >= 400: fail without reading the body
   curl_easy_setopt(curl, CURLOPT_EXPECT_100_TIMEOUT_MS, 1000L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -151,7 +213,34 @@ HttpOutcome http_post(const HttpPost& request) {
   // A proxy's tunnel reply is no reply of the server's.
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
-  const CURLcode code = curl_easy_perform(curl);
+  CURLcode code = curl_easy_perform(curl);
+  std::string current_url = request.url;
+  for (int redirects = 0; code == CURLE_OK; ++redirects) {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    if (location == nullptr) break;
+    const RedirectDecision decision = judge_redirect(current_url, location, status);
+    if (decision.verdict == RedirectVerdict::final_reply) break;
+    if (decision.verdict == RedirectVerdict::refuse) {
+      outcome.error = decision.reason;
+      return outcome;
+    }
+    if (redirects + 1 > kMaxRedirects) {
+      outcome.error = "too many redirects (more than " + std::to_string(kMaxRedirects) + ")";
+      return outcome;
+    }
+    current_url = location;
+    curl_easy_setopt(curl, CURLOPT_URL, current_url.c_str());
+    if (decision.verdict == RedirectVerdict::as_get) {
+      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    }
+    sink = BodySink{};
+    header_watch.success_headers_done = false;
+    code = curl_easy_perform(curl);
+  }
   if (code == CURLE_OK) {
     outcome.body = std::move(sink.body);
     return outcome;
@@ -168,16 +257,18 @@ HttpOutcome http_post(const HttpPost& request) {
     return outcome;
   }
   if (header_watch.success_headers_done) outcome.failed_at = HttpStage::reading;
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    // The page's promise settles with this one line instead of waiting on.
+    outcome.error = one_line(std::string("timed out: ") +
+                             (error_buffer[0] != '\0' ? error_buffer : "the server did not answer in time"));
+    return outcome;
+  }
   outcome.error = curl_easy_strerror(code);
   if (error_buffer[0] != '\0') {
     outcome.error += ": ";
     outcome.error += error_buffer;
   }
-  // The description travels as one line of text.
-  for (char& c : outcome.error) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  while (!outcome.error.empty() && outcome.error.back() == ' ') outcome.error.pop_back();
+  outcome.error = one_line(std::move(outcome.error));
   return outcome;
 }
 

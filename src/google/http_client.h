@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -8,15 +9,48 @@
 
 namespace qb::google {
 
+// How long one request may take. A server that accepts and never answers, or
+// answers a byte now and then, must not hold a sign-in for ever; the limits
+// are wide enough that a slow but working network still gets its small
+// token reply through.
+struct HttpLimits {
+  std::chrono::milliseconds connect{30'000};
+  // Given up when fewer than `low_speed_bytes` octets a second arrive over
+  // `low_speed_time` (whole seconds).
+  long low_speed_bytes = 1;
+  std::chrono::seconds low_speed_time{60};
+  std::chrono::milliseconds total{180'000};
+};
+
 // One POST of the sign-in flows. A fresh client per request, nothing shared:
 // TLS verified against the system's root authorities, a proxy from the
-// environment, at most 10 redirects, a 1 s wait for "100 Continue" and no
-// other time limit of its own.
+// environment, at most 10 redirects (never from https to http, and the body
+// goes on only to the origin it was meant for), a 1 s wait for
+// "100 Continue", and the time limits above.
 struct HttpPost {
   std::string url;
   std::string content_type;
   std::string body;
+  HttpLimits limits{};
 };
+
+inline constexpr int kMaxRedirects = 10;
+
+// What to do with one redirect of a POST.
+enum class RedirectVerdict {
+  resend,      // 307 and 308 within the same origin: the same method and body
+  as_get,      // 301, 302 and 303: a GET without the body, to any origin
+  refuse,      // a downgrade to http, another scheme, or a body bound elsewhere
+  final_reply  // a 3xx that is not a redirect to follow; its reply stands
+};
+struct RedirectDecision {
+  RedirectVerdict verdict;
+  std::string reason;  // for `refuse`: the one line of failure text
+};
+
+// Judges a redirect with `status` from `from_url` to the absolute `to_url`.
+// Any thread.
+RedirectDecision judge_redirect(std::string_view from_url, std::string_view to_url, long status);
 
 inline constexpr std::size_t kMaxReplyBody = std::size_t{10} * 1024 * 1024;
 

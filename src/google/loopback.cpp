@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -49,17 +51,34 @@ struct LineRead {
   std::string text;  // the line, or the failure's text
 };
 
+// Waits until `fd` has something to read or `deadline` passes; false on the
+// latter (or when the wait itself fails).
+bool readable_before(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd one{fd, POLLIN, 0};
+    const int ready = ::poll(&one, 1, static_cast<int>(std::min<long long>(left, 1000)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
 // Reads up to and including the first line feed, or to the end of the stream.
-// A silent peer (read timeout) or an over-long line is dropped, not fatal.
+// The whole line has one deadline: a peer that trickles a byte now and then
+// must not hold the sign-in, so a silent, slow or over-long request is
+// dropped, not fatal.
 LineRead read_request_line(int fd, const LoopbackLimits& limits) {
+  const auto deadline = std::chrono::steady_clock::now() + limits.read_timeout;
   std::string line;
   char chunk[1024];
   for (;;) {
-    const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+    if (!readable_before(fd, deadline)) return {LineRead::Kind::dropped, {}};
+    const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
     if (got == 0) return {LineRead::Kind::line, std::move(line)};
     if (got < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return {LineRead::Kind::dropped, {}};
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       return {LineRead::Kind::failed, os_text(errno)};
     }
     line.append(chunk, static_cast<std::size_t>(got));
@@ -74,14 +93,15 @@ LineRead read_request_line(int fd, const LoopbackLimits& limits) {
 
 // After the reply, let the browser read it before the socket goes away: closing
 // with its header lines still unread would reset the connection and could
-// discard the page. Bounded by the read timeout and a size cap.
-void finish_connection(int fd) {
+// discard the page. Bounded by one deadline and a size cap.
+void finish_connection(int fd, std::chrono::milliseconds limit) {
   ::shutdown(fd, SHUT_WR);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   char chunk[1024];
   std::size_t drained = 0;
-  while (drained < std::size_t{64} * 1024) {
-    const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-    if (got < 0 && errno == EINTR) continue;
+  while (drained < std::size_t{64} * 1024 && readable_before(fd, deadline)) {
+    const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) return;
     drained += static_cast<std::size_t>(got);
   }
@@ -219,7 +239,7 @@ RedirectResult loopback_wait(LoopbackListener listener, std::string_view expecte
 
     const auto code = query_param(query, "code");
     loopback_reply(accepted, loopback_page(code ? success_message : kCancelledMessage));
-    finish_connection(accepted);
+    finish_connection(accepted, limits.read_timeout);
     if (code) return *code;
     if (auto error = query_param(query, "error")) return fail(std::move(*error));
     return fail("cancelled");

@@ -47,8 +47,9 @@ struct LoopbackLimits {
   // connection is waiting.
   std::chrono::milliseconds deadline{300'000};
   std::chrono::milliseconds poll_interval{100};
-  // A peer that connects and then sends nothing, or an endless line, must not
-  // hold the wait: such a connection is closed and the wait goes on.
+  // A peer that connects and then sends nothing, trickles its request or
+  // sends an endless line must not hold the wait: each connection has this
+  // long in all for its request line, then it is closed and the wait goes on.
   std::chrono::milliseconds read_timeout{5'000};
   std::size_t max_request_line = std::size_t{8} * 1024;
 };

@@ -69,6 +69,26 @@ constexpr std::string_view kDragRegion = R"js(
   });
 )js";
 
+// A file or link dropped on the window reaches the page as a drop event and
+// nothing more: a drop the page does not take would otherwise make the
+// engine open the dropped file or address in place of the program. Text
+// dragged into a text field keeps its usual default.
+constexpr std::string_view kDrop = R"js(
+  const editable = (node) =>
+    node instanceof Element &&
+    (node.closest('input, textarea') !== null || (node instanceof HTMLElement && node.isContentEditable));
+  const foreignDrag = (event) => {
+    const types = event.dataTransfer ? Array.from(event.dataTransfer.types) : [];
+    return types.includes('Files') || !editable(event.target);
+  };
+  window.addEventListener('dragover', (event) => {
+    if (foreignDrag(event)) event.preventDefault();
+  });
+  window.addEventListener('drop', (event) => {
+    if (foreignDrag(event)) event.preventDefault();
+  });
+)js";
+
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -89,6 +109,7 @@ std::string page_script(std::string_view key, std::string_view global_name, std:
   script += "  Object.defineProperty(window, " + quoted(global_name) +
             ", { value: Object.freeze(shell), writable: false, enumerable: false, configurable: false });\n";
   script += kLinkClick;
+  script += kDrop;
   script += replace_all(std::string(kDragRegion), "DRAG_ATTRIBUTE", quoted(kDragRegionAttribute));
   script += "})();\n";
   return script;

@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "google/http_client.h"
 #include "standins/temp_folder.h"
@@ -209,6 +211,108 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.1:1/\r\n"
                               "Content-Length: 0\r\n\r\n",
                               HttpStage::sending}));
+
+struct RedirectCase {
+  const char* from;
+  const char* to;
+  long status;
+  RedirectVerdict verdict;
+};
+
+class RedirectRule : public ::testing::TestWithParam<RedirectCase> {};
+
+// A token request carries a secret in its body: it is never sent on in the
+// clear, and a redirect that keeps the body keeps it within its origin.
+TEST_P(RedirectRule, NoDowngradeAndTheBodyStaysWithItsOrigin) {
+  EXPECT_EQ(judge_redirect(GetParam().from, GetParam().to, GetParam().status).verdict, GetParam().verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RedirectRule,
+    ::testing::Values(
+        RedirectCase{"https://oauth2.example/token", "http://oauth2.example/token", 307, RedirectVerdict::refuse},
+        RedirectCase{"https://oauth2.example/token", "http://oauth2.example/token", 302, RedirectVerdict::refuse},
+        RedirectCase{"https://oauth2.example/token", "https://elsewhere.example/t", 307, RedirectVerdict::refuse},
+        RedirectCase{"https://oauth2.example/token", "https://oauth2.example:8443/t", 308, RedirectVerdict::refuse},
+        RedirectCase{"https://oauth2.example/token", "https://OAUTH2.example:443/v2", 308, RedirectVerdict::resend},
+        RedirectCase{"https://oauth2.example/token", "https://elsewhere.example/t", 303, RedirectVerdict::as_get},
+        RedirectCase{"https://oauth2.example/token", "https://elsewhere.example/t", 301, RedirectVerdict::as_get},
+        RedirectCase{"http://127.0.0.1:5/token", "https://127.0.0.1:5/token", 307, RedirectVerdict::refuse},
+        RedirectCase{"http://127.0.0.1:5/token", "http://127.0.0.1:5/v2", 307, RedirectVerdict::resend},
+        RedirectCase{"https://oauth2.example/token", "file:///etc/passwd", 302, RedirectVerdict::refuse},
+        RedirectCase{"https://oauth2.example/token", "https://oauth2.example/t", 304, RedirectVerdict::final_reply}));
+
+TEST_F(HttpClient, ARedirectThatKeepsTheBodyIsNotFollowedToAnotherOriginButAGetIs) {
+  httplib::Server other;
+  std::vector<std::string> reached;  // method and body of each request the other origin saw
+  std::mutex reached_lock;
+  other.Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard guard(reached_lock);
+    reached.push_back("POST " + request.body);
+    response.set_content("{}", "application/json");
+  });
+  other.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard guard(reached_lock);
+    reached.push_back("GET " + request.body);
+    response.set_content(R"({"moved":true})", "application/json");
+  });
+  const int other_port = other.bind_to_any_port("127.0.0.1");
+  std::thread other_thread([&] { other.listen_after_bind(); });
+  while (!other.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other_port) + "/token";
+  server.Post("/keep-body", [&](const httplib::Request&, httplib::Response& response) {
+    response.status = 307;
+    response.set_header("Location", elsewhere);
+  });
+  server.Post("/see-other", [&](const httplib::Request&, httplib::Response& response) {
+    response.status = 303;
+    response.set_header("Location", elsewhere);
+  });
+  start();
+
+  const HttpOutcome kept = http_post({url("/keep-body"), "application/x-www-form-urlencoded", "code=secret"});
+  EXPECT_FALSE(kept.body.has_value());
+  EXPECT_EQ(kept.failed_at, HttpStage::sending);
+  EXPECT_EQ(kept.error, "refused to send the request body on to another origin");
+  const HttpOutcome moved = http_post({url("/see-other"), "application/x-www-form-urlencoded", "code=secret"});
+  ASSERT_TRUE(moved.body.has_value()) << moved.error;
+  EXPECT_EQ(*moved.body, R"({"moved":true})");
+
+  other.stop();
+  other_thread.join();
+  EXPECT_EQ(reached, std::vector<std::string>{"GET "}) << "the secret never reached the other origin";
+}
+
+// A server that accepts the connection and never answers: the request ends
+// with one line of failure text once its limit is reached.
+TEST_F(HttpClient, AServerThatNeverAnswersTimesOutWithOneLine) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);  // the kernel completes the connection; nobody reads
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  HttpPost request{"http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/token",
+                   "application/x-www-form-urlencoded", "grant_type=refresh_token"};
+  request.limits.total = std::chrono::milliseconds(1500);
+  request.limits.low_speed_time = std::chrono::seconds(1);
+  const HttpOutcome outcome = http_post(request);
+  ::close(fd);
+  EXPECT_FALSE(outcome.body.has_value());
+  EXPECT_EQ(outcome.failed_at, HttpStage::sending);
+  EXPECT_TRUE(outcome.error.starts_with("timed out: ")) << outcome.error;
+  EXPECT_EQ(outcome.error.find('\n'), std::string::npos);
+}
+
+TEST(HttpLimitsDefault, ASlowButWorkingNetworkStillGetsItsReplyThrough) {
+  const HttpLimits limits;
+  EXPECT_GE(limits.connect, std::chrono::seconds(30));
+  EXPECT_GE(limits.low_speed_time, std::chrono::seconds(60));
+  EXPECT_LE(limits.low_speed_bytes, 1);
+  EXPECT_GE(limits.total, std::chrono::minutes(3));
+}
 
 TEST_F(HttpClient, OtherSchemesAreRefused) {
   const HttpOutcome outcome = http_post({"file:///etc/hostname", "text/plain", ""});

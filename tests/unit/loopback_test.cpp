@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "google/query_param.h"
 #include "google/random_text.h"
@@ -161,6 +168,47 @@ TEST_F(LoopbackWait, EndsWithTimedOutWhenNothingMatchesBeforeTheDeadline) {
   const RedirectResult got = result.get();
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error(), "timed out");
+}
+
+// A peer that sends its request line one octet at a time, each well inside
+// the read timeout, must not hold the sign-in: its connection gets one
+// deadline in all, and the real redirect queued behind it is answered while
+// the trickler is still going.
+TEST_F(LoopbackWait, ATricklingPeerIsDroppedAtItsDeadlineAndTheRealRedirectGetsThrough) {
+  start();  // 300 ms for a whole request line
+  std::atomic<bool> stop{false};
+  std::atomic<bool> connected{false};
+  std::atomic<int> sent{0};
+  std::atomic<bool> finished{false};
+  std::thread trickler([&] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      connected = true;
+      // Up to 60 s of trickling: one octet every 100 ms.
+      for (int i = 0; i < 600 && !stop; ++i) {
+        if (::send(fd, "G", 1, MSG_NOSIGNAL) != 1) break;
+        ++sent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    ::close(fd);
+    finished = true;
+  });
+  while (sent < 1 && !finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(connected.load());
+  EXPECT_EQ(send(std::string("GET /?state=") + kState + "&code=real HTTP/1.1\r\n"),
+            loopback_http_reply(loopback_page(kSuccess)));
+  const bool still_trickling = sent < 600;
+  stop = true;
+  trickler.join();
+  const RedirectResult got = result.get();
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(got.value(), "real");
+  EXPECT_TRUE(still_trickling) << "the redirect waited for the trickling peer to give up";
 }
 
 TEST_F(LoopbackWait, RequestLineThatIsNotUtf8EndsTheWait) {

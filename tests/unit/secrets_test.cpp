@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -141,7 +143,7 @@ TEST_F(TokenFile, LeftoverTemporarySiblingIsReusedAndTheFileStaysOwnerOnly) {
 TEST_F(TokenFile, FailedSaveGivesTheSystemTextAndKeepsThePreviousFile) {
   fs::create_directories(folder);
   write_file(file, R"({"account":"a"})");
-  fs::create_directory(folder / "secrets.tmp");  // the write of the sibling cannot succeed
+  fs::create_directory(folder / "secrets.lock");  // the change cannot take its lock
   const auto failed = secrets_set("account", "b", at);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "Is a directory");
@@ -176,6 +178,65 @@ TEST_F(TokenFile, OverlappingChangesFromManyThreadsLoseNothing) {
   ASSERT_TRUE(parsed.has_value()) << "the file is well formed";
   EXPECT_EQ(*parsed, expected);
   EXPECT_FALSE(fs::exists(folder / "secrets.tmp"));
+}
+
+// Two running copies of the program share one token file: one signing in and
+// out of Google while the other does the same with the account. Each process
+// must find its own key as it left it, the unrelated entry must survive, and
+// a reader must never find the file unreadable.
+TEST_F(TokenFile, TwoProcessesChangingDifferentKeysLoseNothingAndNeverLeaveAnUnreadableFile) {
+  constexpr int kRounds = 150;
+  ASSERT_TRUE(secrets_set("kept", "k", at).ok());
+  const auto hammer = [&](const std::string& key) -> pid_t {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      if (!secrets_set(key, "v" + std::to_string(round), at).ok()) ++failures;
+      if (round + 1 < kRounds && !secrets_remove(key, at).ok()) ++failures;
+    }
+    ::_exit(failures == 0 ? 0 : 1);
+  };
+  const pid_t google = hammer("google-drive");
+  const pid_t account = hammer("account");
+  ASSERT_GT(google, 0);
+  ASSERT_GT(account, 0);
+
+  int unreadable = 0;
+  int finished = 0;
+  int statuses[2] = {-1, -1};
+  while (finished < 2) {
+    if (fs::exists(file) && !secrets_parse(read_file(file)).has_value()) ++unreadable;
+    for (int i = 0; i < 2; ++i) {
+      if (statuses[i] != -1) continue;
+      int status = 0;
+      if (::waitpid(i == 0 ? google : account, &status, WNOHANG) > 0) {
+        statuses[i] = status;
+        ++finished;
+      }
+    }
+  }
+  for (const int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(unreadable, 0);
+  const auto parsed = secrets_parse(read_file(file));
+  ASSERT_TRUE(parsed.has_value());
+  const SecretMap expected{{"account", "v" + std::to_string(kRounds - 1)},
+                           {"google-drive", "v" + std::to_string(kRounds - 1)},
+                           {"kept", "k"}};
+  EXPECT_EQ(*parsed, expected);
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    EXPECT_NE(entry.path().extension(), ".tmp") << "no temporary file is left behind: " << entry.path();
+  }
+}
+
+TEST_F(TokenFile, ALinkPlantedAtTheOldTemporaryNameIsNeverWrittenThrough) {
+  fs::create_directories(folder);
+  const fs::path target = temp.path() / "elsewhere";
+  write_file(target, "untouched");
+  fs::create_symlink(target, folder / "secrets.tmp");
+  ASSERT_TRUE(secrets_set("account", "a", at).ok());
+  EXPECT_EQ(read_file(target), "untouched");
+  EXPECT_EQ(read_file(file), R"({"account":"a"})");
 }
 
 }  // namespace

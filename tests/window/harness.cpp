@@ -95,10 +95,18 @@ bool TestApp::wait_loaded(std::chrono::milliseconds timeout) {
 }
 
 bool TestApp::load(const std::string& path) {
+  // A load still under way (the window's first page) ends when this one
+  // starts: only the finish of this one counts.
+  const std::string uri = "quillborne://localhost" + path;
   loaded_ = false;
-  webkit_web_view_load_uri(view(), ("quillborne://localhost" + path).c_str());
-  return wait_loaded();
+  webkit_web_view_load_uri(view(), uri.c_str());
+  return wait_for([&] {
+    const char* now = webkit_web_view_get_uri(view());
+    return loaded_ && now != nullptr && uri == now && !webkit_web_view_is_loading(view());
+  });
 }
+
+void TestApp::allow_foreign_pages() { g_signal_handlers_disconnect_by_data(view(), host_->main_window()); }
 
 void TestApp::type(std::string_view text) {
   GtkWidget* widget = GTK_WIDGET(view());
@@ -108,7 +116,9 @@ void TestApp::type(std::string_view text) {
   GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
   GdkKeymap* keymap = gdk_keymap_get_for_display(display);
   for (const char c : text) {
-    const guint keyval = c == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(static_cast<guchar>(c));
+    const guint keyval = c == '\n'     ? GDK_KEY_Return
+                         : c == '\x1b' ? GDK_KEY_Escape
+                                       : gdk_unicode_to_keyval(static_cast<guchar>(c));
     GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
     event->key.window = GDK_WINDOW(g_object_ref(surface));
     event->key.send_event = TRUE;

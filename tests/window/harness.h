@@ -59,6 +59,10 @@ class TestApp {
   // Forgets the last finished load, before starting another one.
   void expect_new_load() { loaded_ = false; }
 
+  // Lifts the shell's rule that the main frame never leaves the page origin,
+  // for tests that look at what a page of another origin would see or do.
+  void allow_foreign_pages();
+
   // Types `text` into the web view as the keyboard would: a key press and a
   // key release per character, through GTK's event path, so the engine sees
   // real key events (keydown, beforeinput, input) in its focused element.

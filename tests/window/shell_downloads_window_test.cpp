@@ -38,6 +38,9 @@ TEST(ShellDownloads, SavesAnObjectUrlDownloadBesideAnExistingFile) {
   const fs::path saved = folder / "Kitap (1).md";
   EXPECT_TRUE(wait_for([&] { return fs::exists(saved) && read_file(saved) == "# Çatı\n"; }));
   EXPECT_EQ(read_file(folder / "Kitap.md"), "older");
+  // The program keeps its own files owner-only; an export gets the user's usual permissions.
+  EXPECT_TRUE(wait_for([&] { return (fs::status(saved).permissions() & fs::perms::others_read) != fs::perms::none; }))
+      << std::oct << static_cast<unsigned>(fs::status(saved).permissions());
 }
 
 }  // namespace

@@ -217,6 +217,9 @@ TEST(ShellBridgeScope, FramesAndPagesOfOtherOriginsNeverSeeTheInterface) {
   ASSERT_TRUE(in_frame.ok()) << in_frame.error();
   EXPECT_EQ(in_frame.value(), R"(["object","undefined"])");
 
+  // The main frame never leaves the page origin; should a foreign page get in
+  // all the same, it still finds no interface.
+  app.allow_foreign_pages();
   app.expect_new_load();
   webkit_web_view_load_html(app.view(), "<p>elsewhere</p>", "https://example.org/");
   ASSERT_TRUE(app.wait_loaded());

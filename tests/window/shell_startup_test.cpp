@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -57,9 +58,10 @@ TEST_F(ShellStartup, WithoutADisplayTheProcessEndsWithTheBuildError) {
 }
 
 TEST_F(ShellStartup, AnUnresolvableDataFolderEndsTheProcessAfterTheWindowExists) {
-  // GLib takes a relative XDG data home as given; no per-user folder can be
-  // named from it.
+  // A relative XDG data home is ignored; with a relative home folder too, no
+  // per-user folder can be named.
   ScopedEnv data_home("XDG_DATA_HOME", "relative/data");
+  ScopedEnv home("HOME", "relative/home");
   EXPECT_DEATH(qb::run(), "Failed to setup app: error encountered during setup hook: unknown path\n");
 }
 
@@ -90,6 +92,19 @@ TEST_F(ShellStartup, AnUnresolvableDataFolderEndsTheProcessAfterTheWindowExists)
       },
       nullptr);
   qb::run();
+}
+
+// The XDG base-directory rules say a relative XDG_DATA_HOME is ignored: the
+// program starts as if it were unset and keeps its data under the home
+// folder's ".local/share".
+TEST_F(ShellStartup, ARelativeDataHomeIsIgnoredAndTheHomeFolderIsUsed) {
+  const std::string home = test_folders().root + "/relative-data-home";
+  std::filesystem::create_directories(home);
+  ScopedEnv data_home("XDG_DATA_HOME", "relative/data");
+  ScopedEnv home_env("HOME", home.c_str());
+  EXPECT_EXIT(run_and_close_when_loaded(false), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/share/app.quillborne.desktop"));
+  EXPECT_FALSE(std::filesystem::exists("relative/data"));
 }
 
 TEST_F(ShellStartup, ClosingTheWindowEndsTheProcessWithStatusZero) {

@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_downloads.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,9 +53,18 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   return TRUE;
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void on_finished(WebKitDownload* download, gpointer mode) {
+  // An exported book is the writer's file like any other, not a private one.
+  const char* destination = webkit_download_get_destination(download);
+  if (destination == nullptr) return;
+  GCharPtr path(g_filename_from_uri(destination, nullptr, nullptr));
+  if (path) ::chmod(path.get(), static_cast<mode_t>(GPOINTER_TO_UINT(mode)));
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer mode) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(&on_decide_destination), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(&on_failed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(&on_finished), mode);
 }
 
 }  // namespace
@@ -81,8 +91,9 @@ std::filesystem::path reserve_download_path(const std::filesystem::path& folder,
   return {};
 }
 
-void save_downloads_to_user_folder(WebKitWebContext* context) {
-  g_signal_connect(context, "download-started", G_CALLBACK(&on_download_started), nullptr);
+void save_downloads_to_user_folder(WebKitWebContext* context, mode_t file_mode) {
+  g_signal_connect(context, "download-started", G_CALLBACK(&on_download_started),
+                   GUINT_TO_POINTER(static_cast<guint>(file_mode)));
 }
 
 }  // namespace qb::shell::gtk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/types.h>
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
@@ -8,8 +9,9 @@
 namespace qb::shell::gtk {
 
 // Saves every download of `context` into the user's download folder under
-// its suggested name, never over an existing file. Main thread only.
-void save_downloads_to_user_folder(WebKitWebContext* context);
+// its suggested name, never over an existing file, and gives the saved file
+// `file_mode` (the program itself creates files owner-only). Main thread only.
+void save_downloads_to_user_folder(WebKitWebContext* context, mode_t file_mode);
 
 // The first free name for `suggested` in `folder`: the name itself, then
 // "name (1).ext", "name (2).ext" ... The file is created empty on the spot,

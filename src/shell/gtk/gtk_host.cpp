@@ -1,5 +1,9 @@
 #include "shell/gtk/gtk_host.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 #include "interface_scripts.h"
@@ -33,6 +37,39 @@ void set_default_icon(const std::optional<config::WindowIcon>& icon) {
   gtk_window_set_default_icon(pixbuf.get());
 }
 
+// A per-user base folder as the XDG base-directory rules give it: the
+// variable's value when it is an absolute path, else (unset, empty or
+// relative, which the rules say to ignore) `fallback` under the home folder.
+// GLib hands a relative value on as it is, so the rule is applied here.
+std::optional<std::filesystem::path> xdg_base(const char* from_glib, const char* fallback) {
+  if (from_glib != nullptr && g_path_is_absolute(from_glib)) return std::filesystem::path(from_glib);
+  const char* home = g_get_home_dir();
+  if (home == nullptr || !g_path_is_absolute(home)) return std::nullopt;
+  return std::filesystem::path(home) / fallback;
+}
+
+// The user's own file-creation mask, read once: the program then creates
+// everything owner-only (the web engine's databases hold the writer's books,
+// the token file holds tokens), and hands exported files back the user's
+// usual permissions when they are saved.
+mode_t user_umask() {
+  static const mode_t original = ::umask(077);
+  return original;
+}
+
+// Makes `folder` (and its missing parents) and leaves it readable by its
+// owner only; an existing folder of ours that others could read is closed.
+void make_private_folder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ignored);
+  if (::mkdir(folder.c_str(), 0700) == 0 || errno != EEXIST) return;
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+      (info.st_mode & 077) != 0) {
+    ::chmod(folder.c_str(), 0700);
+  }
+}
+
 }  // namespace
 
 GtkHost::GtkHost(Builder builder, config::AppContext context)
@@ -53,13 +90,18 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(Builder builder, config::AppCon
   // No arguments: the program reads nothing from its command line.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
 
+  const mode_t download_mode = 0666 & ~user_umask();
   std::unique_ptr<GtkHost> host(new GtkHost(std::move(builder), std::move(context)));
 
   // Website data (IndexedDB, localStorage) lives in the per-user data folder
-  // of the identifier, so libraries survive restarts.
+  // of the identifier, so libraries survive restarts. The folders are made
+  // owner-only here, before the web engine creates anything in them.
   GObjectPtr<WebKitWebsiteDataManager> data;
   if (auto folder = host->app_data_dir()) {
-    const auto cache = std::filesystem::path(g_get_user_cache_dir()) / host->context_config_.identifier;
+    const auto cache_base = xdg_base(g_get_user_cache_dir(), ".cache");
+    const auto cache = cache_base ? *cache_base / host->context_config_.identifier : folder.value() / "cache";
+    make_private_folder(folder.value());
+    make_private_folder(cache);
     data.reset(webkit_website_data_manager_new("base-data-directory", folder.value().c_str(), "base-cache-directory",
                                                cache.c_str(), nullptr));
   } else {
@@ -68,18 +110,16 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(Builder builder, config::AppCon
   host->context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   webkit_web_context_set_cache_model(host->context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(host->context_.get(), *host->context_config_.assets);
-  save_downloads_to_user_folder(host->context_.get());
+  save_downloads_to_user_folder(host->context_.get(), download_mode);
   set_default_icon(host->context_config_.default_icon);
   return host;
 }
 
 Result<std::filesystem::path> GtkHost::app_data_dir() const {
   // The counterpart of the per-user roaming folder: the XDG data home.
-  const char* base = g_get_user_data_dir();
-  if (base == nullptr || *base == '\0') return fail("unknown path");
-  std::filesystem::path folder(base);
-  if (!folder.is_absolute()) return fail("unknown path");
-  return folder / context_config_.identifier;
+  const auto base = xdg_base(g_get_user_data_dir(), ".local/share");
+  if (!base) return fail("unknown path");
+  return *base / context_config_.identifier;
 }
 
 Status GtkHost::ready() {

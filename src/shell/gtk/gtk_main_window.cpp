@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <utility>
 
+#include "shell/bridge_message.h"
+#include "shell/gtk/gtk_navigation.h"
 #include "shell/gtk/gtk_scheme.h"
 #include "shell/page_scripts.h"
 
@@ -132,6 +135,48 @@ constexpr std::string_view kSettleScript = R"js(
 // How long a page may take over its last writes before the window goes anyway.
 constexpr guint kCloseDeadlineMs = 3000;
 
+// The engine's own full-screen handling leaves full screen on Escape, "f" and
+// "F" and swallows the key, so every "f" a writer typed in full screen was
+// lost and threw them out of it. Only Escape stays a way out: an "f" or "F"
+// goes on as the keysym of its Unicode character, which the engine's check
+// does not match and which still types the same letter. Returns whether the
+// key was rewritten.
+bool keep_full_screen_letter(bool full_screen, GdkEventKey* event) {
+  if (!full_screen || (event->keyval != GDK_KEY_f && event->keyval != GDK_KEY_F)) return false;
+  event->keyval = 0x01000000 | gdk_keyval_to_unicode(event->keyval);
+  return true;
+}
+
+// Which web views are in the engine's full-screen mode. Watched through
+// emission hooks, not handlers: a handler on these signals would take the
+// engine's own full-screen window away.
+std::set<WebKitWebView*>& full_screen_views() {
+  static std::set<WebKitWebView*> views;
+  return views;
+}
+
+gboolean note_full_screen(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer entering) {
+  if (count == 0 || hint == nullptr) return TRUE;
+  auto* view = WEBKIT_WEB_VIEW(g_value_get_object(&values[0]));
+  if (GPOINTER_TO_INT(entering) != 0) {
+    full_screen_views().insert(view);
+  } else {
+    full_screen_views().erase(view);
+  }
+  return TRUE;  // stay installed
+}
+
+void watch_full_screen() {
+  static const bool installed = [] {
+    g_signal_add_emission_hook(g_signal_lookup("enter-fullscreen", WEBKIT_TYPE_WEB_VIEW), 0, &note_full_screen,
+                               GINT_TO_POINTER(1), nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("leave-fullscreen", WEBKIT_TYPE_WEB_VIEW), 0, &note_full_screen,
+                               GINT_TO_POINTER(0), nullptr);
+    return true;
+  }();
+  (void)installed;
+}
+
 void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer) {
   // The keyboard zoom shortcuts must not zoom the page.
   if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
@@ -164,7 +209,10 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_fullscreen(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // No script reads the clipboard on its own: any frame or page in the view
+  // could otherwise read it without the writer's gesture. The editor's copy
+  // and paste come from the writer's own keys and menu.
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   // The engine's own compositing stays on, even without a GPU: painting
   // without it costs the editor about 50 ms from a keystroke to its frame in
   // a long chapter instead of about 20 (bench/desktop-typing), which is worth
@@ -174,6 +222,11 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
                                            content_.get(), "settings", settings, nullptr));
   g_object_unref(settings);
   g_signal_connect(web_view_, "notify::zoom-level", G_CALLBACK(&on_zoom_changed), nullptr);
+  g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
+  g_signal_connect(web_view_, "load-changed", G_CALLBACK(&MainWindow::on_load_changed), this);
+  watch_full_screen();
+  g_signal_connect(web_view_, "key-press-event", G_CALLBACK(&MainWindow::on_key), this);
+  g_signal_connect(web_view_, "key-release-event", G_CALLBACK(&MainWindow::on_key), this);
   // No handler for "print", "run-file-chooser", "script-dialog" or the
   // full-screen signals: the engine's own print handler prints the frame that
   // called print() (the PDF export prints a hidden frame), whereas one of ours
@@ -199,6 +252,7 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
 }
 
 MainWindow::~MainWindow() {
+  full_screen_views().erase(web_view_);
   if (settle_) g_cancellable_cancel(settle_.get());
   if (close_deadline_ != 0) g_source_remove(close_deadline_);
   g_signal_handlers_disconnect_by_data(content_.get(), this);
@@ -212,6 +266,7 @@ void MainWindow::load() { webkit_web_view_load_uri(web_view_, url_.c_str()); }
 
 void MainWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
+  full_screen_views().erase(window->web_view_);
   window->destroyed_ = true;
   window->web_view_ = nullptr;
   if (window->on_closed_) window->on_closed_();
@@ -272,27 +327,70 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* valu
     webkit_script_message_reply_return_error_message(reply, kRefused);
     return TRUE;
   }
+  // Every frame and page in the view can post to this channel: the bridge
+  // key is read and checked before anything else of the message is parsed,
+  // an oversized message is refused unread, and the arguments travel on as
+  // the text they came as.
   GCharPtr text(jsc_value_to_string(value));
-  const auto message = nlohmann::json::parse(text.get(), nullptr, /*allow_exceptions=*/false);
-  const auto field = [&](const char* name) -> std::string {
-    if (!message.is_object()) return {};
-    const auto it = message.find(name);
-    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string{};
-  };
-  const std::string key = field("key");
-  const std::string name = field("cmd");
-  std::string args = "{}";
-  if (message.is_object() && message.contains("args")) args = message["args"].dump();
-
-  const char* page_uri = webkit_web_view_get_uri(window->web_view_);
-  PageCall call{key, name, args, page_uri != nullptr && is_page_origin(page_uri)};
-  if (!window->bridge_.accepts_key(key)) {
+  const std::string_view message(text.get());
+  if (message.size() > kMaxCallText) {
+    webkit_script_message_reply_return_error_message(reply, "the call is too large");
+    return TRUE;
+  }
+  const auto key = call_key(message);
+  if (!key || !window->bridge_.accepts_key(*key)) {
     webkit_script_message_reply_return_error_message(reply, kRefused);
     return TRUE;
   }
+  auto parts = call_parts(message);
+  if (!parts) {
+    webkit_script_message_reply_return_error_message(reply, parts.error().c_str());
+    return TRUE;
+  }
+  const char* page_uri = webkit_web_view_get_uri(window->web_view_);
+  PageCall call{*key, parts.value().name, parts.value().args_json, page_uri != nullptr && is_page_origin(page_uri)};
   auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(value));
   window->bridge_.deliver(call, *window, make_responder(std::move(pending)));
   return TRUE;
+}
+
+gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* window = static_cast<MainWindow*>(self);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const bool asked = webkit_navigation_action_is_user_gesture(action) ||
+                     webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  const NavigationVerdict verdict = judge_navigation(uri != nullptr ? uri : "", asked);
+  if (verdict == NavigationVerdict::allow) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  if (verdict == NavigationVerdict::to_opener) window->open_outside(uri);
+  return TRUE;
+}
+
+void MainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  // The last guard: whatever got past the policy, the main frame does not
+  // leave the page origin. Stopping a provisional load keeps the page as it
+  // is; should one have committed all the same, the program's page comes back.
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri == nullptr || *uri == '\0' || main_frame_may_show(uri)) return;
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) webkit_web_view_stop_loading(view);
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(self)->load();
+}
+
+gboolean MainWindow::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  keep_full_screen_letter(full_screen_views().contains(window->web_view_), event);
+  if (event->type == GDK_KEY_PRESS) ++window->keys_to_page_;
+  return FALSE;  // the web view's own handling goes on
+}
+
+void MainWindow::open_outside(const std::string& uri) {
+  // The same road as a link click: the opener plug-in, its permission and its scope.
+  const std::string args = nlohmann::json{{"url", uri}}.dump();
+  bridge_.deliver(PageCall{bridge_.key(), "plugin:opener|open_url", args, true}, *this, [](const CommandReply&) {});
 }
 
 Status MainWindow::start_dragging() {

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -38,9 +39,15 @@ class MainWindow final : public WindowControl {
  private:
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   void finish_closing();
+  // Hands `uri` to the desktop's default handler through the opener plug-in.
+  void open_outside(const std::string& uri);
 
   std::string label_;
   std::string url_;
@@ -51,6 +58,9 @@ class MainWindow final : public WindowControl {
   WebKitWebView* web_view_ = nullptr;  // owned by the window's widget tree
   bool destroyed_ = false;
   bool closing_ = false;
+  // Key presses handed to the web view; the close waits until the page has
+  // seen as many (the engine queues keys while the page is busy).
+  std::uint64_t keys_to_page_ = 0;
   GObjectPtr<GCancellable> settle_;  // the page's last writes, while closing
   guint close_deadline_ = 0;
 };

@@ -1,0 +1,51 @@
+#include "shell/gtk/gtk_navigation.h"
+
+#include <cctype>
+#include <string>
+
+#include "build_config.h"
+#include "shell/gtk/gtk_scheme.h"
+
+namespace qb::shell::gtk {
+namespace {
+
+std::string lower_scheme(std::string_view uri) {
+  const auto colon = uri.find(':');
+  if (colon == std::string_view::npos) return {};
+  std::string scheme;
+  for (char c : uri.substr(0, colon)) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
+bool https_host_is(std::string_view uri, std::string_view host) {
+  const std::string prefix = "https://" + std::string(host);
+  if (uri.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(uri[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
+      return false;
+    }
+  }
+  return uri.size() == prefix.size() || uri[prefix.size()] == '/' || uri[prefix.size()] == '?' ||
+         uri[prefix.size()] == '#';
+}
+
+}  // namespace
+
+bool main_frame_may_show(std::string_view uri) { return is_page_origin(uri); }
+
+NavigationVerdict judge_navigation(std::string_view uri, bool asked_by_writer) {
+  if (is_page_origin(uri)) return NavigationVerdict::allow;
+  // The page's own frames: inline frames (the print frame of the PDF export),
+  // its object URLs, and the two video players. An empty page is not one of
+  // them: the main frame could be sent there.
+  if (uri == "about:srcdoc") return NavigationVerdict::allow;
+  if (uri.starts_with("blob:") && is_page_origin(uri.substr(5))) return NavigationVerdict::allow;
+  if (https_host_is(uri, qb::build::VIDEO_EMBED_HOST) || https_host_is(uri, qb::build::VIDEO_PLAYER_HOST)) {
+    return NavigationVerdict::allow;
+  }
+  const std::string scheme = lower_scheme(uri);
+  const bool external = scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+  return external && asked_by_writer ? NavigationVerdict::to_opener : NavigationVerdict::drop;
+}
+
+}  // namespace qb::shell::gtk
