@@ -10,7 +10,6 @@ import {
   X,
 } from 'lucide-react';
 import { memo, type DragEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
-import { message } from '../i18n';
 import { displayTitle, type BookItem } from '../store';
 import { itemWords, type RowKind } from './contentsModel';
 
@@ -31,10 +30,26 @@ export interface RowActions {
   drop(id: string): void;
 }
 
+/** The catalogue texts a row shows. */
+export const rowTextKeys = [
+  'newPart',
+  'untitledScene',
+  'untitled',
+  'conflictHint',
+  'conflictCopy',
+  'bookmarkGo',
+  'audio',
+  'toChapter',
+  'toScene',
+  'rename',
+  'del',
+] as const;
+export type RowTexts = Readonly<Record<(typeof rowTextKeys)[number], string>>;
+
 export interface ContentsRowProps {
   item: BookItem;
   kind: RowKind;
-  lang: string;
+  t: RowTexts;
   actions: RowActions;
   /** 0 to 2; depth classes are left off while the search field holds text. */
   depth: number;
@@ -70,7 +85,7 @@ function fallbackKey(kind: RowKind) {
  * object, so only its row draws again (its word count), not the whole tree.
  */
 export const ContentsRow = memo(function ContentsRow(props: ContentsRowProps) {
-  const { item, kind, lang, actions } = props;
+  const { item, kind, t, actions } = props;
   const isPart = kind === 'part';
   const foldable = isPart || props.hasChildren;
   const stop = (event: MouseEvent) => event.stopPropagation();
@@ -130,38 +145,38 @@ export const ContentsRow = memo(function ContentsRow(props: ContentsRowProps) {
         <FileText />
       )}
       {props.number !== undefined && <span className="num">{props.number}</span>}
-      <span className="name">{displayTitle(item, message(lang, fallbackKey(kind)))}</span>
+      <span className="name">{displayTitle(item, t[fallbackKey(kind)])}</span>
       {kind === 'conflict' && (
         <button
           type="button"
           className="badge"
-          title={message(lang, 'conflictHint')}
+          title={t.conflictHint}
           onClick={(event) => {
             stop(event);
             actions.accept(item.id);
           }}
         >
-          {message(lang, 'conflictCopy')} ✓
+          {t.conflictCopy} ✓
         </button>
       )}
-      {props.marked && <Bookmark className="mark" role="img" aria-label={message(lang, 'bookmarkGo')} />}
-      {item.audio && <Volume2 size={13} role="img" aria-label={message(lang, 'audio')} />}
+      {props.marked && <Bookmark className="mark" role="img" aria-label={t.bookmarkGo} />}
+      {item.audio && <Volume2 size={13} role="img" aria-label={t.audio} />}
       {!isPart && <small>{itemWords(item)}</small>}
       <span className="acts" onClick={stop}>
         {!isPart && props.levels && (
           <RowButton
-            label={message(lang, kind === 'scene' ? 'toChapter' : 'toScene')}
+            label={t[kind === 'scene' ? 'toChapter' : 'toScene']}
             onClick={() => actions.setLevel(item.id, kind !== 'scene')}
           >
             {kind === 'scene' ? <ListIndentDecrease /> : <ListIndentIncrease />}
           </RowButton>
         )}
         {isPart && (
-          <RowButton label={message(lang, 'rename')} onClick={() => actions.rename(item)}>
+          <RowButton label={t.rename} onClick={() => actions.rename(item)}>
             <Pencil />
           </RowButton>
         )}
-        <RowButton label={message(lang, 'del')} onClick={() => actions.trash(item.id)}>
+        <RowButton label={t.del} onClick={() => actions.trash(item.id)}>
           <X />
         </RowButton>
       </span>

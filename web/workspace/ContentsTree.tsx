@@ -16,10 +16,11 @@ import { message } from '../i18n';
 import { displayTitle, hasScenes, isPlan, useLibrary, type Book, type BookItem } from '../store';
 import { BookDetailsDialog } from './BookDetailsDialog';
 import { chapterNumbers, conflictCopyCount, visibleNotes, visibleRows } from './contentsModel';
-import { ContentsRow, type RowActions } from './ContentsRow';
+import { ContentsRow, rowTextKeys, type RowActions } from './ContentsRow';
 import { IconButton } from './IconButton';
 import { ItemTrash } from './ItemTrash';
 import { TemplatePicker } from './TemplatePicker';
+import { useMessages } from './useMessages';
 
 export interface ContentsTreeProps {
   book: Book;
@@ -44,6 +45,7 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
   const [picking, setPicking] = useState(false);
   const [editing, setEditing] = useState(false);
 
+  const rowTexts = useMessages(lang, rowTextKeys);
   const searching = field !== '';
   const rows = useMemo(
     () => visibleRows(book, { collapsed, field, lang, showCopies }),
@@ -136,7 +138,12 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
       {picking && <TemplatePicker lang={lang} onClose={() => setPicking(false)} />}
       {editing && <BookDetailsDialog bookId={book.id} lang={lang} onClose={() => setEditing(false)} />}
 
-      <SearchField lang={lang} field={field} setField={setField} />
+      <SearchField
+        label={message(lang, 'search')}
+        clear={message(lang, 'close')}
+        field={field}
+        setField={setField}
+      />
 
       <div className="sb-title">
         <span>{message(lang, 'contents')}</span>
@@ -170,7 +177,7 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
             key={row.item.id}
             item={row.item}
             kind={row.kind}
-            lang={lang}
+            t={rowTexts}
             actions={actions}
             depth={row.depth}
             searching={searching}
@@ -195,7 +202,7 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
           <NoteRow
             key={note.id}
             item={note}
-            lang={lang}
+            untitled={rowTexts.untitled}
             active={note.id === book.activeId}
             onPick={actions.pick}
           />
@@ -225,11 +232,11 @@ const store = () => useLibrary.getState();
 
 const NoteRow = memo(function NoteRow(props: {
   item: BookItem;
-  lang: string;
+  untitled: string;
   active: boolean;
   onPick(item: BookItem): void;
 }) {
-  const { item, lang, active, onPick } = props;
+  const { item, untitled, active, onPick } = props;
   return (
     <div
       className={active ? 'row chapter note active' : 'row chapter note'}
@@ -243,7 +250,7 @@ const NoteRow = memo(function NoteRow(props: {
       }}
     >
       <StickyNote />
-      <span className="name">{displayTitle(item, message(lang, 'untitled'))}</span>
+      <span className="name">{displayTitle(item, untitled)}</span>
     </div>
   );
 });
@@ -340,28 +347,24 @@ function AddMenu({ lang, scenes }: { lang: string; scenes: boolean }) {
  * render of the tree, that is on every keystroke in the editor.
  */
 const SearchField = memo(function SearchField(props: {
-  lang: string;
+  label: string;
+  clear: string;
   field: string;
   setField(field: string): void;
 }) {
-  const { lang, field, setField } = props;
+  const { label, clear, field, setField } = props;
   return (
     <label className="search">
       <Search />
       <input
         type="text"
         value={field}
-        placeholder={message(lang, 'search')}
-        aria-label={message(lang, 'search')}
+        placeholder={label}
+        aria-label={label}
         onChange={(event) => setField(event.target.value)}
       />
       {field !== '' && (
-        <button
-          type="button"
-          className="icon"
-          aria-label={message(lang, 'close')}
-          onClick={() => setField('')}
-        >
+        <button type="button" className="icon" aria-label={clear} onClick={() => setField('')}>
           <X />
         </button>
       )}

@@ -36,7 +36,14 @@ export function VersionsTab({ item, lang, onRestore }: VersionsTabProps) {
       ) : (
         <ul className="versions">
           {item.versions.map((version) => (
-            <VersionCard key={versionKey(version)} version={version} lang={lang} onRestore={restoreVersion} />
+            <VersionCard
+              key={versionKey(version)}
+              version={version}
+              lang={lang}
+              words={message(lang, 'words')}
+              restore={message(lang, 'restore')}
+              onRestore={restoreVersion}
+            />
           ))}
         </ul>
       )}
@@ -77,20 +84,22 @@ export function versionTime(time: number, lang: string): string {
 const VersionCard = memo(function VersionCard(props: {
   version: Version;
   lang: string;
+  words: string;
+  restore: string;
   onRestore(version: Version): void;
 }) {
-  const { version, lang, onRestore } = props;
+  const { version, lang, words, restore, onRestore } = props;
   return (
     <li>
       <div>
         <span>{versionTime(version.t, lang)}</span>
         <span>
-          {formatNumber(countWords(version.body), lang)} {message(lang, 'words')}
+          {formatNumber(countWords(version.body), lang)} {words}
         </span>
       </div>
       <p>{versionPreview(version.body)}</p>
       <button type="button" className="btn" onClick={() => onRestore(version)}>
-        {message(lang, 'restore')}
+        {restore}
       </button>
     </li>
   );
