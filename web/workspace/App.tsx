@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { loadLanguagePack } from '../i18n';
 import { activeBook, useLibrary } from '../store';
+import { startAccountSync } from '../sync/account';
 import { startDriveSync } from '../sync/drive';
 import { LibraryPage } from './LibraryPage';
 import { readFlag, SIDEBAR_KEY, TOOLS_KEY, writeFlag } from './persistentFlag';
@@ -61,6 +62,7 @@ export function App() {
       .then(() => {
         // The account and Drive sync schedulers start here, once the stored library is in place,
         // so that neither ever sees the defaults in its stead.
+        startAccountSync();
         startDriveSync();
       });
   }, []);

@@ -16,3 +16,17 @@ export type { SyncFailureWord } from './bookSync';
 export { MalformedSyncReply, buildSyncRequest, readSyncResponse } from './syncProtocol';
 export type { BookMeta, ServerItem, SyncItem, SyncRequest, SyncResponse } from './syncProtocol';
 export { mergeSyncReply } from './syncMerge';
+export {
+  CHANGE_DELAY_MS,
+  INTERVAL_MS,
+  RERUN_DELAY_MS,
+  TRIGGER_DELAY_MS,
+  accountSyncPending,
+  createAccountScheduler,
+  loadMe,
+  runAccountSync,
+  scheduleAccountSync,
+  startAccountSync,
+} from './scheduler';
+export type { AccountScheduler, SchedulerDeps } from './scheduler';
+export { signOutAccount } from './signOut';

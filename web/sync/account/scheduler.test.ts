@@ -1,0 +1,446 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { libraryStore, type AccountUser, type Book } from '../../store';
+import type { ApiResult } from './accountClient';
+import { SyncFailure } from './bookSync';
+import { accountSyncPending, createAccountScheduler, type SchedulerDeps } from './scheduler';
+
+const ANN: AccountUser = { id: 'u1', name: 'Ann' };
+
+function book(id: string, extra: Partial<Book> = {}): Book {
+  return {
+    id,
+    title: id,
+    author: '',
+    created: 0,
+    items: [
+      {
+        id: id + '-c',
+        kind: 'chapter',
+        title: '',
+        body: '# x',
+        updated: 0,
+        versions: [],
+        seq: 1,
+        dirty: false,
+      },
+    ],
+    activeId: id + '-c',
+    remote: true,
+    cursor: 1,
+    ...extra,
+  };
+}
+
+/** A fake world around the scheduler: the real store, a synchronous owner switch and a scripted service. */
+function world(options: { online?: boolean } = {}) {
+  let generation = 0;
+  const env = {
+    online: options.online ?? true,
+    me: { status: 200, data: { user: ANN } } as ApiResult,
+    list: { status: 200, data: { books: [] } } as ApiResult,
+    deleteStatus: 200,
+    bookFailure: null as Error | null,
+    calls: [] as string[],
+    synced: [] as string[],
+  };
+  const switchOwner = vi.fn(async (user: AccountUser | null) => {
+    if ((libraryStore.getState().owner ?? null) === (user?.id ?? null)) {
+      libraryStore.setState({ account: user });
+      return;
+    }
+    generation += 1;
+    libraryStore.setState({
+      owner: user?.id ?? null,
+      account: user,
+      books: [],
+      deletedBooks: [],
+      sync: { status: user ? 'idle' : 'off', last: null },
+    });
+  });
+  const deps: Partial<SchedulerDeps> = {
+    switchOwner,
+    libraryGeneration: () => generation,
+    online: () => env.online,
+    now: () => Date.now(),
+    api: vi.fn(async (path: string, init?: { method?: string }) => {
+      env.calls.push((init?.method ?? 'GET') + ' ' + path);
+      if (path === '/me') return env.me;
+      if (path === '/books') return env.list;
+      return { status: env.deleteStatus, data: {} };
+    }),
+    syncBook: vi.fn(async (id: string) => {
+      env.calls.push('sync ' + id);
+      env.synced.push(id);
+      if (env.bookFailure) throw env.bookFailure;
+    }),
+  };
+  const scheduler = createAccountScheduler(deps);
+  alive.push(scheduler);
+  const win = new EventTarget() as unknown as Window;
+  const doc = Object.assign(new EventTarget(), { visibilityState: 'visible' }) as unknown as Document;
+  return { env, scheduler, switchOwner, win, doc, bump: () => (generation += 1) };
+}
+
+function signedInWith(books: Book[], extra: Partial<ReturnType<typeof libraryStore.getState>> = {}) {
+  libraryStore.setState({
+    owner: ANN.id,
+    account: ANN,
+    books,
+    deletedBooks: [],
+    sync: { status: 'idle', last: null },
+    ...extra,
+  });
+}
+
+/** Lets awaited fakes settle without moving the clock. */
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  libraryStore.setState({
+    owner: null,
+    account: null,
+    books: [],
+    deletedBooks: [],
+    sync: { status: 'off', last: null },
+  });
+});
+
+const alive: Array<{ stop(): void }> = [];
+
+afterEach(() => {
+  for (const scheduler of alive.splice(0)) scheduler.stop();
+  vi.useRealTimers();
+});
+
+describe('accountSyncPending', () => {
+  it.each<[string, Partial<Book> | null, string[], boolean]>([
+    ['nothing to send', {}, [], false],
+    ['a deleted book waits', {}, ['gone'], true],
+    ['a book never sent', { remote: false }, [], true],
+    ['changed details', { metaDirty: true }, [], true],
+    ['changed order', { orderDirty: true }, [], true],
+    ['removed items', { removed: [{ id: 'x', seq: 2 }] }, [], true],
+    [
+      'a trashed book with a dirty item',
+      {
+        trashed: 1,
+        items: [
+          { id: 'i', kind: 'chapter', title: '', body: '', updated: 0, versions: [], dirty: true, seq: 3 },
+        ],
+      },
+      [],
+      true,
+    ],
+    [
+      'an item without a seq',
+      { items: [{ id: 'i', kind: 'chapter', title: '', body: '', updated: 0, versions: [] }] },
+      [],
+      true,
+    ],
+  ])('%s', (_name, extra, deleted, pending) => {
+    expect(accountSyncPending({ books: extra ? [book('b', extra)] : [], deletedBooks: deleted })).toBe(
+      pending,
+    );
+  });
+});
+
+describe('the triggers', () => {
+  async function started(books: Book[] = [book('b1')]) {
+    const w = world();
+    signedInWith(books);
+    w.scheduler.startAccountSync(w.win, w.doc);
+    await settle(); // loadMe confirms Ann and asks for a pass at once
+    await vi.advanceTimersByTimeAsync(1);
+    w.env.calls.length = 0;
+    return w;
+  }
+  const edit = () => {
+    const [first, ...rest] = libraryStore.getState().books;
+    libraryStore.setState({ books: [{ ...first, metaDirty: true, title: first.title + '!' }, ...rest] });
+  };
+  const passes = (calls: string[]) => calls.filter((call) => call === 'GET /books').length;
+
+  it.each<[string, (w: Awaited<ReturnType<typeof started>>) => void, number]>([
+    ['a change waits 2,500 ms', () => edit(), 2_500],
+    ['focus waits 300 ms', (w) => w.win.dispatchEvent(new Event('focus')), 300],
+    ['the network coming back waits 300 ms', (w) => w.win.dispatchEvent(new Event('online')), 300],
+    [
+      'the page becoming visible waits 300 ms',
+      (w) => w.doc.dispatchEvent(new Event('visibilitychange')),
+      300,
+    ],
+  ])('%s', async (_name, fire, delay) => {
+    const w = await started();
+    fire(w);
+    await vi.advanceTimersByTimeAsync(delay - 1);
+    expect(passes(w.env.calls)).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(passes(w.env.calls)).toBe(1);
+  });
+
+  it('keeps typing from starting a pass; a focus shortens the wait and a later change lengthens it again', async () => {
+    const w = await started();
+    for (let i = 0; i < 5; i++) {
+      edit();
+      await vi.advanceTimersByTimeAsync(2_000);
+    }
+    expect(passes(w.env.calls)).toBe(0);
+    w.win.dispatchEvent(new Event('focus'));
+    await vi.advanceTimersByTimeAsync(200);
+    edit();
+    await vi.advanceTimersByTimeAsync(2_499);
+    expect(passes(w.env.calls)).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(passes(w.env.calls)).toBe(1);
+  });
+
+  it('runs a pass every minute whether or not anything waits', async () => {
+    const w = await started();
+    await vi.advanceTimersByTimeAsync(3 * 60_000 + 300);
+    expect(passes(w.env.calls)).toBe(3);
+  });
+
+  it('arms nothing for a change while signed out or while nothing waits', async () => {
+    const w = await started();
+    libraryStore.setState({ books: [...libraryStore.getState().books] });
+    await vi.advanceTimersByTimeAsync(2_600);
+    expect(passes(w.env.calls)).toBe(0);
+    libraryStore.setState({ account: null, owner: null });
+    edit();
+    w.win.dispatchEvent(new Event('focus'));
+    await vi.advanceTimersByTimeAsync(61_000);
+    expect(w.env.calls).toEqual([]);
+  });
+
+  it('serves requests made during a pass with one more pass 500 ms after it ends', async () => {
+    const w = await started();
+    let release!: () => void;
+    (w.env as { list: ApiResult | Promise<ApiResult> }).list = new Promise<ApiResult>((resolve) => {
+      release = () => resolve({ status: 200, data: { books: [] } });
+    });
+    const first = w.scheduler.runAccountSync();
+    await settle();
+    for (let i = 0; i < 3; i++) void w.scheduler.runAccountSync();
+    expect(passes(w.env.calls)).toBe(1);
+    release();
+    await first;
+    await vi.advanceTimersByTimeAsync(499);
+    expect(passes(w.env.calls)).toBe(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(passes(w.env.calls)).toBe(2);
+  });
+});
+
+describe('a pass', () => {
+  it('deletes, adds what the service lists, syncs every book in order and ends idle', async () => {
+    const w = world();
+    signedInWith([book('b1'), book('b2', { trashed: 5 })]);
+    w.env.list = {
+      status: 200,
+      data: {
+        books: [
+          { id: 'b1', title: 'x', author: '' },
+          { id: 'new', title: 'New', author: 'Me' },
+        ],
+      },
+    };
+    const before = Date.now();
+    libraryStore.setState({ deletedBooks: ['gone'] });
+    await w.scheduler.runAccountSync();
+    expect(w.env.calls.filter((c) => c.startsWith('DELETE'))).toEqual(['DELETE /books/gone']);
+    const state = libraryStore.getState();
+    expect(state.deletedBooks).toEqual([]);
+    expect(state.books.map((b) => b.id)).toEqual(['b1', 'b2', 'new']);
+    expect(state.books[2]).toEqual({
+      id: 'new',
+      title: 'New',
+      author: 'Me',
+      created: expect.any(Number),
+      items: [],
+      activeId: '',
+      remote: true,
+      cursor: 0,
+    });
+    expect(w.env.synced).toEqual(['b1', 'b2', 'new']);
+    expect(state.sync.status).toBe('idle');
+    expect(state.sync.last).toBeGreaterThanOrEqual(before);
+  });
+
+  it('keeps a deleted book whose DELETE failed and never adds it back as a stub', async () => {
+    const w = world();
+    signedInWith([], { deletedBooks: ['gone'] });
+    w.env.deleteStatus = 500;
+    w.env.list = { status: 200, data: { books: [{ id: 'gone', title: 'G', author: '' }] } };
+    await w.scheduler.runAccountSync();
+    expect(libraryStore.getState().deletedBooks).toEqual(['gone']);
+    expect(libraryStore.getState().books).toEqual([]);
+    expect(libraryStore.getState().sync.status).toBe('idle');
+  });
+
+  it.each<[string, Partial<{ me: ApiResult; list: ApiResult; deleteStatus: number; bookFailure: Error }>]>([
+    ['the book list', { list: { status: 401, data: {} } }],
+    ['a deletion', { deleteStatus: 401 }],
+    ['a book', { bookFailure: new SyncFailure('auth') }],
+  ])('a 401 on %s returns to the guest library', async (_name, answers) => {
+    const w = world();
+    signedInWith([book('b1')], { deletedBooks: ['gone'] });
+    Object.assign(w.env, answers);
+    await w.scheduler.runAccountSync();
+    expect(w.switchOwner).toHaveBeenCalledWith(null);
+    expect(libraryStore.getState()).toMatchObject({ account: null, sync: { status: 'off' } });
+  });
+
+  it.each<[string, boolean, string]>([
+    ['with the network up', true, 'error'],
+    ['with the network down', false, 'offline'],
+  ])('a failing book ends the pass %s', async (_name, online, status) => {
+    const w = world();
+    signedInWith([book('b1'), book('b2')]);
+    w.env.bookFailure = new Error('no reply');
+    const failing = w.env;
+    const run = w.scheduler.runAccountSync();
+    // The network drops while the pass runs.
+    failing.online = online;
+    await run;
+    expect(w.env.synced).toEqual(['b1']);
+    expect(libraryStore.getState().sync).toEqual({ status, last: null });
+  });
+
+  it('does no request while offline, says so once and saves only that change', async () => {
+    const w = world({ online: false });
+    signedInWith([book('b1', { remote: false })]);
+    const patch = vi.spyOn(libraryStore.getState(), 'patch');
+    await w.scheduler.runAccountSync();
+    await w.scheduler.runAccountSync();
+    expect(w.env.calls).toEqual([]);
+    expect(libraryStore.getState().sync.status).toBe('offline');
+    expect(patch).toHaveBeenCalledTimes(1);
+    w.env.online = true;
+    w.scheduler.startAccountSync(w.win, w.doc);
+    await settle();
+    w.env.calls.length = 0;
+    w.win.dispatchEvent(new Event('online'));
+    await vi.advanceTimersByTimeAsync(300);
+    expect(w.env.calls).toContain('GET /books');
+  });
+
+  it('ends without a trace when the library changes owner while a reply is awaited', async () => {
+    const w = world();
+    signedInWith([book('b1')]);
+    let release!: () => void;
+    (w.env as { list: ApiResult | Promise<ApiResult> }).list = new Promise<ApiResult>((resolve) => {
+      release = () => resolve({ status: 200, data: { books: [{ id: 'anns', title: 'A', author: '' }] } });
+    });
+    const run = w.scheduler.runAccountSync();
+    await settle();
+    await w.switchOwner(null);
+    release();
+    await run;
+    expect(libraryStore.getState()).toMatchObject({
+      books: [],
+      account: null,
+      sync: { status: 'off', last: null },
+    });
+    expect(w.env.synced).toEqual([]);
+  });
+
+  it('takes an old account’s failure for no failure of the library shown now', async () => {
+    const w = world();
+    signedInWith([book('b1')]);
+    w.env.bookFailure = new SyncFailure('auth');
+    const syncBook = vi.fn(async () => {
+      await w.switchOwner({ id: 'u2', name: 'Bo' });
+      throw new SyncFailure('auth');
+    });
+    const scheduler = createAccountScheduler({
+      switchOwner: w.switchOwner,
+      libraryGeneration: () => 0,
+      online: () => true,
+      api: async () => ({ status: 200, data: {} }),
+      syncBook,
+    });
+    await scheduler.runAccountSync();
+    expect(w.switchOwner).toHaveBeenCalledTimes(1);
+    expect(libraryStore.getState()).toMatchObject({ account: { id: 'u2' }, sync: { status: 'idle' } });
+  });
+});
+
+describe('loadMe', () => {
+  it('switches to the user it names and starts a pass at once', async () => {
+    const w = world();
+    await w.scheduler.loadMe();
+    expect(w.switchOwner).toHaveBeenCalledWith(ANN);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(w.env.calls).toContain('GET /books');
+  });
+
+  it.each<[string, ApiResult]>([
+    ['401', { status: 401, data: {} }],
+    ['a server error', { status: 500, data: { user: 'nobody' } }],
+    ['a user without an id', { status: 200, data: { user: { name: 'x' } } }],
+  ])('returns to the guest library on %s while signed in', async (_name, reply) => {
+    const w = world();
+    signedInWith([book('b1')]);
+    w.env.me = reply;
+    await w.scheduler.loadMe();
+    expect(w.switchOwner).toHaveBeenCalledWith(null);
+  });
+
+  it('changes nothing at start when nobody is signed in', async () => {
+    const w = world();
+    w.env.me = { status: 401, data: {} };
+    await w.scheduler.loadMe();
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(w.switchOwner).not.toHaveBeenCalled();
+  });
+
+  it('acts only on the newer of two quick calls', async () => {
+    const w = world();
+    const replies: Array<(r: ApiResult) => void> = [];
+    const scheduler = createAccountScheduler({
+      switchOwner: w.switchOwner,
+      libraryGeneration: () => 0,
+      api: () => new Promise<ApiResult>((resolve) => replies.push(resolve)),
+      syncBook: async () => undefined,
+    });
+    const first = scheduler.loadMe();
+    const second = scheduler.loadMe();
+    replies[1]({ status: 200, data: { user: { id: 'u2', name: 'Bo' } } });
+    replies[0]({ status: 200, data: { user: ANN } });
+    await Promise.all([first, second]);
+    expect(w.switchOwner.mock.calls).toEqual([[{ id: 'u2', name: 'Bo' }]]);
+  });
+});
+
+describe('a book that keeps failing', () => {
+  it('neither re-arms a pass by itself nor changes the store, and backs off under edits', async () => {
+    const w = world();
+    signedInWith([book('b1', { remote: false })]);
+    w.env.bookFailure = new SyncFailure('sync');
+    // The service lists nothing new: the pass must not hand the store a new shelf for it.
+    w.scheduler.startAccountSync(w.win, w.doc);
+    await settle();
+    const shelf = libraryStore.getState().books;
+    await vi.advanceTimersByTimeAsync(59_000);
+    const quietPasses = w.env.calls.filter((c) => c === 'GET /books').length;
+    expect(quietPasses, JSON.stringify(w.env.calls)).toBe(1);
+    expect(libraryStore.getState().books).toBe(shelf);
+    expect(libraryStore.getState().sync.status).toBe('error');
+
+    // The writer keeps typing in the failing book, one change every 3 s for ten minutes: without a
+    // back-off each change would start a doomed pass.
+    w.env.calls.length = 0;
+    for (let i = 0; i < 200; i++) {
+      const [first] = libraryStore.getState().books;
+      libraryStore.setState({ books: [{ ...first, title: 'T' + i }] });
+      await vi.advanceTimersByTimeAsync(3_000);
+    }
+    const busyPasses = w.env.calls.filter((c) => c === 'GET /books').length;
+    // Ten minutes hold ten of the minute's passes; the changes add only a few more.
+    expect(busyPasses).toBeLessThan(20);
+    w.env.bookFailure = null;
+    await w.scheduler.runAccountSync();
+    expect(libraryStore.getState().sync.status).toBe('idle');
+  });
+});

@@ -1,0 +1,280 @@
+// When the library is synced with the account service, and whose library is shown. One pass at a
+// time: deletions first, then the service's book list, then every book in turn. The outcome is the
+// store's `sync` status, which the account dialog and the title-bar icon show; a pass never opens a
+// dialog.
+import {
+  isServerDirty,
+  libraryGeneration,
+  libraryStore,
+  switchOwner,
+  type AccountUser,
+  type Book,
+  type LibraryStore,
+  type SyncStatus,
+} from '../../store';
+import { apiFetch, bookPath, type ApiData } from './accountClient';
+import { SyncFailure, syncBookWithServer } from './bookSync';
+
+/** After a burst of book changes. */
+export const CHANGE_DELAY_MS = 2_500;
+/** After focus, the network's return, the page becoming visible, and each minute's tick. */
+export const TRIGGER_DELAY_MS = 300;
+/** After a pass during which another was asked for. */
+export const RERUN_DELAY_MS = 500;
+export const INTERVAL_MS = 60_000;
+/** The longest wait after changes while passes keep failing. */
+export const MAX_BACKOFF_MS = 300_000;
+
+type LibraryState = Pick<LibraryStore, 'account' | 'books' | 'deletedBooks'>;
+
+/** True when the library holds anything that the service has not yet been told. */
+export function accountSyncPending(state: Pick<LibraryStore, 'books' | 'deletedBooks'>): boolean {
+  if (state.deletedBooks.length > 0) return true;
+  return state.books.some(
+    (book) =>
+      book.remote !== true ||
+      book.metaDirty === true ||
+      book.orderDirty === true ||
+      (book.removed?.length ?? 0) > 0 ||
+      book.items.some(isServerDirty),
+  );
+}
+
+/** The user of a `/me` reply; the id becomes a storage key, so anything but a real one counts as none. */
+function readUser(data: ApiData): AccountUser | null {
+  const user = data.user;
+  if (typeof user !== 'object' || user === null) return null;
+  const { id, name } = user as Record<string, unknown>;
+  if (typeof id !== 'string' || id === '') return null;
+  return { ...(user as Record<string, unknown>), id, name: typeof name === 'string' ? name : '' };
+}
+
+/** Stubs for the books the service lists that this device neither has nor has deleted. */
+function remoteStubs(data: ApiData, state: LibraryState, now: number): Book[] {
+  if (!Array.isArray(data.books)) return [];
+  const known = new Set([...state.books.map((book) => book.id), ...state.deletedBooks]);
+  const stubs: Book[] = [];
+  for (const entry of data.books as unknown[]) {
+    if (typeof entry !== 'object' || entry === null) continue;
+    const { id, title, author } = entry as Record<string, unknown>;
+    if (typeof id !== 'string' || id === '' || known.has(id)) continue;
+    known.add(id);
+    stubs.push({
+      id,
+      title: typeof title === 'string' ? title : '',
+      author: typeof author === 'string' ? author : '',
+      created: now,
+      items: [],
+      activeId: '',
+      remote: true,
+      cursor: 0,
+    });
+  }
+  return stubs;
+}
+
+/** The pass found the library or the account changed under it: it ends without a trace. */
+class AccountChanged extends Error {
+  constructor() {
+    super('account_changed');
+  }
+}
+
+export interface SchedulerDeps {
+  store: typeof libraryStore;
+  switchOwner: (user: AccountUser | null) => Promise<void>;
+  libraryGeneration: () => number;
+  api: typeof apiFetch;
+  syncBook: (bookId: string) => Promise<void>;
+  online: () => boolean;
+  now: () => number;
+}
+
+export interface AccountScheduler {
+  startAccountSync(win?: Window, doc?: Document): void;
+  loadMe(): Promise<void>;
+  runAccountSync(): Promise<void>;
+  scheduleAccountSync(delay?: number): void;
+  /** Removes the triggers; the page's own scheduler never stops, a test's does. */
+  stop(): void;
+}
+
+export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): AccountScheduler {
+  const deps: SchedulerDeps = {
+    store: libraryStore,
+    switchOwner,
+    libraryGeneration,
+    api: apiFetch,
+    syncBook: syncBookWithServer,
+    online: () => typeof navigator === 'undefined' || navigator.onLine !== false,
+    now: () => Date.now(),
+    ...overrides,
+  };
+  const { store } = deps;
+  let running = false;
+  let rerun = false;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let meCounter = 0;
+  let started = false;
+  const undo: Array<() => void> = [];
+  // Passes that failed in a row: a book the service keeps refusing must not have every keystroke
+  // start another doomed pass.
+  let failedPasses = 0;
+
+  const accountId = (): string | null => store.getState().account?.id ?? null;
+
+  const setStatus = (status: SyncStatus, last?: number): void => {
+    const sync = store.getState().sync;
+    const next = last ?? sync.last;
+    if (sync.status === status && sync.last === next) return;
+    store.setState({ sync: { status, last: next } });
+  };
+
+  const changeDelay = (): number =>
+    failedPasses === 0 ? CHANGE_DELAY_MS : Math.min(CHANGE_DELAY_MS * 2 ** failedPasses, MAX_BACKOFF_MS);
+
+  function scheduleAccountSync(delay: number = CHANGE_DELAY_MS): void {
+    if (timer !== undefined) clearTimeout(timer);
+    timer = setTimeout(() => {
+      timer = undefined;
+      void runAccountSync();
+    }, delay);
+  }
+
+  async function loadMe(): Promise<void> {
+    const ticket = ++meCounter;
+    const generation = deps.libraryGeneration();
+    try {
+      const reply = await deps.api('/me');
+      if (ticket !== meCounter || generation !== deps.libraryGeneration()) return;
+      const user = readUser(reply.data);
+      if (user) {
+        await deps.switchOwner(user);
+        failedPasses = 0;
+        scheduleAccountSync(0);
+      } else if (store.getState().account !== null) {
+        await deps.switchOwner(null);
+      }
+    } catch {
+      // Nobody is told: the dialog offers a new sign-in, and a start without network stays a guest.
+    }
+  }
+
+  async function runAccountSync(): Promise<void> {
+    const start = store.getState();
+    if (start.account === null) return;
+    if (running) {
+      rerun = true;
+      return;
+    }
+    if (!deps.online()) {
+      // Only a real change is written; a trigger while offline must not save the library again.
+      if (start.sync.status !== 'offline') {
+        start.patch((now) => ({ sync: { status: 'offline', last: now.sync.last } }));
+      }
+      return;
+    }
+    const generation = deps.libraryGeneration();
+    const owner = start.account.id;
+    const unchanged = (): boolean => deps.libraryGeneration() === generation && accountId() === owner;
+    // Every reply is checked in the same turn as the change it leads to, so no answer meant for one
+    // account ever lands in another's library.
+    const check = (): void => {
+      if (!unchanged()) throw new AccountChanged();
+    };
+    running = true;
+    setStatus('syncing');
+    try {
+      for (const id of [...store.getState().deletedBooks]) {
+        const reply = await deps.api(bookPath(id), { method: 'DELETE' });
+        check();
+        if (reply.status === 401) throw new SyncFailure('auth');
+        if (reply.status === 200) {
+          store.getState().patch((now) => ({ deletedBooks: now.deletedBooks.filter((gone) => gone !== id) }));
+        }
+      }
+
+      const list = await deps.api('/books');
+      check();
+      if (list.status === 401) throw new SyncFailure('auth');
+      const stubs = remoteStubs(list.data, store.getState(), deps.now());
+      // An empty addition is no change: a new shelf array would start another pass by itself.
+      if (stubs.length > 0) store.getState().patch((now) => ({ books: [...now.books, ...stubs] }));
+
+      for (const book of store.getState().books.map((b) => b.id)) {
+        if (accountId() !== owner) throw new AccountChanged();
+        await deps.syncBook(book);
+      }
+
+      check();
+      failedPasses = 0;
+      setStatus('idle', deps.now());
+    } catch (error) {
+      // A failure of an old account's request says nothing about the library shown now.
+      if (error instanceof AccountChanged || !unchanged()) {
+        // The owner switch set the status.
+      } else if (error instanceof SyncFailure && error.word === 'auth') {
+        failedPasses = 0;
+        await deps.switchOwner(null).catch(() => undefined);
+      } else {
+        failedPasses += 1;
+        setStatus(deps.online() ? 'error' : 'offline');
+      }
+    } finally {
+      running = false;
+      if (rerun) {
+        rerun = false;
+        scheduleAccountSync(RERUN_DELAY_MS);
+      }
+    }
+  }
+
+  function startAccountSync(win: Window = window, doc: Document = document): void {
+    if (started) return;
+    started = true;
+    void loadMe();
+    const signedIn = (): boolean => store.getState().account !== null;
+    const soon = (): void => {
+      if (signedIn()) scheduleAccountSync(TRIGGER_DELAY_MS);
+    };
+    let seenBooks = store.getState().books;
+    const visible = (): void => {
+      if (doc.visibilityState === 'visible') soon();
+    };
+    const interval = setInterval(soon, INTERVAL_MS);
+    undo.push(() => clearInterval(interval));
+    win.addEventListener('online', soon);
+    win.addEventListener('focus', soon);
+    doc.addEventListener('visibilitychange', visible);
+    undo.push(() => {
+      win.removeEventListener('online', soon);
+      win.removeEventListener('focus', soon);
+      doc.removeEventListener('visibilitychange', visible);
+    });
+    const unsubscribe = store.subscribe((state) => {
+      if (state.books === seenBooks) return;
+      seenBooks = state.books;
+      if (state.account !== null && accountSyncPending(state)) scheduleAccountSync(changeDelay());
+    });
+    undo.push(unsubscribe);
+  }
+
+  function stop(): void {
+    for (const step of undo.splice(0)) step();
+    if (timer !== undefined) clearTimeout(timer);
+    timer = undefined;
+  }
+
+  return { startAccountSync, loadMe, runAccountSync, scheduleAccountSync, stop };
+}
+
+const pageScheduler = createAccountScheduler();
+
+/** Asks the service who is signed in and starts the triggers; once per page, after the library loaded. */
+export const startAccountSync = (): void => pageScheduler.startAccountSync();
+/** Asks the service who is signed in and shows that account's library, or the guest's. Never fails. */
+export const loadMe = (): Promise<void> => pageScheduler.loadMe();
+/** One pass; a pass asked for while one runs follows it. */
+export const runAccountSync = (): Promise<void> => pageScheduler.runAccountSync();
+/** Arms the one timer; a later request replaces a pending one whatever the two delays. */
+export const scheduleAccountSync = (delay?: number): void => pageScheduler.scheduleAccountSync(delay);
