@@ -36,3 +36,41 @@ export function benchChapter(origin, targetWords = 30_000) {
   }
   return { text: out.join("\n\n"), words: count };
 }
+
+// Odd chapters that once made each keystroke slow: a long quote, a deeply
+// nested quote, one enormous line, and plain lines of the same count as the
+// long quote for comparison. Each names where the caret goes: the middle of
+// the text, inside a line.
+export function oddChapter(name) {
+  const line = (i) =>
+    `${words[i % words.length]} ${words[(i * 7) % words.length]} ${words[(i * 3) % words.length]} and more words here`;
+  const lines = (count, prefix) =>
+    Array.from({ length: count }, (_, i) => prefix + line(i)).join("\n");
+  let text;
+  switch (name) {
+    case "quote":
+      text = lines(20_000, "> ");
+      break;
+    case "plain-lines":
+      text = lines(20_000, "");
+      break;
+    case "deep-quote":
+      text = lines(2_000, "> ".repeat(200));
+      break;
+    case "long-line": {
+      const parts = [];
+      for (let i = 0, size = 0; size < 1_000_000; i++) {
+        const piece =
+          i % 9 === 4 ? `**${line(i)}**` : i % 11 === 6 ? `*${line(i)}*` : line(i);
+        parts.push(piece);
+        size += piece.length + 1;
+      }
+      text = parts.join(" ");
+      break;
+    }
+    default:
+      throw new Error(`no such chapter: ${name}`);
+  }
+  const middle = text.length >> 1;
+  return { text, at: text.indexOf(" ", middle) + 1, words: text.split(/\s+/).length };
+}

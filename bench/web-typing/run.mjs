@@ -6,6 +6,7 @@
 //   node bench/web-typing/run.mjs --profile [keystrokes] [words] the app, profiled
 //   node bench/web-typing/run.mjs --book [keystrokes]            the app, 300-chapter book, sidebar and versions open
 //   --slow=4 with --app, --book or --profile: the processor slowed four times
+//   --case=quote|deep-quote|long-line|plain-lines: an odd chapter, the editor alone
 import { mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
@@ -13,7 +14,7 @@ import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { benchApp } from "./app.mjs";
-import { benchChapter } from "./chapter.mjs";
+import { benchChapter, oddChapter } from "./chapter.mjs";
 
 const webDir = fileURLToPath(new URL("../../web/", import.meta.url));
 const requireFromWeb = createRequire(join(webDir, "package.json"));
@@ -27,6 +28,8 @@ const profile = flags.includes("--profile");
 // --book: the app with a 300-chapter book, the sidebar pinned and the versions tab open.
 const bigBook = flags.includes("--book");
 const inApp = profile || bigBook || flags.includes("--app");
+// --case=quote|deep-quote|long-line|plain-lines: one of the odd chapters instead of the 30,000 words.
+const oddCase = flags.find((flag) => flag.startsWith("--case="))?.slice(7);
 const slowdown = Number(
   flags.find((flag) => flag.startsWith("--slow="))?.slice(7) ?? 1,
 );
@@ -100,10 +103,13 @@ async function main() {
     const page = await context.newPage();
     await page.goto(server.origin + "/");
     await page.waitForFunction(() => "qb" in window);
-    const chapter = benchChapter(server.origin, chapterWords);
+    const chapter = oddCase
+      ? oddChapter(oddCase)
+      : benchChapter(server.origin, chapterWords);
     // Start in the middle of the chapter, inside a paragraph, with media on screen.
     const picture = chapter.text.indexOf("\n\n![", chapter.text.length >> 1);
-    const at = picture > 40 ? picture - 40 : chapter.text.length >> 1;
+    const at =
+      chapter.at ?? (picture > 40 ? picture - 40 : chapter.text.length >> 1);
     await page.evaluate(
       ({ value, at }) =>
         window.qb.mount({
@@ -180,6 +186,7 @@ async function main() {
     }));
     const result = {
       words: chapter.words,
+      ...(oddCase ? { chapter: oddCase } : {}),
       characters: chapter.text.length,
       keystrokes: latencies.length,
       medianMs: Number(quantile(latencies, 0.5).toFixed(2)),

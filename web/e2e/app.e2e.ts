@@ -146,7 +146,10 @@ test('an editor module that fails to load reloads the page once, then the failur
     .click();
 
   // The reload reopens the stored book, whose editor fails again within the minute: no second reload.
-  await expect.poll(() => errors.length, { timeout: 20_000 }).toBeGreaterThan(0);
+  // The failure surfaces in the editor's place, with the chapter as plain text, not as a blank page.
+  await page.waitForSelector('.editor-fallback [role=alert]', { timeout: 20_000 });
+  expect(await page.locator('.editor-fallback textarea').inputValue()).toMatch(/^# /);
+  expect(errors).toEqual([]);
   expect(loads).toBe(1);
   expect(
     Number(await page.evaluate(() => sessionStorage.getItem('quillborne:reloaded-for-release'))),

@@ -4,9 +4,9 @@
 // new `docId` starts a fresh editing run.
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { syntaxHighlighting } from '@codemirror/language';
-import { Compartment, EditorSelection, EditorState } from '@codemirror/state';
+import { Compartment, EditorSelection, EditorState, type Transaction } from '@codemirror/state';
 import { EditorView, keymap, placeholder } from '@codemirror/view';
-import { useEffect, useLayoutEffect, useRef, type MouseEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
 import { toggleWrap } from './commands';
 import { livePreview } from './livePreview';
 import { contentAttributes, guideTagMarks, highlightStyle, markdownSupport } from './markdownSetup';
@@ -43,6 +43,23 @@ const editorKeys = keymap.of([
   ...historyKeymap,
 ]);
 
+/**
+ * The text a failed update would have produced, handed on as if the editor had taken it: the
+ * input (a paste, say) then reaches the store and is saved instead of silently vanishing while the
+ * status line still says "Saved".
+ */
+export function keepFailedInput(transactions: readonly Transaction[], onChange: (text: string) => void) {
+  const last = transactions[transactions.length - 1];
+  if (!last || !transactions.some((tr) => tr.docChanged)) return;
+  let text: string;
+  try {
+    text = last.newDoc.toString();
+  } catch {
+    return;
+  }
+  onChange(text);
+}
+
 export function Editor(props: EditorProps) {
   const hostRef = useRef<HTMLDivElement>(null);
   const viewRef = useRef<EditorView | null>(null);
@@ -55,6 +72,11 @@ export function Editor(props: EditorProps) {
   useLayoutEffect(() => {
     propsRef.current = props;
   });
+
+  // A failure inside the editor's own event handling never reaches React by itself; kept here, it
+  // is thrown on the next render so the surrounding error boundary can take over.
+  const [failure, setFailure] = useState<{ error: unknown } | null>(null);
+  if (failure) throw failure.error;
 
   const { docId, focus, typewriter, bookLang } = props;
 
@@ -94,7 +116,18 @@ export function Editor(props: EditorProps) {
         updateListener,
       ],
     });
-    const view = new EditorView({ state, parent: host });
+    const view = new EditorView({
+      state,
+      parent: host,
+      dispatchTransactions: (transactions, target) => {
+        try {
+          target.update(transactions);
+        } catch (error) {
+          keepFailedInput(transactions, (text) => propsRef.current.onChange(text));
+          setFailure({ error });
+        }
+      },
+    });
     viewRef.current = view;
     initial.onView(view);
     view.focus();

@@ -94,6 +94,8 @@ export function previewDecorations(view: EditorView): DecorationSet {
   };
 
   for (const { from, to } of view.visibleRanges) {
+    const firstVisible = doc.lineAt(from).number;
+    const lastVisible = doc.lineAt(to).number;
     for (let pos = from; pos <= to;) {
       const line = doc.lineAt(pos);
       if (line.length === 0 && !touched.has(line.number)) addLineClass(line.from, 'cm-blank');
@@ -111,8 +113,11 @@ export function previewDecorations(view: EditorView): DecorationSet {
         if (heading) {
           addLineClass(line.from, `cm-h${heading[1]}`);
         } else if (name === 'Blockquote') {
-          const last = doc.lineAt(node.to).number;
-          for (let n = line.number; n <= last; n++) addLineClass(doc.line(n).from, 'cm-quote');
+          // Only the quote's lines inside this visible range: a quote of twenty thousand lines
+          // would otherwise be walked line by line after every keystroke.
+          const first = Math.max(line.number, firstVisible);
+          const last = Math.min(doc.lineAt(node.to).number, lastVisible);
+          for (let n = first; n <= last; n++) addLineClass(doc.line(n).from, 'cm-quote');
         } else if (name === 'ListMark') {
           if (isTouched) return;
           if (taskLine.test(line.text)) hideRange(node.from, Math.min(node.to + 1, line.to));

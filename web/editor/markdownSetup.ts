@@ -23,25 +23,29 @@ import { tags } from '@lezer/highlight';
 import { Autolink, Strikethrough, Table, TaskList, parser } from '@lezer/markdown';
 import { htmlLangTag, isRtlBookLanguage } from '../i18n';
 import { continueList } from './listContinuation';
+import { blockLimits, limitInlineParsing } from './parseLimits';
 
 const markdownData = defineLanguageFacet({ commentTokens: { block: { open: '<!--', close: '-->' } } });
 
 export const markdownLanguage = new Language(
   markdownData,
-  parser.configure([
-    Table,
-    TaskList,
-    Strikethrough,
-    Autolink,
-    {
-      props: [
-        languageDataProp.add({ Document: markdownData }),
-        // No indentation rule of its own: a plain Enter keeps the indentation of the line it
-        // breaks, where the tree's default would start every new line at column zero.
-        indentNodeProp.add({ Document: () => null }),
-      ],
-    },
-  ]),
+  limitInlineParsing(
+    parser.configure([
+      Table,
+      TaskList,
+      Strikethrough,
+      Autolink,
+      blockLimits,
+      {
+        props: [
+          languageDataProp.add({ Document: markdownData }),
+          // No indentation rule of its own: a plain Enter keeps the indentation of the line it
+          // breaks, where the tree's default would start every new line at column zero.
+          indentNodeProp.add({ Document: () => null }),
+        ],
+      },
+    ]),
+  ),
   [],
   'markdown',
 );

@@ -13,11 +13,15 @@ const isBlank = (text: string) => text.trim() === '';
 export function focusDecorations(view: EditorView): DecorationSet {
   const { doc } = view.state;
   const cursor = doc.lineAt(view.state.selection.main.head).number;
-  // Walk outwards from the cursor line: a paragraph ends where a blank line begins.
+  const ranges = view.visibleRanges;
+  // Walk outwards from the cursor line: a paragraph ends where a blank line begins. Lines beyond the
+  // visible ones get no class, so the walk stops there too (a paragraph may be thousands of lines).
+  const top = ranges.length > 0 ? doc.lineAt(ranges[0].from).number : cursor;
+  const bottom = ranges.length > 0 ? doc.lineAt(ranges[ranges.length - 1].to).number : cursor;
   let first = cursor;
-  while (first > 1 && !isBlank(doc.line(first - 1).text)) first--;
+  while (first > Math.max(1, top) && !isBlank(doc.line(first - 1).text)) first--;
   let last = cursor;
-  while (last < doc.lines && !isBlank(doc.line(last + 1).text)) last++;
+  while (last < Math.min(doc.lines, bottom) && !isBlank(doc.line(last + 1).text)) last++;
 
   const lines: Range<Decoration>[] = [];
   for (const { from, to } of view.visibleRanges) {

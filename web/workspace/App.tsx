@@ -1,10 +1,12 @@
-import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useReducer, useRef, useState, type ReactNode } from 'react';
 import { loadLanguagePack } from '../i18n';
 import { activeBook, useLibrary } from '../store';
 import { startAccountSync } from '../sync/account';
 import { startDriveSync } from '../sync/drive';
+import { ErrorBoundary } from './ErrorBoundary';
 import { LibraryPage } from './LibraryPage';
 import { readFlag, SIDEBAR_KEY, TOOLS_KEY, writeFlag } from './persistentFlag';
+import { ScreenError } from './ScreenError';
 import { useRootAttributes } from './useRootAttributes';
 import { useWindowKeys } from './useWindowKeys';
 import { WritingView, type PanelTab, type WritingViewProps } from './WritingView';
@@ -20,6 +22,7 @@ export function App() {
     const book = activeBook(state);
     return book !== undefined && openChapter(book) !== undefined;
   });
+  const activeBookId = useLibrary((state) => state.activeBookId);
   const lang = settings.lang;
   // A message pack that arrives changes what `message` returns without changing anything the frame
   // selects from the store: draw the frame again once the pack of the current language is there.
@@ -74,9 +77,16 @@ export function App() {
   });
 
   if (!ready) return <div className="loading">…</div>;
+  // Each screen fails on its own: the fallback keeps the way to the library open.
+  const screen = (key: string, content: ReactNode) => (
+    <ErrorBoundary resetKey={key} fallback={(retry) => <ScreenError lang={lang} retry={retry} />}>
+      {content}
+    </ErrorBoundary>
+  );
   // A book whose open chapter is gone shows the shelf rather than a writing view with nothing in it.
-  if (!showsBook) return <LibraryPage lang={lang} />;
-  return (
+  if (!showsBook) return screen('library', <LibraryPage lang={lang} />);
+  return screen(
+    `writing:${activeBookId ?? ''}`,
     <OpenBookView
       lang={lang}
       pinned={pinned}
@@ -86,7 +96,7 @@ export function App() {
       panel={panel}
       setPanel={setPanel}
       appliedMarks={appliedMarks}
-    />
+    />,
   );
 }
 

@@ -7,11 +7,16 @@ interface IconButtonProps {
   /** Set for buttons that switch something on and off. */
   pressed?: boolean;
   onClick?: () => void;
+  /**
+   * A mouse press leaves the keyboard focus where it was (the editor, for the writing view's
+   * toggles), as the formatting buttons do; otherwise the next keystroke would go to the button.
+   */
+  keepFocus?: boolean;
   children: ReactNode;
 }
 
 /** The frame's square icon button. */
-export function IconButton({ label, title, pressed, onClick, children }: IconButtonProps) {
+export function IconButton({ label, title, pressed, onClick, keepFocus, children }: IconButtonProps) {
   return (
     <button
       type="button"
@@ -19,6 +24,7 @@ export function IconButton({ label, title, pressed, onClick, children }: IconBut
       title={title ?? label}
       aria-label={label}
       aria-pressed={pressed}
+      onMouseDown={keepFocus ? (event) => event.preventDefault() : undefined}
       onClick={onClick}
     >
       {children}

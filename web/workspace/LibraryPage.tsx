@@ -9,6 +9,8 @@ import { LibraryHeader } from './LibraryHeader';
 import { libraryText } from './libraryTexts';
 import { SampleShelf } from './SampleShelf';
 import { TemplatePicker } from './TemplatePicker';
+import { frameText } from './frameTexts';
+import { Toast, useToast } from './Toast';
 
 /** The bookshelf shown while no book is open. */
 export function LibraryPage({ lang }: { lang: string }) {
@@ -17,6 +19,7 @@ export function LibraryPage({ lang }: { lang: string }) {
   const [picking, setPicking] = useState(false);
   const [importFailed, setImportFailed] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);
+  const [toastText, toast] = useToast();
   const t = libraryText(lang);
   const live = books.filter((book) => !isTrashed(book));
 
@@ -46,7 +49,7 @@ export function LibraryPage({ lang }: { lang: string }) {
         lang={lang}
         onNewBook={() => setPicking(true)}
         onImport={() => fileInput.current?.click()}
-        onAccount={() => undefined}
+        onAccount={() => toast(frameText(lang).accountSoon, 4000)}
       />
       {live.length === 0 ? (
         <section className="library-empty">
@@ -65,6 +68,7 @@ export function LibraryPage({ lang }: { lang: string }) {
       )}
       <SampleShelf lang={lang} hasBooks={live.length > 0} />
       <BookTrash lang={lang} />
+      <Toast text={toastText} />
     </div>
   );
 }

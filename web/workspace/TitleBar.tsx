@@ -35,7 +35,7 @@ export function TitleBar(props: TitleBarProps) {
         onClick={props.onLibrary}
       >
         <ChevronLeft className="title-back" />
-        {book.title || untitled}
+        <span className="title-book">{book.title || untitled}</span>
         <span className="title-chapter"> · {displayTitle(chapter, untitled)}</span>
       </button>
       <span className="spacer" {...dragRegionProps} />
@@ -56,6 +56,7 @@ export function TitleBar(props: TitleBarProps) {
       <IconButton
         label={message(lang, 'formatting')}
         pressed={props.toolsShown}
+        keepFocus
         onClick={props.onToggleTools}
       >
         <Type />

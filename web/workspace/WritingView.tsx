@@ -26,6 +26,9 @@ import { TitleBar } from './TitleBar';
 import { useDictation } from './useDictation';
 import { useFullScreen } from './useFullScreen';
 import { bookWords, editorDocId, isPeekZone, isWideWindow } from './writingModel';
+import { ErrorBoundary } from './ErrorBoundary';
+import { frameText } from './frameTexts';
+import { PlainChapter } from './PlainChapter';
 
 const dictationApi = { canDictate, startDictation, insertDictation };
 
@@ -142,6 +145,7 @@ export function WritingView(props: WritingViewProps) {
   };
 
   const showSidebar = (pinned || peek) && !fullScreen;
+  const bookLang = resolveBookLanguage(book, lang);
   const focusLabel = message(lang, 'focus');
   return (
     <div className={fullScreen ? 'app zen' : 'app'}>
@@ -155,8 +159,8 @@ export function WritingView(props: WritingViewProps) {
         accountIcon={<AccountIcon {...writingAccountIcon(sync.status, account !== null, drive)} />}
         onLibrary={() => openBook(null)}
         onToggleSidebar={() => props.setPinned(!pinned)}
-        // The account dialog arrives with the account sign-in; until then the button only shows state.
-        onAccount={() => undefined}
+        // Until the account dialog exists, the button says so rather than ignoring the press.
+        onAccount={() => toast(frameText(lang).accountSoon, 4000)}
         onFullScreen={toggleFullScreen}
         onToggleTools={() => props.setToolsShown(!toolsShown)}
         onTogglePanel={() => props.setPanel(panel ? null : 'publish')}
@@ -172,6 +176,7 @@ export function WritingView(props: WritingViewProps) {
               <IconButton
                 label={focusLabel}
                 pressed={settings.focus}
+                keepFocus
                 onClick={() => setSettings({ focus: !settings.focus })}
               >
                 <Eye />
@@ -179,6 +184,7 @@ export function WritingView(props: WritingViewProps) {
               <IconButton
                 label={message(lang, 'typewriter')}
                 pressed={settings.typewriter}
+                keepFocus
                 onClick={() => setSettings({ typewriter: !settings.typewriter })}
               >
                 <Keyboard />
@@ -196,18 +202,30 @@ export function WritingView(props: WritingViewProps) {
           </div>
         )}
         <main onContextMenu={onContextMenu} onClick={() => setMenu(null)}>
-          <LazyEditor
-            docId={docId}
-            at={at}
-            value={chapter.body}
-            focus={settings.focus || fullScreen}
-            typewriter={settings.typewriter || fullScreen}
-            hint={message(lang, 'startWriting')}
-            bookLang={resolveBookLanguage(book, lang)}
-            onChange={(text) => setBody(chapter.id, text)}
-            onSelect={setBubble}
-            onView={onView}
-          />
+          <ErrorBoundary
+            resetKey={docId}
+            fallback={() => (
+              <PlainChapter
+                chapter={chapter}
+                lang={lang}
+                bookLang={bookLang}
+                onLibrary={() => openBook(null)}
+              />
+            )}
+          >
+            <LazyEditor
+              docId={docId}
+              at={at}
+              value={chapter.body}
+              focus={settings.focus || fullScreen}
+              typewriter={settings.typewriter || fullScreen}
+              hint={message(lang, 'startWriting')}
+              bookLang={bookLang}
+              onChange={(text) => setBody(chapter.id, text)}
+              onSelect={setBubble}
+              onView={onView}
+            />
+          </ErrorBoundary>
           {fullScreen && (
             <button
               type="button"

@@ -1,0 +1,114 @@
+// Limits on what the Markdown parser takes on, so that hostile or odd chapter
+// text neither takes the editor down nor slows every keystroke.
+//
+// Depth: the parser and the highlighter walk the syntax tree recursively, so a
+// line such as ten thousand "*", a letter and ten thousand "*" (or thousands
+// of "> " or "- ") nests deep enough to overflow the engine's stack, and the
+// editor then fails on every start. Nesting beyond what any real book uses is
+// not parsed: such a stretch stays plain text, which bounds the tree's depth.
+//
+// Size: a paragraph is parsed again as a whole after every change inside it,
+// so a paragraph of twenty thousand lines (a pasted text without blank lines,
+// a long quote) or a line of a megabyte cost a tenth of a second per key. Long
+// paragraphs are cut into pieces the parser can reuse, and inline marks are
+// not parsed in a single line longer than any prose line.
+import type { BlockContext, LeafBlock, Line, MarkdownConfig, MarkdownParser } from '@lezer/markdown';
+
+/** Block levels (quotes, lists and their items) parsed at most; deeper lines stay plain text. */
+export const MAX_BLOCK_DEPTH = 100;
+/** Emphasis and bracket levels parsed at most in one paragraph; deeper ones leave it plain text. */
+export const MAX_INLINE_NESTING = 100;
+/** Characters after which a paragraph ends at the next line break and a new one begins. */
+export const PARAGRAPH_PIECE = 20_000;
+/** Inline text longer than this (only possible as one enormous line) stays plain text. */
+export const MAX_INLINE_TEXT = 50_000;
+
+const isSpace = (ch: string | undefined) => ch === undefined || /\s/.test(ch);
+
+/**
+ * An upper bound on how deep emphasis, strikethrough and links nest in `text`: the number of
+ * opening delimiters still waiting for a closer, per kind (a closer only ever closes its own kind).
+ */
+export function inlineNesting(text: string): number {
+  const open = { '*': 0, _: 0, '~': 0, '[': 0 };
+  let waiting = 0;
+  let deepest = 0;
+  for (let i = 0; i < text.length;) {
+    const ch = text[i];
+    if (ch === '\\') {
+      i += 2;
+      continue;
+    }
+    if (ch === '[' || ch === ']') {
+      if (ch === '[') open['[']++;
+      else if (open['['] > 0) open['[']--;
+      else {
+        i++;
+        continue;
+      }
+      waiting += ch === '[' ? 1 : -1;
+      deepest = Math.max(deepest, waiting);
+      i++;
+      continue;
+    }
+    if (ch !== '*' && ch !== '_' && ch !== '~') {
+      i++;
+      continue;
+    }
+    let end = i;
+    while (text[end] === ch) end++;
+    const run = end - i;
+    // Flanking in its loosest form: white space on one side rules out that side only.
+    if (!isSpace(text[i - 1])) {
+      const closed = Math.min(open[ch], run);
+      open[ch] -= closed;
+      waiting -= closed;
+    }
+    if (!isSpace(text[end])) {
+      open[ch] += run;
+      waiting += run;
+      deepest = Math.max(deepest, waiting);
+    }
+    i = end;
+  }
+  return deepest;
+}
+
+/** The rest of the line as a paragraph whose content is not parsed, once blocks nest too deep. */
+function tooDeep(cx: BlockContext, line: Line): boolean {
+  if (cx.depth < MAX_BLOCK_DEPTH || line.pos >= line.text.length) return false;
+  const from = cx.lineStart + line.pos;
+  cx.addElement(cx.elt('Paragraph', from, cx.lineStart + line.text.length));
+  cx.nextLine();
+  return true;
+}
+
+/**
+ * Ends a long paragraph at a line break, so that an edit reparses one piece of it, not all. The
+ * pieces end where a line crosses a multiple of `PARAGRAPH_PIECE` in the text: an edit then moves
+ * at most the one boundary next to it, and the parser can reuse every piece after it. A boundary
+ * counted from the paragraph's start would move with every keystroke and drag all later ones along.
+ */
+function longParagraph(cx: BlockContext, _line: Line, leaf: LeafBlock): boolean {
+  if (leaf.content.length < PARAGRAPH_PIECE / 2) return false;
+  const previousStart = cx.prevLineEnd() - (leaf.content.length - leaf.content.lastIndexOf('\n') - 1);
+  return Math.floor(previousStart / PARAGRAPH_PIECE) !== Math.floor(cx.lineStart / PARAGRAPH_PIECE);
+}
+
+/** The block-level limits: the depth guard runs before every other block parser. */
+export const blockLimits: MarkdownConfig = {
+  parseBlock: [{ name: 'ParseLimits', parse: tooDeep, endLeaf: longParagraph, before: 'IndentedCode' }],
+};
+
+/**
+ * Makes `parser` leave inline text plain when it is too long or nests too deep. Every inline
+ * parse (paragraphs, headings, table cells) goes through `parseInline`, so one wrapper covers all.
+ */
+export function limitInlineParsing(parser: MarkdownParser): MarkdownParser {
+  const parseInline = parser.parseInline.bind(parser);
+  parser.parseInline = (text, offset) =>
+    text.length > MAX_INLINE_TEXT || inlineNesting(text) > MAX_INLINE_NESTING
+      ? []
+      : parseInline(text, offset);
+  return parser;
+}
