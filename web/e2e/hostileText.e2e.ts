@@ -64,6 +64,8 @@ test.each([
   await page.keyboard.press('Enter');
   await page.keyboard.type('end');
   await expect.poll(() => page.textContent('.status'), { timeout: 20_000 }).toMatch(/Saved$/);
+  // Back at the top, where the line before the pasted one is on screen whatever the long line's height.
+  await page.keyboard.press('Control+Home');
   await expect.poll(() => boldDrawn(page)).toBe(true);
 
   // A restart opens the same chapter, with the pasted line in it, and the library is one key away.
