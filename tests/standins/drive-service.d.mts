@@ -15,6 +15,9 @@ export interface StandInRequest {
   method: string;
   path: string;
   query: Record<string, string>;
+  /** Bytes of the request's body and of the answer's body. */
+  requestBytes: number;
+  responseBytes: number;
 }
 
 export interface NewStandInFile {

@@ -31,6 +31,7 @@
 // - The fields parameter picks the members of the answer (id, name, version, mimeType, size,
 //   appProperties, parents, trashed; files(...) and nextPageToken in a listing).
 // - CORS as Google answers it: any origin, the Location header exposed, preflights answered.
+// - A log of every request (method, path, query, and the bytes of its body and of its answer).
 // - Switches: failNext (a status such as 401, 429, 500 or 503 for the next matching requests),
 //   setLatency (a delay before every answer), expireTokens, setPageSize.
 // - Google's browser token client: GET /gsi/client is a small script that defines
@@ -535,13 +536,17 @@ export async function startDriveService(options = {}) {
     }
     const url = new URL(request.url ?? '/', 'http://127.0.0.1');
     let reply;
+    let logged;
     try {
       const body = await readBody(request);
-      requests.push({
+      logged = {
         method: request.method,
         path: url.pathname,
         query: Object.fromEntries(url.searchParams),
-      });
+        requestBytes: body.length,
+        responseBytes: 0,
+      };
+      requests.push(logged);
       if (latency > 0) await new Promise((resolve) => setTimeout(resolve, latency));
       const status = injected(request.method, url.pathname);
       if (status !== undefined) throw new Refusal(status, 'Injected failure.');
@@ -552,13 +557,16 @@ export async function startDriveService(options = {}) {
     }
     const headers = { ...cors, ...(reply.headers ?? {}) };
     if (reply.json !== undefined) {
+      const text = JSON.stringify(reply.json);
+      if (logged) logged.responseBytes = Buffer.byteLength(text);
       response.writeHead(reply.status ?? 200, {
         ...headers,
         'content-type': 'application/json; charset=UTF-8',
       });
-      response.end(JSON.stringify(reply.json));
+      response.end(text);
     } else {
       if (reply.type) headers['content-type'] = reply.type;
+      if (logged) logged.responseBytes = Buffer.byteLength(reply.body ?? '');
       response.writeHead(reply.status ?? 200, headers);
       response.end(reply.body);
     }
