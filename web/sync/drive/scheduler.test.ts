@@ -2,6 +2,8 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultLibrary, libraryStore, type Book } from '../../store';
+import { bodyHash } from './changeHash';
+import { bookMetaHash } from './metaDocument';
 
 // The pass and the token are stood in for: these tests are about when passes run and what status
 // they leave, over fake timers. The pass itself is tested against the stand-in Drive.
@@ -290,11 +292,54 @@ describe('connection', () => {
 });
 
 describe('driveSyncPending', () => {
-  it('is true while anything would go to Drive', () => {
+  /** A book that Drive holds exactly as it is. */
+  function synced(): Book {
+    const items = book.items.map((item) => ({
+      ...item,
+      drive: { fileId: 'f-' + item.id, version: '1', hash: bodyHash(item) },
+    }));
+    const linked: Book = { ...book, items };
+    return { ...linked, drive: { folderId: 'folder', metaFileId: 'meta', metaHash: bookMetaHash(linked) } };
+  }
+  const cover = { id: 'm', name: 'kapak.png', type: 'image/png', size: 1 };
+  // The part travels in the metadata document, so the link's hash is taken again with it.
+  const withItems = (b: Book, items: Book['items']): Book => {
+    const next = { ...b, items };
+    return { ...next, drive: { ...next.drive!, metaHash: bookMetaHash(next) } };
+  };
+
+  it.each([
+    ['nothing', (b: Book) => b, false],
+    ['a book without link', (b: Book) => ({ ...b, drive: undefined }), true],
+    ['changed details', (b: Book) => ({ ...b, author: 'Someone' }), true],
+    ['a chapter without link', (b: Book) => ({ ...b, items: [{ ...b.items[0], drive: undefined }] }), true],
+    ['a changed chapter', (b: Book) => ({ ...b, items: [{ ...b.items[0], body: '# Changed' }] }), true],
+    [
+      'a part, which has no file',
+      (b: Book) =>
+        withItems(b, [...b.items, { id: 'p', kind: 'part', title: 'P', body: '', updated: 0, versions: [] }]),
+      false,
+    ],
+    [
+      'a cover to send',
+      (b: Book) => ({ ...b, cover: { ...cover, up: true, drive: { fileId: 'c', version: '1' } } }),
+      true,
+    ],
+    ['a cover never sent', (b: Book) => ({ ...b, cover }), true],
+    [
+      'a cover in Drive',
+      (b: Book) => ({ ...b, cover: { ...cover, drive: { fileId: 'c', version: '1' } } }),
+      false,
+    ],
+  ])('with %s: %s', (_name, change, pending) => {
+    libraryStore.setState({ books: [change(synced())], driveTrash: [] });
+    expect(sync.driveSyncPending()).toBe(pending);
+  });
+
+  it('is true while the trash queue holds anything', () => {
+    libraryStore.setState({ books: [], driveTrash: ['x'] });
     expect(sync.driveSyncPending()).toBe(true);
-    libraryStore.setState({ books: [] });
+    libraryStore.setState({ driveTrash: [] });
     expect(sync.driveSyncPending()).toBe(false);
-    libraryStore.setState({ driveTrash: ['x'] });
-    expect(sync.driveSyncPending()).toBe(true);
   });
 });
