@@ -1,14 +1,20 @@
-// Whole-library save benchmark: one save of a library of 300 chapters and
-// about 200,000 words (the snapshot plus the IndexedDB write) in headless
-// chromium. Prints the median of the timed rounds and writes it to
-// bench/results/web-save.json.
+// Library save benchmark: one book of 300 chapters of 700 words with 0, 10
+// and 40 versions per chapter, in headless chromium. For each it times saves
+// of one changed chapter (to their commit) with the longest task of the page
+// meanwhile, then types into a box whose input goes to the store while the
+// store's own save timer writes, and takes keystroke-to-frame times. Prints a
+// table and writes bench/results/web-save.json.
 //
-//   node bench/web-save/run.mjs [rounds]
+//   node bench/web-save/run.mjs [rounds=15] [--keys=150] [--versions=0,10,40]
+//                               [--web=<folder holding store/>]
+//
+// --web builds the page against another copy of the front end's store (for
+// instance an older commit unpacked with `git archive`), to compare figures.
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
-import { extname, join } from "node:path";
+import { extname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
@@ -16,15 +22,33 @@ const webRequire = createRequire(join(here, "../../web/package.json"));
 const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
 const { chromium } = webRequire("playwright-core");
 
-const rounds = Number(process.argv[2] ?? 15);
+const option = (name, fallback) =>
+  process.argv.find((arg) => arg.startsWith(`--${name}=`))?.split("=")[1] ??
+  fallback;
+const rounds = Number(
+  process.argv.slice(2).find((arg) => !arg.startsWith("--")) ?? 15,
+);
+const keys = Number(option("keys", 150));
+const versionCounts = option("versions", "0,10,40").split(",").map(Number);
+const web = option("web", null);
+
 const outDir = await mkdtemp(join(tmpdir(), "qb-save-bench-"));
 await build({
   configFile: false,
   root: here,
   logLevel: "error",
+  resolve: web
+    ? {
+        alias: [
+          {
+            find: /^\.\.\/\.\.\/web\/store$/,
+            replacement: resolve(web, "store/index.ts"),
+          },
+        ],
+      }
+    : {},
   build: { outDir, emptyOutDir: true, modulePreload: { polyfill: false } },
 });
-
 const types = {
   ".html": "text/html",
   ".js": "text/javascript",
@@ -59,33 +83,61 @@ const browser = await chromium.launch({
     "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
   ],
 });
+
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
+};
+const round1 = (value) => Number(value.toFixed(1));
+
+const results = [];
 try {
-  const page = await browser.newPage();
-  await page.goto(origin + "/");
-  await page.waitForFunction(() => "runSaveBenchmark" in window);
-  const { words, bytes, times } = await page.evaluate(
-    (n) => window.runSaveBenchmark(n),
-    rounds,
-  );
-  const sorted = [...times].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  const result = {
-    chapters: 300,
-    words,
-    textBytes: bytes,
-    rounds,
-    medianMs: Number(median.toFixed(1)),
-    minMs: Number(sorted[0].toFixed(1)),
-    maxMs: Number(sorted.at(-1).toFixed(1)),
-  };
-  console.log(
-    `whole-library save: ${result.words} words in 300 chapters, median ${result.medianMs} ms over ${rounds} rounds (min ${result.minMs}, max ${result.maxMs})`,
-  );
-  const results = join(here, "../results");
-  await mkdir(results, { recursive: true });
+  for (const versions of versionCounts) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(origin + "/");
+    await page.waitForFunction(() => "runSaveBenchmark" in window);
+    const saves = await page.evaluate(
+      ([v, n]) => window.runSaveBenchmark(v, n),
+      [versions, rounds],
+    );
+    await page.close();
+
+    const typing = await context.newPage();
+    await typing.goto(origin + "/");
+    await typing.waitForFunction(() => "startTypingBenchmark" in window);
+    await typing.evaluate((v) => window.startTypingBenchmark(v), versions);
+    for (let key = 0; key < keys; key += 1) {
+      await typing.keyboard.press(key % 12 === 11 ? "Space" : "KeyA");
+      await typing.waitForTimeout(30);
+    }
+    await typing.waitForTimeout(700);
+    const typed = await typing.evaluate(() => window.stopTypingBenchmark());
+    await context.close();
+
+    const result = {
+      versions,
+      chapters: 300,
+      storedChars: saves.chars,
+      saveMedianMs: round1(percentile(saves.saveMs, 0.5)),
+      saveLongestTaskMs: round1(Math.max(...saves.taskMs)),
+      saveLongestTaskMedianMs: round1(percentile(saves.taskMs, 0.5)),
+      keyToFrameMedianMs: round1(percentile(typed.keyMs, 0.5)),
+      keyToFrameP95Ms: round1(percentile(typed.keyMs, 0.95)),
+      keyToFrameWorstMs: round1(Math.max(...typed.keyMs)),
+    };
+    results.push(result);
+    console.log(
+      `${versions} versions (${(saves.chars / 1e6).toFixed(1)} M chars): save median ${result.saveMedianMs} ms, ` +
+        `longest task during a save ${result.saveLongestTaskMs} ms (median ${result.saveLongestTaskMedianMs}); ` +
+        `typing while saving: key to frame median ${result.keyToFrameMedianMs} ms, p95 ${result.keyToFrameP95Ms} ms, worst ${result.keyToFrameWorstMs} ms`,
+    );
+  }
+  const out = join(here, "../results");
+  await mkdir(out, { recursive: true });
   await writeFile(
-    join(results, "web-save.json"),
-    JSON.stringify(result, null, 2) + "\n",
+    join(out, "web-save.json"),
+    JSON.stringify({ rounds, keys, results }, null, 2) + "\n",
   );
 } finally {
   await browser.close();

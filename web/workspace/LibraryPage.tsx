@@ -8,6 +8,7 @@ import { dragRegionProps } from './dragRegion';
 import { LibraryHeader } from './LibraryHeader';
 import { libraryText } from './libraryTexts';
 import { SampleShelf } from './SampleShelf';
+import { StorageNotice } from './StorageNotice';
 import { TemplatePicker } from './TemplatePicker';
 import { frameText } from './frameTexts';
 import { Toast, useToast } from './Toast';
@@ -44,6 +45,7 @@ export function LibraryPage({ lang }: { lang: string }) {
           importBook(file).catch(() => setImportFailed(true));
         }}
       />
+      <StorageNotice lang={lang} />
       {importFailed && <p role="alert">{importText(lang).failed}</p>}
       <LibraryHeader
         lang={lang}

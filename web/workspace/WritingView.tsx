@@ -22,6 +22,7 @@ import { IconButton } from './IconButton';
 import { LazyEditor } from './LazyEditor';
 import { SidePanel, type PanelTab } from './SidePanel';
 import { StatusLine } from './StatusLine';
+import { StorageNotice } from './StorageNotice';
 import { TitleBar } from './TitleBar';
 import { useDictation } from './useDictation';
 import { useFullScreen } from './useFullScreen';
@@ -194,6 +195,8 @@ export function WritingView(props: WritingViewProps) {
         />
       )}
       {bubble && !toolsShown && <BubbleToolbar lang={lang} at={bubble} onCmd={runCommand} />}
+      {/* The status line already reports a failed save here. */}
+      <StorageNotice lang={lang} saveErrors={false} />
       <ConflictBanner lang={lang} />
       <div className="body">
         {showSidebar && (

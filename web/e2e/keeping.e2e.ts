@@ -1,0 +1,168 @@
+// A writer's text survives what a browser does to pages: a second tab that saves its older copy,
+// and a reload, a navigation or a closed tab right after the last keystroke.
+import { describe, expect, test } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
+import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+
+const session = startDistSession();
+
+/** Opens the app; it shows the library page, or the book that was open when the library was saved. */
+async function openApp(context: BrowserContext): Promise<{ page: Page; errors: string[] }> {
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  // Leaving with a write pending asks first; the writer here always leaves.
+  page.on('dialog', (dialog) => void dialog.accept());
+  await page.goto(session.server.origin + '/');
+  await page.waitForSelector('.workspace-library, .cm-content');
+  return { page, errors };
+}
+
+async function newBlankBook(page: Page): Promise<void> {
+  await page.getByRole('button', { name: 'New book' }).click();
+  await page
+    .getByRole('dialog')
+    .getByRole('button', { name: /^Blank book/ })
+    .click();
+  await page.waitForSelector('.cm-content');
+}
+
+async function typeAtEnd(page: Page, text: string): Promise<void> {
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(text);
+}
+
+const editorText = (page: Page) => page.$eval('.cm-content', (node) => (node as HTMLElement).innerText);
+
+/** Opens the only book on the shelf in a fresh page of the context and gives its chapter's text. */
+async function textInNewPage(context: BrowserContext): Promise<string> {
+  const { page } = await openApp(context);
+  if (await page.locator('.workspace-library').count()) await page.locator('.book-continue').first().click();
+  await page.waitForSelector('.cm-content');
+  const text = await editorText(page);
+  await page.close();
+  return text;
+}
+
+test('an idle second tab catches up with the first one and never puts back its older copy', async () => {
+  const context = await newIsolatedContext(session.browser);
+  const { page: first, errors } = await openApp(context);
+  await newBlankBook(first);
+  await expect.poll(() => first.textContent('.status')).toMatch(/Saved$/);
+
+  // The second tab reads the library now and then sits idle while the first one writes.
+  const { page: second } = await openApp(context);
+  await second.waitForSelector('.cm-content');
+  await typeAtEnd(first, ' Written in the first tab.');
+  await expect.poll(() => first.textContent('.status')).toMatch(/Saved$/);
+  await expect.poll(() => editorText(second)).toContain('Written in the first tab.');
+
+  // A change of its own (back to the shelf) is saved without taking the text back.
+  await second.keyboard.press('Control+Shift+L');
+  await second.waitForSelector('.workspace-library');
+  await second.waitForTimeout(800);
+  await first.close();
+  await second.close();
+  expect(await textInNewPage(context)).toContain('Written in the first tab.');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('two tabs that change the same chapter keep both texts and say so', async () => {
+  const context = await newIsolatedContext(session.browser);
+  const { page: first } = await openApp(context);
+  await newBlankBook(first);
+  await expect.poll(() => first.textContent('.status')).toMatch(/Saved$/);
+  const { page: second } = await openApp(context);
+  await second.waitForSelector('.cm-content');
+
+  // Both type within one save window: each page's write finds the other's.
+  await typeAtEnd(first, ' First tab.');
+  await typeAtEnd(second, ' Second tab.');
+  await expect.poll(() => first.textContent('.status')).toMatch(/Saved$/);
+  await expect.poll(() => second.textContent('.status')).toMatch(/Saved$/);
+
+  const notices = [first, second].map((page) =>
+    page.getByRole('alert').filter({ hasText: 'another window' }),
+  );
+  await expect.poll(async () => (await notices[0].count()) + (await notices[1].count())).toBeGreaterThan(0);
+  const stored = await first.evaluate(
+    () =>
+      new Promise<string[]>((resolve) => {
+        const open = indexedDB.open('keyval-store');
+        open.onsuccess = () => {
+          const all = open.result
+            .transaction('keyval')
+            .objectStore('keyval')
+            .getAll(
+              IDBKeyRange.bound(
+                'quillborne:library:v2/guest/book/',
+                'quillborne:library:v2/guest/book/\uffff',
+              ),
+            );
+          all.onsuccess = () =>
+            resolve(
+              (all.result as { items: { body: string }[] }[]).flatMap((book) =>
+                book.items.map((i) => i.body),
+              ),
+            );
+        };
+      }),
+  );
+  expect(stored.some((body) => body.includes('First tab.'))).toBe(true);
+  expect(stored.some((body) => body.includes('Second tab.'))).toBe(true);
+  await context.close();
+});
+
+describe('leaving right after the last keystroke loses nothing', () => {
+  test.each([
+    ['a reload', (page: Page) => page.reload()],
+    ['a navigation away', (page: Page) => page.goto('about:blank')],
+    ['closing the tab', (page: Page) => page.close({ runBeforeUnload: true })],
+  ])('%s', async (_how, leave) => {
+    const context = await newIsolatedContext(session.browser);
+    const { page, errors } = await openApp(context);
+    await newBlankBook(page);
+    await expect.poll(() => page.textContent('.status')).toMatch(/Saved$/);
+
+    const typed = ' The lamps burned on, 0123456789 — every key of this line counts.';
+    await typeAtEnd(page, typed);
+    // No wait at all: the save timer has not fired yet.
+    await leave(page);
+    if (!page.isClosed()) await page.waitForLoadState();
+
+    expect(await textInNewPage(context)).toContain(typed.trim());
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
+test('a library that cannot be read at first is shown as such, read again, and not written over', async () => {
+  const context = await newIsolatedContext(session.browser);
+  const { page: writer } = await openApp(context);
+  await newBlankBook(writer);
+  await expect.poll(() => writer.textContent('.status')).toMatch(/Saved$/);
+  await writer.close();
+
+  // The next page's first two reads of the library's root fail, as a busy or broken database does.
+  await context.addInitScript(() => {
+    let failures = 2;
+    const get = IDBObjectStore.prototype.get;
+    IDBObjectStore.prototype.get = function (this: IDBObjectStore, key: IDBValidKey | IDBKeyRange) {
+      if (failures > 0 && key === 'quillborne:library:v2/guest') {
+        failures -= 1;
+        throw new DOMException('the database is busy', 'UnknownError');
+      }
+      return get.call(this, key);
+    };
+  });
+  const { page } = await openApp(context);
+  await expect(
+    page.getByRole('alert').filter({ hasText: 'could not be read' }).waitFor(),
+  ).resolves.toBeUndefined();
+  // Read again after a second, then two: the book that was open comes back, and the notice goes.
+  await page.waitForSelector('.cm-content', { timeout: 20_000 });
+  expect(await editorText(page)).toContain('Chapter one');
+  await expect.poll(() => page.getByRole('alert').count()).toBe(0);
+  await context.close();
+});
