@@ -13,7 +13,7 @@ import {
 } from 'lucide-react';
 import { memo, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { message } from '../i18n';
-import { displayTitle, hasScenes, isPlan, useLibrary, type Book, type BookItem } from '../store';
+import { displayTitle, hasScenes, isPlan, isTrashed, useLibrary, type Book, type BookItem } from '../store';
 import { BookDetailsDialog } from './BookDetailsDialog';
 import { chapterNumbers, conflictCopyCount, visibleNotes, visibleRows } from './contentsModel';
 import { ContentsRow, rowTextKeys, type RowActions } from './ContentsRow';
@@ -108,7 +108,7 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
   };
 
   const levels = hasScenes(book);
-  const plan = book.items.find((item) => isPlan(item) && !item.trashed);
+  const plan = book.items.find((item) => isPlan(item) && !isTrashed(item));
   const openPlan = () => {
     if (plan) store().setActive(plan.id);
     else store().addItem('plan');
@@ -262,7 +262,7 @@ function BookMenu({ lang, onClose, onNewBook }: { lang: string; onClose(): void;
   return (
     <div className="bookmenu" role="menu">
       {books
-        .filter((candidate) => candidate.trashed === undefined || candidate.trashed === null)
+        .filter((candidate) => !isTrashed(candidate))
         .map((candidate) => (
           <button
             key={candidate.id}

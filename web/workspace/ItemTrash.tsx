@@ -1,7 +1,7 @@
 import { RotateCcw, Trash, X } from 'lucide-react';
 import { useState } from 'react';
 import { message } from '../i18n';
-import { displayTitle, useLibrary, type Book } from '../store';
+import { displayTitle, isTrashed, useLibrary, type Book } from '../store';
 import { EmptyTrashButton } from './EmptyTrashButton';
 
 export interface ItemTrashProps {
@@ -18,7 +18,7 @@ export function ItemTrash({ book, lang }: ItemTrashProps) {
   const restoreItem = useLibrary((state) => state.restoreItem);
   const purgeItem = useLibrary((state) => state.purgeItem);
   const emptyItemTrash = useLibrary((state) => state.emptyItemTrash);
-  const trashed = book.items.filter((item) => item.trashed !== undefined && item.trashed !== null);
+  const trashed = book.items.filter(isTrashed);
   if (trashed.length === 0) return null;
   const untrash = message(lang, 'untrash');
   const forever = message(lang, 'deleteForever');
