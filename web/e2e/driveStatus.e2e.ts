@@ -1,0 +1,36 @@
+// The Drive connection as the built app boots with it: a library marked as connected waits for the
+// writer when no token can be had silently (here Google's script cannot load at all), and the
+// writing view's account icon shows the connection without any account signed in. The boot's silent
+// restore asks Google's script for a token, which shows in the page's requests.
+import { expect, test } from 'vitest';
+import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+
+const session = startDistSession();
+
+test.each([
+  ['connected', 'writer@example.com', 'lucide-cloud'],
+  ['not connected', null, 'lucide-cloud-off'],
+])('a guest library %s shows the matching account icon in the writing view', async (_name, marker, icon) => {
+  const context = await newIsolatedContext(session.browser);
+  if (marker) {
+    await context.addInitScript((value) => localStorage.setItem('quillborne:drive:guest', value), marker);
+  }
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  const asked: string[] = [];
+  page.on('request', (request) => asked.push(request.url()));
+  await page.goto(session.server.origin + '/');
+  await page.waitForSelector('.workspace-library');
+  await page.getByRole('button', { name: 'New book' }).click();
+  await page
+    .getByRole('dialog')
+    .getByRole('button', { name: /^Blank book/ })
+    .click();
+  await page.waitForSelector('.cm-content');
+  const account = page.getByRole('button', { name: 'Account' });
+  await expect.poll(() => account.locator('svg').getAttribute('class')).toContain(icon);
+  if (marker) expect(await account.locator('svg').getAttribute('class')).not.toContain('cloud-off');
+  expect(asked.some((url) => url.endsWith('/gsi/client'))).toBe(marker !== null);
+  expect(errors).toEqual([]);
+  await context.close();
+});
