@@ -1,5 +1,8 @@
 import 'fake-indexeddb/auto';
 import { keys } from 'idb-keyval';
+
+/** The media blobs in the database; the library's own saves may come and go meanwhile. */
+const mediaKeys = async () => (await keys()).filter((key) => String(key).startsWith('quillborne:media:'));
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { DriveService } from '../../../tests/standins/drive-service.mjs';
 import {
@@ -164,7 +167,7 @@ describe('covers', () => {
 
     // The writer sets a cover while the Drive one downloads: the reader then gives the writer's ref.
     const mine = await withLocalCover();
-    const blobsBefore = await keys();
+    const blobsBefore = await mediaKeys();
     const writes: unknown[] = [];
     await sync.syncMediaFile({
       ref: undefined,
@@ -179,7 +182,7 @@ describe('covers', () => {
       write: (ref) => writes.push(ref),
     });
     expect(writes).toEqual([]);
-    expect(await keys()).toEqual(blobsBefore);
+    expect(await mediaKeys()).toEqual(blobsBefore);
   });
 
   it.each([
