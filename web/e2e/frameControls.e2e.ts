@@ -54,13 +54,17 @@ describe('toggles beside the editor', () => {
 });
 
 describe('account buttons', () => {
-  test('say on both pages that the account dialog is not there yet', async () => {
-    const notice = 'The account dialog is not available yet.';
-    const toast = () => page.evaluate(() => document.querySelector('.toast')?.textContent ?? null);
-    await page.getByRole('button', { name: 'Account' }).click();
-    await expect.poll(toast).toBe(notice);
+  test('open the account dialog on both pages, with the sync status in the tooltip', async () => {
+    const dialog = () =>
+      page.evaluate(() => document.querySelector('[role="dialog"][aria-label="Account"]') !== null);
+    const button = page.getByRole('button', { name: 'Account' });
+    expect(await button.getAttribute('title')).toBe('Account · Sync off');
+    await button.click();
+    await expect.poll(dialog).toBe(true);
+    await page.getByRole('button', { name: 'Close' }).click();
+    await expect.poll(dialog).toBe(false);
     await newBook();
     await page.getByRole('button', { name: 'Account' }).click();
-    await expect.poll(toast).toBe(notice);
+    await expect.poll(dialog).toBe(true);
   });
 });

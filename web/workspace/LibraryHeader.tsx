@@ -3,6 +3,7 @@ import { importText } from '../io';
 import { message, uiLanguages } from '../i18n';
 import { useLibrary } from '../store';
 import { AccountIcon } from './AccountIcon';
+import { accountButtonTitle } from './desktopSignInTexts';
 import { libraryText } from './libraryTexts';
 import { nextTheme } from './themes';
 import { Wordmark } from './Wordmark';
@@ -31,7 +32,11 @@ export function LibraryHeader({ lang, onNewBook, onImport, onAccount }: LibraryH
       <IconButton label={themeLabel} onClick={() => setSettings({ theme: nextTheme(theme) })}>
         {theme === 'dark' ? <Sun size={18} /> : <Moon size={18} />}
       </IconButton>
-      <IconButton label={message(lang, 'account')} onClick={onAccount}>
+      <IconButton
+        label={message(lang, 'account')}
+        title={accountButtonTitle(lang, account !== null ? sync.status : 'off')}
+        onClick={onAccount}
+      >
         {/* Here the Drive status plays no part: only an account counts as signed in. */}
         <AccountIcon status={sync.status} signedIn={account !== null} />
       </IconButton>

@@ -1,6 +1,7 @@
 import { useRef, useState } from 'react';
 import { IMPORT_ACCEPT, importBook, importText } from '../io';
 import { isTrashed, useLibrary } from '../store';
+import { AccountDialog } from './AccountDialog';
 import { BookCard } from './BookCard';
 import { BookDetailsDialog } from './BookDetailsDialog';
 import { BookTrash } from './BookTrash';
@@ -10,24 +11,22 @@ import { libraryText } from './libraryTexts';
 import { SampleShelf } from './SampleShelf';
 import { StorageNotice } from './StorageNotice';
 import { TemplatePicker } from './TemplatePicker';
-import { frameText } from './frameTexts';
-import { Toast, useToast } from './Toast';
 
 /** The bookshelf shown while no book is open. */
 export function LibraryPage({ lang }: { lang: string }) {
   const books = useLibrary((state) => state.books);
   const [editing, setEditing] = useState<string | null>(null);
   const [picking, setPicking] = useState(false);
+  const [accountOpen, setAccountOpen] = useState(false);
   const [importFailed, setImportFailed] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);
-  const [toastText, toast] = useToast();
   const t = libraryText(lang);
   const live = books.filter((book) => !isTrashed(book));
 
   return (
     <div className="library workspace-library">
       <div className="drag-strip" {...dragRegionProps} />
-      {/* The account dialog opens here once account sign-in exists. */}
+      {accountOpen && <AccountDialog lang={lang} onClose={() => setAccountOpen(false)} />}
       {editing && <BookDetailsDialog bookId={editing} lang={lang} onClose={() => setEditing(null)} />}
       {picking && <TemplatePicker lang={lang} onClose={() => setPicking(false)} />}
       <input
@@ -51,7 +50,7 @@ export function LibraryPage({ lang }: { lang: string }) {
         lang={lang}
         onNewBook={() => setPicking(true)}
         onImport={() => fileInput.current?.click()}
-        onAccount={() => toast(frameText(lang).accountSoon, 4000)}
+        onAccount={() => setAccountOpen(true)}
       />
       {live.length === 0 ? (
         <section className="library-empty">
@@ -70,7 +69,6 @@ export function LibraryPage({ lang }: { lang: string }) {
       )}
       <SampleShelf lang={lang} hasBooks={live.length > 0} />
       <BookTrash lang={lang} />
-      <Toast text={toastText} />
     </div>
   );
 }

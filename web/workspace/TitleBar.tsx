@@ -13,6 +13,8 @@ export interface TitleBarProps {
   toolsShown: boolean;
   panelOpen: boolean;
   accountIcon: ReactNode;
+  /** The account button's tooltip, with the sync status in words. */
+  accountTitle?: string;
   onLibrary(): void;
   onToggleSidebar(): void;
   onAccount(): void;
@@ -47,7 +49,7 @@ export function TitleBar(props: TitleBarProps) {
       >
         <Library />
       </IconButton>
-      <IconButton label={message(lang, 'account')} onClick={props.onAccount}>
+      <IconButton label={message(lang, 'account')} title={props.accountTitle} onClick={props.onAccount}>
         {props.accountIcon}
       </IconButton>
       <IconButton label={message(lang, 'fullscreen')} onClick={props.onFullScreen}>

@@ -11,7 +11,10 @@ import {
 } from '../editor';
 import { message, resolveBookLanguage } from '../i18n';
 import { liveItems, useLibrary, type Book, type BookItem } from '../store';
+import { AccountDialog } from './AccountDialog';
 import { AccountIcon } from './AccountIcon';
+import { DesktopApprovalDialog } from './DesktopApprovalDialog';
+import { accountButtonTitle } from './desktopSignInTexts';
 import { useDriveStatus, writingAccountIcon } from './accountStatus';
 import { BookmarkMenu } from './BookmarkMenu';
 import { BubbleToolbar } from './BubbleToolbar';
@@ -28,7 +31,6 @@ import { useDictation } from './useDictation';
 import { useFullScreen } from './useFullScreen';
 import { bookWords, editorDocId, isPeekZone, isWideWindow } from './writingModel';
 import { ErrorBoundary } from './ErrorBoundary';
-import { frameText } from './frameTexts';
 import { PlainChapter } from './PlainChapter';
 
 const dictationApi = { canDictate, startDictation, insertDictation };
@@ -73,6 +75,7 @@ export function WritingView(props: WritingViewProps) {
   const [peek, setPeek] = useState(false);
   const [bubble, setBubble] = useState<{ x: number; y: number } | null>(null);
   const [toastText, setToastText] = useState('');
+  const [accountOpen, setAccountOpen] = useState(false);
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
   const viewRef = useRef<EditorView | null>(null);
 
@@ -147,9 +150,15 @@ export function WritingView(props: WritingViewProps) {
 
   const showSidebar = (pinned || peek) && !fullScreen;
   const bookLang = resolveBookLanguage(book, lang);
+  const icon = writingAccountIcon(sync.status, account !== null, drive);
   const focusLabel = message(lang, 'focus');
   return (
     <div className={fullScreen ? 'app zen' : 'app'}>
+      {accountOpen ? (
+        <AccountDialog lang={lang} onClose={() => setAccountOpen(false)} />
+      ) : (
+        <DesktopApprovalDialog lang={lang} onSignIn={() => setAccountOpen(true)} />
+      )}
       <TitleBar
         lang={lang}
         book={book}
@@ -157,11 +166,11 @@ export function WritingView(props: WritingViewProps) {
         pinned={pinned}
         toolsShown={toolsShown}
         panelOpen={panel !== null}
-        accountIcon={<AccountIcon {...writingAccountIcon(sync.status, account !== null, drive)} />}
+        accountIcon={<AccountIcon {...icon} />}
+        accountTitle={accountButtonTitle(lang, icon.signedIn ? icon.status : 'off')}
         onLibrary={() => openBook(null)}
         onToggleSidebar={() => props.setPinned(!pinned)}
-        // Until the account dialog exists, the button says so rather than ignoring the press.
-        onAccount={() => toast(frameText(lang).accountSoon, 4000)}
+        onAccount={() => setAccountOpen(true)}
         onFullScreen={toggleFullScreen}
         onToggleTools={() => props.setToolsShown(!toolsShown)}
         onTogglePanel={() => props.setPanel(panel ? null : 'publish')}

@@ -12,10 +12,10 @@ describe('frameTexts', () => {
   });
 
   it.each([
-    ['ota', /[\u0600-\u06ff]/],
-    ['ku', /^Pencereya/],
-    ['es', /^The account/],
-  ])('frameText(%j) reads its own record or the fallback', (code, pattern) => {
-    expect(frameText(code).accountSoon).toMatch(pattern);
+    ['ota', 'ota'],
+    ['ku', 'ku'],
+    ['es', 'en'],
+  ] as const)('frameText(%j) reads its own record or the fallback', (code, record) => {
+    expect(frameText(code)).toBe(frameTexts[record]);
   });
 });
