@@ -20,4 +20,3 @@ export type { TemplateNote } from './notes';
 export { templateNotes } from './notes';
 export type { SampleBook } from './samples';
 export { sampleBooks, sampleForTemplate } from './samples';
-export { openSampleCopy } from './openSampleCopy';

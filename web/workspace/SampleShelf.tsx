@@ -1,4 +1,5 @@
-import { openSampleCopy, sampleBooks } from '../templates';
+import { sampleBooks } from '../templates';
+import { openSampleCopy } from './openSampleCopy';
 import { libraryText } from './libraryTexts';
 import { SampleArt } from './SampleArt';
 

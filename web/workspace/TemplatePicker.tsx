@@ -2,14 +2,8 @@ import { ArrowUpRight, BookOpen, X } from 'lucide-react';
 import { useEffect, useRef, type KeyboardEvent } from 'react';
 import { message } from '../i18n';
 import { useLibrary } from '../store';
-import {
-  openSampleCopy,
-  sampleForTemplate,
-  templateColumn,
-  templateGroups,
-  templates,
-  type Template,
-} from '../templates';
+import { sampleForTemplate, templateColumn, templateGroups, templates, type Template } from '../templates';
+import { openSampleCopy } from './openSampleCopy';
 import { libraryText } from './libraryTexts';
 
 export interface TemplatePickerProps {

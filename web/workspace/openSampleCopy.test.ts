@@ -5,11 +5,8 @@ import { NOTE_TITLE, chapterWithGuide, defaultLibrary, flushSaves, libraryStore,
 // the tests off IndexedDB.
 import { libraryStorage } from '../store/libraryStorage';
 import { SAVE_DELAY } from '../store/persistence';
-import { guideFor } from './guides';
-import { templateNotes } from './notes';
+import { findTemplate, guideFor, sampleBooks, templateNotes } from '../templates';
 import { openSampleCopy } from './openSampleCopy';
-import { sampleBooks } from './samples';
-import { findTemplate } from './templates';
 
 const state = () => libraryStore.getState();
 const older: Book = { id: 'older', title: 'Older', author: '', created: 0, items: [], activeId: '' };

@@ -1,5 +1,5 @@
-// The one module of this folder that reaches the store. The store reads the template data
-// modules directly rather than through this folder's index, so no import cycle runs through here.
+// A copy of a sample book in the writer's library. It sits above the template data and the store,
+// which both stay free of each other: the templates are data only.
 import {
   NOTE_TITLE,
   chapterWithGuide,
@@ -9,10 +9,14 @@ import {
   type Book,
   type BookItem,
 } from '../store';
-import { guideFor } from './guides';
-import { templateNotes, type TemplateNote } from './notes';
-import type { SampleBook } from './samples';
-import { findTemplate, type Template } from './templates';
+import {
+  findTemplate,
+  guideFor,
+  templateNotes,
+  type SampleBook,
+  type Template,
+  type TemplateNote,
+} from '../templates';
 
 function notesOf(sample: SampleBook): readonly TemplateNote[] {
   if (sample.template !== undefined && Object.hasOwn(templateNotes, sample.template)) {
