@@ -582,6 +582,8 @@ export function createPersistence(
       channel = new BroadcastChannel('quillborne:library');
       channel.onmessage = (event: MessageEvent<{ key?: string; page?: string }>) => {
         if (event.data?.key !== currentKey || event.data.page === pageId) return;
+        // A hidden page catches up when it is shown again, not on every write of the page in use.
+        if (doc.visibilityState === 'hidden') return;
         // With changes of its own waiting, this page writes them now and merges on the way.
         if (hasPendingWrite()) saveTimer.flush();
         else void queue.save(currentKey, { kind: 'refresh' }).catch(() => undefined);

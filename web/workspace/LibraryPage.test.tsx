@@ -3,6 +3,7 @@ import 'fake-indexeddb/auto';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
 import { libraryStore, makeBook, type Book } from '../store';
+import { storageStatus } from '../store/storageStatus';
 import { LibraryPage } from './LibraryPage';
 
 afterEach(cleanup);
@@ -22,4 +23,18 @@ it('a book stored with a trash time of null stays on the shelf and out of the tr
 
   act(() => libraryStore.getState().emptyBookTrash());
   expect(libraryStore.getState().books.map((book) => book.title)).toEqual(['Kept on the shelf']);
+});
+
+it.each([
+  ['a failed save', { saveError: true }, {}, 'Save failed — export your text'],
+  ['a library that could not be read', { saveError: true }, { loadFailed: true }, 'could not be read'],
+  ['a merge that kept both texts', {}, { conflictCopies: 1 }, 'Both texts were kept'],
+])('the library page shows %s at once', (_what, flags, status, text) => {
+  act(() => {
+    libraryStore.setState({ books: [], activeBookId: null, ready: true, saveError: false, ...flags });
+    storageStatus.setState({ loadFailed: false, conflictCopies: 0, ...status });
+  });
+  render(<LibraryPage lang="en" />);
+  expect(screen.getByRole('alert').textContent).toContain(text);
+  act(() => storageStatus.setState({ loadFailed: false, conflictCopies: 0 }));
 });
