@@ -89,6 +89,14 @@ constexpr std::string_view kDrop = R"js(
   });
 )js";
 
+// The close of the window waits until the page has handled every key the
+// shell gave it: the engine holds keys back while a busy page works.
+constexpr std::string_view kKeyCount = R"js(
+  let keysSeen = 0;
+  window.addEventListener('keydown', () => { keysSeen += 1; }, true);
+  Object.defineProperty(window, '__QUILLBORNE_KEYS_SEEN__', { get: () => keysSeen, configurable: false });
+)js";
+
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -110,6 +118,7 @@ std::string page_script(std::string_view key, std::string_view global_name, std:
             ", { value: Object.freeze(shell), writable: false, enumerable: false, configurable: false });\n";
   script += kLinkClick;
   script += kDrop;
+  script += kKeyCount;
   script += replace_all(std::string(kDragRegion), "DRAG_ATTRIBUTE", quoted(kDragRegionAttribute));
   script += "})();\n";
   return script;

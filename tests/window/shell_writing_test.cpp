@@ -3,7 +3,8 @@
 // into the chapter's editor is saved, the writer closes the window, and a new
 // process with the same data folder opens the book with that text in it. The
 // window is closed either once the status line says the text is saved, or at
-// once, before the front end's 600 ms save timer has fired.
+// once, before the front end's 600 ms save timer has fired, or at once while
+// a busy page has not yet handled most of the keys typed.
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -61,10 +62,27 @@ TEST(DISABLED_WritingRun, Write) {
   ASSERT_TRUE(caret.ok()) << caret.error();
   ASSERT_EQ(caret.value(), "true");
 
-  app.type(kSentence);
-  ASSERT_TRUE(wait_for([&] { return editor_text(app).find(kSentence + 1) != std::string::npos; })) << editor_text(app);
   const char* close = std::getenv("QB_WRITING_CLOSE");
   ASSERT_NE(close, nullptr);
+  if (std::string(close) == "busy") {
+    // A page as busy as one holding a very large chapter: every key costs it
+    // 60 ms, so the engine still holds most of the sentence when the window
+    // is closed, and the page handles those keys after it was hidden.
+    ASSERT_TRUE(app.js(R"(
+      window.addEventListener('keydown', () => {
+        const until = performance.now() + 60;
+        while (performance.now() < until) {}
+      }, true);
+      return true;)")
+                    .ok());
+    app.type(kSentence);
+    std::printf("WRITING-RESULT written\n");
+    std::fflush(stdout);
+    close_window(app);
+    return;
+  }
+  app.type(kSentence);
+  ASSERT_TRUE(wait_for([&] { return editor_text(app).find(kSentence + 1) != std::string::npos; })) << editor_text(app);
   if (std::string(close) == "saved") ASSERT_TRUE(wait_for([&] { return page_has(app, ".status[data-state=saved]"); }));
   std::printf("WRITING-RESULT written\n");
   std::fflush(stdout);
@@ -119,8 +137,11 @@ TEST_P(ShellWriting, TextTypedIntoAChapterIsThereAfterARestart) {
   EXPECT_NE(text.get<std::string>().find(kSentence + 1), std::string::npos) << read;
 }
 
-INSTANTIATE_TEST_SUITE_P(ClosingTheWindow, ShellWriting, ::testing::Values("saved", "at-once"),
-                         [](const auto& info) { return std::string(info.param) == "saved" ? "OnceSaved" : "AtOnce"; });
+INSTANTIATE_TEST_SUITE_P(ClosingTheWindow, ShellWriting, ::testing::Values("saved", "at-once", "busy"),
+                         [](const auto& info) {
+                           const std::string param = info.param;
+                           return param == "saved" ? "OnceSaved" : param == "at-once" ? "AtOnce" : "WhileThePageIsBusy";
+                         });
 
 }  // namespace
 }  // namespace qb::testing

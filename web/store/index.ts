@@ -66,6 +66,7 @@ export {
   switchOwner,
   useLibrary,
 } from './libraryStore';
+export { writePendingNow } from './pendingWrites';
 export { useMediaUrl } from './useMediaUrl';
 export type { StorageStatus } from './storageStatus';
 export { dismissMergeNotice, useStorageStatus } from './storageStatus';

@@ -1,7 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { loadLanguagePack } from '../i18n';
-import { flushSaves, libraryStore } from '../store';
+import { flushSaves, libraryStore, writePendingNow } from '../store';
 import { App } from './App';
 import { installReloadRule } from './reloadRule';
 import { shellApi } from '../sync/account';
@@ -33,6 +33,8 @@ export async function boot(): Promise<void> {
     // The screens show the fallback texts.
   }
   followInterfaceLanguage();
+  // The desktop shell's close waits on this: the one thing the page promises it.
+  if (shellApi()) Object.defineProperty(window, '__QUILLBORNE_SAVED__', { value: writePendingNow });
   if (shellApi() && navigator.userAgent.includes('Mac'))
     document.documentElement.classList.add('mac-desktop');
   const host = document.getElementById('root');

@@ -85,13 +85,15 @@ CommandResponder make_responder(std::unique_ptr<PendingReply> pending) {
   };
 }
 
-// Run in the page once its window is hidden: the page has seen itself become
-// hidden (the front end writes its pending changes then), and every
-// IndexedDB write it started has committed. A read-write transaction over an
-// object store starts only after the earlier ones over it have finished, so
-// one such transaction per store is the barrier; a second round covers a
-// write that was queued behind one in flight.
-constexpr std::string_view kSettleScript = R"js(
+// One round of the close, run in the page once its window is hidden. It
+// answers {seen, saved}: how many key presses the page has handled, and
+// whether the page holds nothing unwritten. The page states the latter
+// through `__QUILLBORNE_SAVED__()`, which writes what is pending at once and
+// resolves with whether nothing is left; a page without it (not the
+// program's own front end) gets the IndexedDB barrier: a read-write
+// transaction over a store starts only after the earlier ones over it have
+// finished, and a second round covers a write queued behind one in flight.
+constexpr std::string_view kSettleRound = R"js(
   // A message to itself: a task of the page's loop that, unlike a timer, a
   // hidden page does not throttle.
   const turn = () => new Promise((resolve) => {
@@ -107,6 +109,11 @@ constexpr std::string_view kSettleScript = R"js(
     });
   }
   await turn();
+  const seen = typeof window.__QUILLBORNE_KEYS_SEEN__ === 'number' ? window.__QUILLBORNE_KEYS_SEEN__ : -1;
+  if (typeof window.__QUILLBORNE_SAVED__ === 'function') {
+    const saved = await window.__QUILLBORNE_SAVED__();
+    return { seen, saved: saved === true };
+  }
   const barrier = async () => {
     const names = indexedDB.databases ? (await indexedDB.databases()).map((d) => d.name) : [];
     for (const name of names) {
@@ -130,10 +137,19 @@ constexpr std::string_view kSettleScript = R"js(
   await barrier();
   await turn();
   await barrier();
-  return true;)js";
+  return { seen, saved: true };)js";
 
-// How long a page may take over its last writes before the window goes anyway.
-constexpr guint kCloseDeadlineMs = 3000;
+// Between rounds of the close: short, since the window is already hidden.
+constexpr guint kSettlePauseMs = 50;
+// When the page's count of keys stops short of the shell's (a key handled
+// inside a frame of its own is not counted by the page), this long without a
+// new key counts as all keys handled.
+constexpr std::int64_t kKeysQuietUs = 1'500'000;
+
+// How long a page may take over its last writes before the window goes
+// anyway. A big library's last write and a queue of keys the engine still
+// holds for a busy page both fit well inside it.
+constexpr guint kCloseDeadlineMs = 10000;
 
 // The engine's own full-screen handling leaves full screen on Escape, "f" and
 // "F" and swallows the key, so every "f" a writer typed in full screen was
@@ -255,6 +271,7 @@ MainWindow::~MainWindow() {
   full_screen_views().erase(web_view_);
   if (settle_) g_cancellable_cancel(settle_.get());
   if (close_deadline_ != 0) g_source_remove(close_deadline_);
+  if (settle_pause_ != 0) g_source_remove(settle_pause_);
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   if (!destroyed_) {
     g_signal_handlers_disconnect_by_data(window_.get(), this);
@@ -287,33 +304,84 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
       [](gpointer data) -> gboolean {
         auto* closing = static_cast<MainWindow*>(data);
         closing->close_deadline_ = 0;
+        g_printerr("Quillborne: the window closed before the page reported every change written (waited %u s)\n",
+                   kCloseDeadlineMs / 1000);
         closing->finish_closing();
         return G_SOURCE_REMOVE;
       },
       window);
   window->settle_.reset(g_cancellable_new());
+  window->keys_quiet_since_ = g_get_monotonic_time();
+  window->settle_round();
+  return TRUE;
+}
+
+void MainWindow::settle_round() {
+  // Keys the engine still holds for a busy page reach it after the window is
+  // hidden, and each may change the library: the window goes only once the
+  // page has handled every key it was given and holds nothing unwritten.
   webkit_web_view_call_async_javascript_function(
-      window->web_view_, kSettleScript.data(), static_cast<gssize>(kSettleScript.size()), nullptr, nullptr, nullptr,
-      window->settle_.get(),
+      web_view_, kSettleRound.data(), static_cast<gssize>(kSettleRound.size()), nullptr, nullptr, nullptr,
+      settle_.get(),
       [](GObject* source, GAsyncResult* result, gpointer data) {
         GError* error = nullptr;
-        if (JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
-          g_object_unref(value);
-        }
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         // A cancelled call means the window is already gone with its owner.
         const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
         g_clear_error(&error);
-        if (!cancelled) static_cast<MainWindow*>(data)->finish_closing();
+        if (cancelled) {
+          if (value != nullptr) g_object_unref(value);
+          return;
+        }
+        auto* window = static_cast<MainWindow*>(data);
+        if (value == nullptr || !jsc_value_is_object(value)) {
+          // The page cannot answer (its process is gone): nothing more to wait for.
+          if (value != nullptr) g_object_unref(value);
+          window->finish_closing();
+          return;
+        }
+        GObjectPtr<JSCValue> seen_value(jsc_value_object_get_property(value, "seen"));
+        GObjectPtr<JSCValue> saved_value(jsc_value_object_get_property(value, "saved"));
+        const double seen = jsc_value_to_double(seen_value.get());
+        const bool saved = jsc_value_to_boolean(saved_value.get()) != FALSE;
+        g_object_unref(value);
+        window->settle_answer(seen, saved);
       },
-      window);
-  return TRUE;
+      this);
+}
+
+void MainWindow::settle_answer(double seen, bool saved) {
+  const std::int64_t now = g_get_monotonic_time();
+  if (seen != keys_seen_) {
+    keys_seen_ = seen;
+    keys_quiet_since_ = now;
+  }
+  const bool keys_handled =
+      seen < 0 || seen >= static_cast<double>(keys_to_page_) || now - keys_quiet_since_ >= kKeysQuietUs;
+  if (saved && keys_handled) {
+    finish_closing();
+    return;
+  }
+  settle_pause_ = g_timeout_add(
+      kSettlePauseMs,
+      [](gpointer data) -> gboolean {
+        auto* window = static_cast<MainWindow*>(data);
+        window->settle_pause_ = 0;
+        window->settle_round();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void MainWindow::finish_closing() {
   if (close_deadline_ != 0) {
     g_source_remove(close_deadline_);
     close_deadline_ = 0;
+  }
+  if (settle_pause_ != 0) {
+    g_source_remove(settle_pause_);
+    settle_pause_ = 0;
   }
   if (settle_) g_cancellable_cancel(settle_.get());
   if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
@@ -374,10 +442,13 @@ void MainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
   // The last guard: whatever got past the policy, the main frame does not
   // leave the page origin. Stopping a provisional load keeps the page as it
   // is; should one have committed all the same, the program's page comes back.
+  auto* window = static_cast<MainWindow*>(self);
+  // A new page counts the keys it handles from nought.
+  if (event == WEBKIT_LOAD_COMMITTED) window->keys_to_page_ = 0;
   const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr || *uri == '\0' || main_frame_may_show(uri)) return;
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) webkit_web_view_stop_loading(view);
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(self)->load();
+  if (event == WEBKIT_LOAD_COMMITTED) window->load();
 }
 
 gboolean MainWindow::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {

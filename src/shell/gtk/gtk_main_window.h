@@ -46,6 +46,9 @@ class MainWindow final : public WindowControl {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   void finish_closing();
+  // The close's rounds: ask the page, then go or ask again shortly.
+  void settle_round();
+  void settle_answer(double seen, bool saved);
   // Hands `uri` to the desktop's default handler through the opener plug-in.
   void open_outside(const std::string& uri);
 
@@ -63,6 +66,9 @@ class MainWindow final : public WindowControl {
   std::uint64_t keys_to_page_ = 0;
   GObjectPtr<GCancellable> settle_;  // the page's last writes, while closing
   guint close_deadline_ = 0;
+  guint settle_pause_ = 0;
+  double keys_seen_ = -1;
+  std::int64_t keys_quiet_since_ = 0;
 };
 
 }  // namespace qb::shell::gtk
