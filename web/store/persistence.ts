@@ -486,16 +486,14 @@ export function createPersistence(
     try {
       saveTimer.flush();
       const leaving = currentKey;
-      const job = takeJob(start);
       try {
-        await queue.save(leaving, job);
+        await queue.save(leaving, takeJob(start));
+        // A merge on the way queues a write of its own, which belongs to this library too.
+        await queue.flush();
       } catch (error) {
         // The library in memory was never written over an unreadable stored one; what it holds
         // goes to the journal of its key, replayed at that library's next good read.
-        if (
-          !(error instanceof LibraryHeldBack) ||
-          !keepHeldBack(leaving, job.kind === 'write' ? job.snapshot : toSnapshot(start))
-        ) {
+        if (!(error instanceof LibraryHeldBack) || !keepHeldBack(leaving, toSnapshot(store.getState()))) {
           throw error;
         }
       }

@@ -1,0 +1,77 @@
+import { describe, expect, it } from 'vitest';
+import { planWrite, rootKey } from './libraryStorage';
+import { defaultLibrary, type Book, type BookItem, type LibrarySnapshot } from './model';
+
+const KEY = 'quillborne:platform:v1:guest';
+const ROOT = 'quillborne:library:v2/guest';
+const item = (id: string, versions = 0): BookItem => ({
+  id,
+  kind: 'chapter',
+  title: '',
+  body: 'text of ' + id,
+  updated: 1,
+  versions: Array.from({ length: versions }, (_, n) => ({ t: n, body: 'old ' + n })),
+});
+const book = (id: string, items: BookItem[]): Book => ({
+  id,
+  title: id,
+  author: '',
+  created: 0,
+  items,
+  activeId: items[0].id,
+});
+const library = (books: Book[]): LibrarySnapshot => ({ ...defaultLibrary, books });
+
+describe('planWrite', () => {
+  const base = library([book('A', [item('a1', 2), item('a2')]), book('B', [item('b1', 1)])]);
+  const [a, b] = base.books;
+
+  it.each([
+    ['nothing changed: the root only', base, [], []],
+    [
+      'a new text: its book, without versions',
+      library([{ ...a, items: [{ ...a.items[0], body: 'new' }, a.items[1]] }, b]),
+      [ROOT + '/book/A'],
+      [],
+    ],
+    [
+      'a new version: its book and that item’s versions',
+      library([{ ...a, items: [a.items[0], { ...a.items[1], versions: [{ t: 9, body: 'v' }] }] }, b]),
+      [ROOT + '/book/A', ROOT + '/versions/A/a2'],
+      [],
+    ],
+    [
+      'an item purged: its versions go',
+      library([{ ...a, items: [a.items[1]] }, b]),
+      [ROOT + '/book/A'],
+      [ROOT + '/versions/A/a1'],
+    ],
+    [
+      'a book purged: its record and versions go',
+      library([a]),
+      [],
+      [ROOT + '/book/B', ROOT + '/versions/B/b1'],
+    ],
+  ])('%s', (_name, next, puts, dels) => {
+    const plan = planWrite(KEY, base, next);
+    expect(plan.puts.map((part) => part.key)).toEqual(puts);
+    expect(plan.dels).toEqual(dels);
+    expect(plan.root.books).toEqual(next.books.map((x) => x.id));
+  });
+
+  it('stores no versions inside a book record, and everything when nothing is known to be stored', () => {
+    const plan = planWrite(KEY, null, base);
+    expect(plan.puts.map((part) => part.key)).toEqual([
+      ROOT + '/book/A',
+      ROOT + '/versions/A/a1',
+      ROOT + '/book/B',
+      ROOT + '/versions/B/b1',
+    ]);
+    expect((plan.puts[0].value as Book).items.every((i) => !('versions' in i))).toBe(true);
+  });
+
+  it('keeps owners apart whatever their ids hold', () => {
+    expect(rootKey('quillborne:platform:v1:a/b')).toBe('quillborne:library:v2/a%2Fb');
+    expect(rootKey('quillborne:platform:v1:a/b')).not.toBe(rootKey('quillborne:platform:v1:a'));
+  });
+});
