@@ -52,7 +52,11 @@ export interface Stall {
 
 export interface AccountService {
   url: string;
-  addAccount(account: StandInAccount): { id: string; name: string; token: string };
+  addAccount(account: StandInAccount): {
+    id: string;
+    name: string;
+    token: string;
+  };
   sessionCookie(accountId: string): {
     name: string;
     value: string;
@@ -70,8 +74,25 @@ export interface AccountService {
   stop(): Promise<void>;
 }
 
+export interface StandInGoogle {
+  clientId: string;
+  issuer: string;
+  publicKey: unknown;
+  idToken(claims: {
+    sub: string;
+    email?: string;
+    name?: string;
+    audience?: string;
+    expiresIn?: number;
+  }): string;
+}
+
+export declare function createStandInGoogle(options?: { clientId?: string }): StandInGoogle;
+
 export declare function startAccountService(options?: {
   accounts?: StandInAccount[];
   staticDir?: string;
   port?: number;
+  /** The stand-in Google whose ID tokens the service accepts. */
+  google?: StandInGoogle;
 }): Promise<AccountService>;

@@ -28,21 +28,33 @@
 //   request before or after the service applied it (then release it, or break the reply), a
 //   log of every /api request with its bytes, and a look at the stored books.
 //
-// What it leaves out: passkeys, recovery codes and Google sign-in (register, login, passkey,
-// recover and google routes answer 404), rate limits, persistence (everything dies with the
-// process), TLS (plain http on loopback), expiry of tokens and sessions, and any limit on book or
-// library size beyond a 64 MiB request body.
+// - The web edition's sign-in: passkeys (POST /api/auth/register/options and /verify, login
+//   options and verify, passkey options and verify for one more passkey of the signed-in
+//   account), checked by @simplewebauthn/server (loaded from web/node_modules on first use) with
+//   the page's own host as the relying party, so a page served at http://localhost:PORT works
+//   with Chromium's virtual authenticator; a ceremony's challenge is bound to the browser by the
+//   cookie "qb_ceremony". Recovery codes ("XXXXX-XXXXX-XXXXX-XXXXX", kept only as hashes; each
+//   use replaces the code), with 429 after five wrong codes in a row. Google ID tokens (POST
+//   /api/auth/google): RS256 tokens of the stand-in Google below, checked for signature, issuer,
+//   audience and expiry; a new Google identity makes an account (with a recovery code), a known
+//   one signs in, a signed-in caller links it (409 when it belongs to another account).
+//
+// What it leaves out: rate limits other than the recovery count, persistence (everything dies
+// with the process), TLS (plain http on loopback), expiry of tokens and sessions, attestation
+// (passkeys are registered with attestation "none"), and any limit on book or library size beyond
+// a 64 MiB request body.
 //
 // Command line (for the desktop window tests):
 //   node tests/standins/account-service.mjs [--port N] [--dist DIR] [--account ID:NAME:TOKEN]...
 // prints the service's address on its first line and serves until SIGTERM or SIGINT. Each line on
 // standard input "fail STATUS [COUNT] [METHOD] [PATH-PREFIX]" fails the next matching requests.
-import { createHash, randomBytes } from 'node:crypto';
+import { createHash, createPublicKey, generateKeyPairSync, randomBytes, sign, verify } from 'node:crypto';
+import { createRequire } from 'node:module';
 import { readFile, stat } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 export const SESSION_COOKIE = 'qb_session';
 const MAX_BODY = 64 * 1024 * 1024;
@@ -71,6 +83,91 @@ function base64urlSha256(text) {
   return createHash('sha256').update(text, 'utf8').digest('base64url');
 }
 
+const CEREMONY_COOKIE = 'qb_ceremony';
+const RECOVERY_ALPHABET = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
+const MAX_RECOVERY_FAILURES = 5;
+
+let webAuthnServer;
+/** The passkey checker, from the front end's own dependencies; only the passkey routes need it. */
+function passkeyServer() {
+  webAuthnServer ??= (async () => {
+    const require = createRequire(new URL('../../web/package.json', import.meta.url));
+    return import(pathToFileURL(require.resolve('@simplewebauthn/server')).href);
+  })();
+  return webAuthnServer;
+}
+
+function recoveryCode() {
+  const bytes = randomBytes(20);
+  const chars = [...bytes].map((byte) => RECOVERY_ALPHABET[byte % RECOVERY_ALPHABET.length]);
+  return [0, 5, 10, 15].map((at) => chars.slice(at, at + 5).join('')).join('-');
+}
+
+/** Blanks and case do not count: a code copied by hand still matches. */
+function recoveryHash(code) {
+  return base64urlSha256(String(code).replace(/\s+/g, '').toUpperCase());
+}
+
+/**
+ * A stand-in for Google's identity service: it signs ID tokens with its own RSA key, and the
+ * account service checks them with the public half, as the real service checks Google's.
+ */
+export function createStandInGoogle({
+  clientId = 'quillborne-web-client-id.apps.googleusercontent.com',
+} = {}) {
+  const { privateKey, publicKey } = generateKeyPairSync('rsa', {
+    modulusLength: 2048,
+  });
+  const issuer = 'https://accounts.google.com';
+  return {
+    clientId,
+    issuer,
+    publicKey,
+    /** An ID token for a Google identity; `expiresIn` in seconds (negative for an expired one). */
+    idToken({ sub, email = sub + '@example.com', name = sub, audience = clientId, expiresIn = 600 }) {
+      const now = Math.floor(Date.now() / 1000);
+      const part = (value) => Buffer.from(JSON.stringify(value)).toString('base64url');
+      const head = part({ alg: 'RS256', typ: 'JWT', kid: 'stand-in' });
+      const body = part({
+        iss: issuer,
+        aud: audience,
+        sub,
+        email,
+        name,
+        iat: now,
+        exp: now + expiresIn,
+      });
+      const signature = sign('sha256', Buffer.from(head + '.' + body), privateKey).toString('base64url');
+      return head + '.' + body + '.' + signature;
+    },
+  };
+}
+
+/** The claims of a well-signed, current ID token for this client, or null. */
+function readIdToken(credential, google) {
+  if (!google || typeof credential !== 'string') return null;
+  const parts = credential.split('.');
+  if (parts.length !== 3) return null;
+  try {
+    const header = JSON.parse(Buffer.from(parts[0], 'base64url').toString('utf8'));
+    if (header.alg !== 'RS256') return null;
+    const good = verify(
+      'sha256',
+      Buffer.from(parts[0] + '.' + parts[1]),
+      google.publicKey,
+      Buffer.from(parts[2], 'base64url'),
+    );
+    if (!good) return null;
+    const claims = JSON.parse(Buffer.from(parts[1], 'base64url').toString('utf8'));
+    if (claims.iss !== google.issuer || claims.aud !== google.clientId) return null;
+    if (typeof claims.exp !== 'number' || claims.exp * 1000 < Date.now()) return null;
+    if (typeof claims.sub !== 'string' || claims.sub === '') return null;
+    return claims;
+  } catch {
+    return null;
+  }
+}
+
 function matches(rule, method, path) {
   if (rule.method && rule.method !== method) return false;
   if (rule.path instanceof RegExp) return rule.path.test(path);
@@ -92,7 +189,13 @@ function sameList(a, b) {
 }
 
 function wireItem(stored) {
-  const item = { id: stored.id, kind: stored.kind, title: stored.title, body: stored.body, seq: stored.seq };
+  const item = {
+    id: stored.id,
+    kind: stored.kind,
+    title: stored.title,
+    body: stored.body,
+    seq: stored.seq,
+  };
   if (stored.deleted) item.deleted = true;
   return item;
 }
@@ -123,6 +226,9 @@ export async function startAccountService(options = {}) {
   const tokens = new Map();
   const sessions = new Map();
   const desktopCodes = new Map();
+  const ceremonies = new Map();
+  let recoveryFailures = 0;
+  const google = options.google ?? null;
   const failRules = [];
   const stallRules = [];
   const log = [];
@@ -133,7 +239,13 @@ export async function startAccountService(options = {}) {
 
   function addAccount({ id, name = id, token: fixed } = {}) {
     if (typeof id !== 'string' || id === '') throw new Error('an account needs an id');
-    const account = accounts.get(id) ?? { user: { id, name }, books: new Map() };
+    const account = accounts.get(id) ?? {
+      user: { id, name },
+      books: new Map(),
+      passkeys: [],
+      recovery: null,
+      googleSub: null,
+    };
     accounts.set(id, account);
     const bearer = fixed ?? token('qb-tok-');
     tokens.set(bearer, id);
@@ -222,7 +334,14 @@ export async function startAccountService(options = {}) {
         // Nothing left to delete: done, at the seq the tombstone already has.
         const seq = stored ? stored.seq : next();
         if (!stored)
-          book.items.set(item.id, { id: item.id, kind: item.kind, title: '', body: '', seq, deleted: true });
+          book.items.set(item.id, {
+            id: item.id,
+            kind: item.kind,
+            title: '',
+            body: '',
+            seq,
+            deleted: true,
+          });
         accepted[item.id] = seq;
         continue;
       }
@@ -266,6 +385,132 @@ export async function startAccountService(options = {}) {
     return [200, reply];
   }
 
+  function newRecoveryCode(account) {
+    const code = recoveryCode();
+    account.recovery = recoveryHash(code);
+    return code;
+  }
+
+  /** A reply that signs the browser in to the account with a new session cookie. */
+  function signedIn(account, reply) {
+    const value = token('qb-ses-');
+    sessions.set(value, account.user.id);
+    return [
+      200,
+      reply,
+      {
+        'set-cookie': `${SESSION_COOKIE}=${value}; Path=/; HttpOnly; SameSite=Lax`,
+      },
+    ];
+  }
+
+  /** The relying party is the page's own host: the browser checks it against the page's origin. */
+  function relyingParty(req) {
+    const host = String(req.headers.host ?? '127.0.0.1');
+    return { rpID: host.replace(/:\d+$/, ''), origin: 'http://' + host };
+  }
+
+  async function passkeyRoute(req, kind, step, body, who) {
+    const server = await passkeyServer();
+    const { rpID, origin } = relyingParty(req);
+    if (kind === 'passkey' && !who) return [401, {}];
+    if (step === 'options') {
+      const ceremony = token('qb-cer-');
+      let options;
+      if (kind === 'login') {
+        options = await server.generateAuthenticationOptions({
+          rpID,
+          userVerification: 'preferred',
+        });
+      } else {
+        const account = kind === 'passkey' ? who.account : null;
+        const name = account ? account.user.name : String(body?.name ?? '').trim();
+        options = await server.generateRegistrationOptions({
+          rpName: 'Quillborne',
+          rpID,
+          userName: name || 'writer',
+          userDisplayName: name,
+          attestationType: 'none',
+          excludeCredentials: (account?.passkeys ?? []).map((key) => ({
+            id: key.id,
+          })),
+          authenticatorSelection: {
+            residentKey: 'required',
+            userVerification: 'preferred',
+          },
+        });
+      }
+      ceremonies.set(ceremony, {
+        kind,
+        challenge: options.challenge,
+        name: body?.name,
+        accountId: who?.account.user.id,
+      });
+      return [
+        200,
+        options,
+        {
+          'set-cookie': `${CEREMONY_COOKIE}=${ceremony}; Path=/api/auth; HttpOnly; SameSite=Strict`,
+        },
+      ];
+    }
+    const ceremonyId = cookies(req).get(CEREMONY_COOKIE);
+    const ceremony = ceremonyId ? ceremonies.get(ceremonyId) : undefined;
+    if (!ceremony || ceremony.kind !== kind) return [400, { error: 'no ceremony' }];
+    ceremonies.delete(ceremonyId);
+    const expected = {
+      expectedChallenge: ceremony.challenge,
+      expectedOrigin: origin,
+      expectedRPID: rpID,
+      requireUserVerification: false,
+    };
+    try {
+      if (kind === 'login') {
+        const credentialId = body?.response?.id;
+        const account = [...accounts.values()].find((candidate) =>
+          candidate.passkeys.some((key) => key.id === credentialId),
+        );
+        if (!account) return [401, {}];
+        const key = account.passkeys.find((candidate) => candidate.id === credentialId);
+        const result = await server.verifyAuthenticationResponse({
+          response: body.response,
+          ...expected,
+          credential: key,
+        });
+        if (!result.verified) return [401, {}];
+        key.counter = result.authenticationInfo.newCounter;
+        return signedIn(account, {});
+      }
+      const result = await server.verifyRegistrationResponse({
+        response: body?.response,
+        ...expected,
+      });
+      if (!result.verified || !result.registrationInfo) return [400, {}];
+      const { credential } = result.registrationInfo;
+      const key = {
+        id: credential.id,
+        publicKey: credential.publicKey,
+        counter: credential.counter,
+        transports: credential.transports,
+      };
+      if (kind === 'passkey') {
+        if (ceremony.accountId !== who.account.user.id) return [400, {}];
+        who.account.passkeys.push(key);
+        return [200, {}];
+      }
+      const account = accounts.get(
+        addAccount({
+          id: token('u-'),
+          name: String(ceremony.name ?? '').trim(),
+        }).id,
+      );
+      account.passkeys.push(key);
+      return signedIn(account, { recoveryCode: newRecoveryCode(account) });
+    } catch {
+      return [400, { error: 'passkey not verified' }];
+    }
+  }
+
   function segments(path) {
     try {
       return path.split('/').slice(1).map(decodeURIComponent);
@@ -283,7 +528,13 @@ export async function startAccountService(options = {}) {
       if (id === 'logout' && method === 'POST') {
         if (who?.session) sessions.delete(who.session);
         if (who?.bearer) tokens.delete(who.bearer);
-        return [200, {}, { 'set-cookie': `${SESSION_COOKIE}=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0` }];
+        return [
+          200,
+          {},
+          {
+            'set-cookie': `${SESSION_COOKIE}=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0`,
+          },
+        ];
       }
       if (id === 'desktop' && action === 'code' && method === 'POST') {
         if (!who) return [401, {}];
@@ -292,6 +543,38 @@ export async function startAccountService(options = {}) {
         const code = token('qb-code-');
         desktopCodes.set(code, { challenge, accountId: who.account.user.id });
         return [200, { code }];
+      }
+      if (
+        ['register', 'login', 'passkey'].includes(id) &&
+        (action === 'options' || action === 'verify') &&
+        method === 'POST'
+      ) {
+        return passkeyRoute(req, id, action, body, who);
+      }
+      if (id === 'recover' && method === 'POST') {
+        if (recoveryFailures >= MAX_RECOVERY_FAILURES) return [429, {}];
+        const hash = typeof body?.code === 'string' ? recoveryHash(body.code) : '';
+        const account = [...accounts.values()].find((candidate) => candidate.recovery === hash);
+        if (!account || hash === '') {
+          recoveryFailures += 1;
+          return [401, {}];
+        }
+        recoveryFailures = 0;
+        return signedIn(account, { recoveryCode: newRecoveryCode(account) });
+      }
+      if (id === 'google' && method === 'POST') {
+        const claims = readIdToken(body?.credential, google);
+        if (!claims) return [401, {}];
+        const owner = [...accounts.values()].find((candidate) => candidate.googleSub === claims.sub);
+        if (who) {
+          if (owner && owner !== who.account) return [409, {}];
+          who.account.googleSub = claims.sub;
+          return [200, { linked: true }];
+        }
+        if (owner) return signedIn(owner, {});
+        const created = accounts.get(addAccount({ id: token('u-'), name: claims.name ?? '' }).id);
+        created.googleSub = claims.sub;
+        return signedIn(created, { recoveryCode: newRecoveryCode(created) });
       }
       if (id === 'desktop' && action === 'token' && method === 'POST') {
         const entry = typeof body?.code === 'string' ? desktopCodes.get(body.code) : undefined;
@@ -310,7 +593,7 @@ export async function startAccountService(options = {}) {
       return [404, { error: 'not modelled' }];
     }
     if (resource === 'me' && parts.length === 2 && method === 'GET') {
-      return who ? [200, { user: who.account.user, google: false }] : [401, {}];
+      return who ? [200, { user: who.account.user, google: who.account.googleSub !== null }] : [401, {}];
     }
     if (resource !== 'books') return [404, { error: 'not found' }];
     if (!who) return [401, {}];
@@ -318,13 +601,23 @@ export async function startAccountService(options = {}) {
     if (parts.length === 2 && method === 'GET') {
       const books = [...account.books.values()]
         .filter((book) => !book.deleted)
-        .map((book) => ({ id: book.id, title: book.title, author: book.author }));
+        .map((book) => ({
+          id: book.id,
+          title: book.title,
+          author: book.author,
+        }));
       return [200, { books }];
     }
     if (parts.length === 3 && method === 'DELETE' && id) {
       const book = account.books.get(id);
       if (book) book.deleted = true;
-      else account.books.set(id, { id, deleted: true, items: new Map(), order: [] });
+      else
+        account.books.set(id, {
+          id,
+          deleted: true,
+          items: new Map(),
+          order: [],
+        });
       return [200, {}];
     }
     if (parts.length === 4 && action === 'sync' && method === 'POST' && id) {
@@ -351,7 +644,9 @@ export async function startAccountService(options = {}) {
     }
     try {
       const content = await readFile(file);
-      res.writeHead(200, { 'content-type': contentTypes[extname(file)] ?? 'application/octet-stream' });
+      res.writeHead(200, {
+        'content-type': contentTypes[extname(file)] ?? 'application/octet-stream',
+      });
       res.end(content);
     } catch {
       res.writeHead(404, { 'content-type': 'text/plain' });
@@ -436,7 +731,11 @@ export async function startAccountService(options = {}) {
     const text = JSON.stringify(reply);
     entry.status = status;
     entry.responseBytes = Buffer.byteLength(text);
-    res.writeHead(status, { 'content-type': 'application/json', ...corsHeaders(req), ...extra });
+    res.writeHead(status, {
+      'content-type': 'application/json',
+      ...corsHeaders(req),
+      ...extra,
+    });
     res.end(text);
   }
 
@@ -462,7 +761,13 @@ export async function startAccountService(options = {}) {
       if (!accounts.has(accountId)) throw new Error('no account ' + accountId);
       const value = token('qb-ses-');
       sessions.set(value, accountId);
-      return { name: SESSION_COOKIE, value, url: service.url, httpOnly: true, sameSite: 'Lax' };
+      return {
+        name: SESSION_COOKIE,
+        value,
+        url: service.url,
+        httpOnly: true,
+        sameSite: 'Lax',
+      };
     },
 
     /** The next `count` requests that match `method` and `path` (a prefix or a RegExp) get `status`. */
@@ -501,7 +806,11 @@ export async function startAccountService(options = {}) {
         },
       };
       stallRules.push(rule);
-      return { reached: arrived, release: () => decide(true), drop: () => decide(false) };
+      return {
+        reached: arrived,
+        release: () => decide(true),
+        drop: () => decide(false),
+      };
     },
 
     /** Every /api request so far (preflights aside), oldest first. */
@@ -552,13 +861,22 @@ async function main(args) {
     at += 1;
   }
   if (options.accounts.length === 0)
-    options.accounts.push({ id: 'writer', name: 'Writer', token: 'qb-test-token' });
+    options.accounts.push({
+      id: 'writer',
+      name: 'Writer',
+      token: 'qb-test-token',
+    });
   const service = await startAccountService(options);
   process.stdout.write(service.url + '\n');
   createInterface({ input: process.stdin }).on('line', (line) => {
     const [command, status, count, method, path] = line.trim().split(/\s+/);
     if (command === 'fail') {
-      service.fail({ status: Number(status) || 500, count: Number(count) || 1, method, path });
+      service.fail({
+        status: Number(status) || 500,
+        count: Number(count) || 1,
+        method,
+        path,
+      });
     }
   });
   const stop = () => service.stop().then(() => process.exit(0));

@@ -4,6 +4,8 @@ import { activeBook, useLibrary } from '../store';
 import { startAccountSync } from '../sync/account';
 import { startDriveSync } from '../sync/drive';
 import { ErrorBoundary } from './ErrorBoundary';
+import { AccountDialog } from './AccountDialog';
+import { setAccountDialogOpen, useAccountDialogOpen } from './accountDialogState';
 import { LibraryPage } from './LibraryPage';
 import { readFlag, SIDEBAR_KEY, TOOLS_KEY, writeFlag } from './persistentFlag';
 import { ScreenError } from './ScreenError';
@@ -70,33 +72,45 @@ export function App() {
       });
   }, []);
 
+  const accountOpen = useAccountDialogOpen();
   useRootAttributes(settings);
   useWindowKeys({
     library: () => useLibrary.getState().openBook(null),
     toggleSidebar: () => setPinned(!pinnedRef.current),
   });
 
-  if (!ready) return <div className="loading">…</div>;
   // Each screen fails on its own: the fallback keeps the way to the library open.
   const screen = (key: string, content: ReactNode) => (
     <ErrorBoundary resetKey={key} fallback={(retry) => <ScreenError lang={lang} retry={retry} />}>
       {content}
     </ErrorBoundary>
   );
-  // A book whose open chapter is gone shows the shelf rather than a writing view with nothing in it.
-  if (!showsBook) return screen('library', <LibraryPage lang={lang} />);
-  return screen(
-    `writing:${activeBookId ?? ''}`,
-    <OpenBookView
-      lang={lang}
-      pinned={pinned}
-      setPinned={setPinned}
-      toolsShown={toolsShown}
-      setToolsShown={setToolsShown}
-      panel={panel}
-      setPanel={setPanel}
-      appliedMarks={appliedMarks}
-    />,
+  const view = !ready ? (
+    <div className="loading">…</div>
+  ) : !showsBook ? (
+    // A book whose open chapter is gone shows the shelf rather than a writing view with nothing in it.
+    screen('library', <LibraryPage lang={lang} />)
+  ) : (
+    screen(
+      `writing:${activeBookId ?? ''}`,
+      <OpenBookView
+        lang={lang}
+        pinned={pinned}
+        setPinned={setPinned}
+        toolsShown={toolsShown}
+        setToolsShown={setToolsShown}
+        panel={panel}
+        setPanel={setPanel}
+        appliedMarks={appliedMarks}
+      />,
+    )
+  );
+  // The account dialog stays above the views: an owner switch passes through the loading mark.
+  return (
+    <>
+      {view}
+      {accountOpen && <AccountDialog lang={lang} onClose={() => setAccountDialogOpen(false)} />}
+    </>
   );
 }
 

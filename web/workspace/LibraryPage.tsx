@@ -1,7 +1,7 @@
 import { useRef, useState } from 'react';
 import { IMPORT_ACCEPT, importBook, importText } from '../io';
 import { isTrashed, useLibrary } from '../store';
-import { AccountDialog } from './AccountDialog';
+import { setAccountDialogOpen } from './accountDialogState';
 import { BookCard } from './BookCard';
 import { BookDetailsDialog } from './BookDetailsDialog';
 import { BookTrash } from './BookTrash';
@@ -17,7 +17,6 @@ export function LibraryPage({ lang }: { lang: string }) {
   const books = useLibrary((state) => state.books);
   const [editing, setEditing] = useState<string | null>(null);
   const [picking, setPicking] = useState(false);
-  const [accountOpen, setAccountOpen] = useState(false);
   const [importFailed, setImportFailed] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);
   const t = libraryText(lang);
@@ -26,7 +25,6 @@ export function LibraryPage({ lang }: { lang: string }) {
   return (
     <div className="library workspace-library">
       <div className="drag-strip" {...dragRegionProps} />
-      {accountOpen && <AccountDialog lang={lang} onClose={() => setAccountOpen(false)} />}
       {editing && <BookDetailsDialog bookId={editing} lang={lang} onClose={() => setEditing(null)} />}
       {picking && <TemplatePicker lang={lang} onClose={() => setPicking(false)} />}
       <input
@@ -50,7 +48,7 @@ export function LibraryPage({ lang }: { lang: string }) {
         lang={lang}
         onNewBook={() => setPicking(true)}
         onImport={() => fileInput.current?.click()}
-        onAccount={() => setAccountOpen(true)}
+        onAccount={() => setAccountDialogOpen(true)}
       />
       {live.length === 0 ? (
         <section className="library-empty">

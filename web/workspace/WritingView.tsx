@@ -11,7 +11,7 @@ import {
 } from '../editor';
 import { message, resolveBookLanguage } from '../i18n';
 import { liveItems, useLibrary, type Book, type BookItem } from '../store';
-import { AccountDialog } from './AccountDialog';
+import { setAccountDialogOpen, useAccountDialogOpen } from './accountDialogState';
 import { AccountIcon } from './AccountIcon';
 import { DesktopApprovalDialog } from './DesktopApprovalDialog';
 import { accountButtonTitle } from './desktopSignInTexts';
@@ -75,7 +75,7 @@ export function WritingView(props: WritingViewProps) {
   const [peek, setPeek] = useState(false);
   const [bubble, setBubble] = useState<{ x: number; y: number } | null>(null);
   const [toastText, setToastText] = useState('');
-  const [accountOpen, setAccountOpen] = useState(false);
+  const accountOpen = useAccountDialogOpen();
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
   const viewRef = useRef<EditorView | null>(null);
 
@@ -154,11 +154,7 @@ export function WritingView(props: WritingViewProps) {
   const focusLabel = message(lang, 'focus');
   return (
     <div className={fullScreen ? 'app zen' : 'app'}>
-      {accountOpen ? (
-        <AccountDialog lang={lang} onClose={() => setAccountOpen(false)} />
-      ) : (
-        <DesktopApprovalDialog lang={lang} onSignIn={() => setAccountOpen(true)} />
-      )}
+      {!accountOpen && <DesktopApprovalDialog lang={lang} onSignIn={() => setAccountDialogOpen(true)} />}
       <TitleBar
         lang={lang}
         book={book}
@@ -170,7 +166,7 @@ export function WritingView(props: WritingViewProps) {
         accountTitle={accountButtonTitle(lang, icon.signedIn ? icon.status : 'off')}
         onLibrary={() => openBook(null)}
         onToggleSidebar={() => props.setPinned(!pinned)}
-        onAccount={() => setAccountOpen(true)}
+        onAccount={() => setAccountDialogOpen(true)}
         onFullScreen={toggleFullScreen}
         onToggleTools={() => props.setToolsShown(!toolsShown)}
         onTogglePanel={() => props.setPanel(panel ? null : 'publish')}

@@ -1,0 +1,161 @@
+// The web edition's sign-in in Chromium, served by the stand-in account service at its own origin:
+// a passkey made with Chromium's virtual authenticator, its recovery code, signing out and in
+// again, and the library switching between the account's books and the guest's, each intact.
+// The page is opened at http://localhost, since a passkey's relying party must be a domain name.
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { startAccountService, type AccountService } from '../../tests/standins/account-service.mjs';
+import { collectPageErrors, distDir } from './harness';
+
+let service: AccountService;
+let browser: Browser;
+let origin: string;
+
+beforeAll(async () => {
+  service = await startAccountService({ staticDir: distDir });
+  origin = service.url.replace('127.0.0.1', 'localhost');
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost',
+    ],
+  });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await service?.stop();
+});
+
+async function pageWithAuthenticator(): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await browser.newContext();
+  await context.route(
+    (url) => url.hostname !== '127.0.0.1' && url.hostname !== 'localhost',
+    (route) => route.abort(),
+  );
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('WebAuthn.enable');
+  await cdp.send('WebAuthn.addVirtualAuthenticator', {
+    options: {
+      protocol: 'ctap2',
+      transport: 'internal',
+      hasResidentKey: true,
+      hasUserVerification: true,
+      isUserVerified: true,
+      automaticPresenceSimulation: true,
+    },
+  });
+  return { context, page };
+}
+
+const poll = { timeout: 20_000, interval: 100 };
+
+async function newBookWith(page: Page, words: string) {
+  await page.getByRole('button', { name: 'New book' }).click();
+  await page
+    .getByRole('dialog')
+    .getByRole('button', { name: /^Blank book/ })
+    .click();
+  await page.waitForSelector('.cm-content');
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(words);
+  await page.keyboard.press('Control+Shift+L');
+  await page.waitForSelector('.workspace-library');
+}
+
+const shelf = (page: Page) =>
+  page.evaluate(() => document.querySelector('.workspace-library')?.textContent ?? '');
+
+async function openAccount(page: Page) {
+  await page.getByRole('button', { name: 'Account', exact: true }).click();
+  await page.waitForSelector('[role="dialog"][aria-label="Account"]');
+}
+
+const inDialog = (page: Page, name: string) =>
+  page.locator('[role="dialog"]').getByRole('button', { name, exact: true });
+
+/** Reads the recovery code on show and leaves the code screen the only way it allows. */
+async function keepRecoveryCode(page: Page): Promise<string> {
+  const code = (await page.locator('.codebox').textContent()) ?? '';
+  await page.getByLabel('I saved the code somewhere safe').check();
+  await inDialog(page, 'Close').click();
+  await page.waitForSelector('[role="dialog"]', { state: 'detached' });
+  return code;
+}
+
+async function signOut(page: Page) {
+  await openAccount(page);
+  await inDialog(page, 'Sign out').click();
+  await page.waitForSelector('[role="dialog"]', { state: 'detached' });
+}
+
+describe('the web edition’s account', () => {
+  test('passkey, recovery code and sign-out switch between the account’s library and the guest’s', async () => {
+    const { context, page } = await pageWithAuthenticator();
+    const errors = collectPageErrors(page);
+    await page.goto(origin + '/');
+    await page.waitForSelector('.workspace-library');
+    await newBookWith(page, 'Guest words stay here.');
+    await expect.poll(() => shelf(page), poll).toContain('Guest words stay here.');
+
+    // A new account with a passkey: its library starts empty, the guest's books stay behind.
+    await openAccount(page);
+    await inDialog(page, 'Create account').click();
+    await page.getByPlaceholder('Your name (optional)').fill('Ann');
+    await inDialog(page, 'Create account').click();
+    const firstCode = await keepRecoveryCode(page);
+    expect(firstCode).toMatch(/^[A-Z2-9]{5}(-[A-Z2-9]{5}){3}$/);
+    await expect.poll(() => shelf(page), poll).not.toContain('Guest words');
+    const me = await page.evaluate(() => fetch('/api/me').then((r) => r.json()));
+    expect(me.user.name).toBe('Ann');
+
+    await newBookWith(page, 'Ann words travel.');
+    // The scheduler's pass brings the book to the service.
+    await expect
+      .poll(
+        () => service.bookIds(me.user.id).flatMap((id) => service.book(me.user.id, id)?.items ?? []),
+        poll,
+      )
+      .toEqual([expect.objectContaining({ body: expect.stringContaining('Ann words travel.') })]);
+    await openAccount(page);
+    await expect.poll(() => page.locator('.card .dot').first().textContent(), poll).toBe('Synced');
+    await page.getByRole('button', { name: 'Close', exact: true }).click();
+
+    await signOut(page);
+    await expect.poll(() => shelf(page), poll).toContain('Guest words stay here.');
+    expect(await shelf(page)).not.toContain('Ann words');
+
+    // The passkey signs in again, and the dialog closes by itself.
+    await openAccount(page);
+    await inDialog(page, 'Sign in with passkey').click();
+    await page.waitForSelector('[role="dialog"]', { state: 'detached' });
+    await expect.poll(() => shelf(page), poll).toContain('Ann words travel.');
+    expect(await shelf(page)).not.toContain('Guest words');
+
+    // The recovery code signs in without the passkey and is replaced by a new one.
+    await signOut(page);
+    await expect.poll(() => shelf(page), poll).toContain('Guest words stay here.');
+    await openAccount(page);
+    await inDialog(page, 'Use recovery code').click();
+    await page.getByPlaceholder('XXXXX-XXXXX-XXXXX-XXXXX').fill(firstCode);
+    await inDialog(page, 'Use recovery code').click();
+    const secondCode = await keepRecoveryCode(page);
+    expect(secondCode).not.toBe(firstCode);
+    await expect.poll(() => shelf(page), poll).toContain('Ann words travel.');
+
+    await signOut(page);
+    await expect.poll(() => shelf(page), poll).toContain('Guest words stay here.');
+    expect(errors).toEqual([]);
+    await context.close();
+  }, 90_000);
+});
