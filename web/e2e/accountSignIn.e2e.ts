@@ -5,6 +5,7 @@
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { startAccountService, type AccountService } from '../../tests/standins/account-service.mjs';
+import { de } from '../i18n/catalogue/de';
 import { collectPageErrors, distDir } from './harness';
 
 let service: AccountService;
@@ -153,7 +154,41 @@ describe('the web edition’s account', () => {
     expect(secondCode).not.toBe(firstCode);
     await expect.poll(() => shelf(page), poll).toContain('Ann words travel.');
 
-    await signOut(page);
+    // The title bar's account button names each status in the writer's language.
+    await page.getByLabel('Language').selectOption('de');
+    await page.locator('.book-open').first().click();
+    await page.waitForSelector('.cm-content');
+    const button = page.getByRole('button', { name: de.account, exact: true });
+    const title = () => button.getAttribute('title');
+    const said = (key: 'syncIdle' | 'syncing' | 'syncError' | 'syncOffline') => de.account + ' · ' + de[key];
+    const pass = () => page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await expect.poll(title, poll).toBe(said('syncIdle'));
+
+    const held = service.stall({ method: 'GET', path: '/api/books' });
+    await pass();
+    await held.reached;
+    await expect.poll(title, poll).toBe(said('syncing'));
+    held.release();
+    await expect.poll(title, poll).toBe(said('syncIdle'));
+
+    service.fail({ status: 500, method: 'POST', path: '/api/books/' });
+    await pass();
+    await expect.poll(title, poll).toBe(said('syncError'));
+    await button.click();
+    await expect.poll(() => page.locator('.card .dot').first().textContent(), poll).toBe(de.syncError);
+    await page.getByRole('button', { name: de.close, exact: true }).first().click();
+
+    await context.setOffline(true);
+    await pass();
+    await expect.poll(title, poll).toBe(said('syncOffline'));
+    await context.setOffline(false);
+    await expect.poll(title, poll).toBe(said('syncIdle'));
+
+    // Signing out brings the guest's book back, as it was.
+    await button.click();
+    await page.getByRole('button', { name: de.signOut, exact: true }).click();
+    await page.waitForSelector('[role="dialog"]', { state: 'detached' });
+    await page.keyboard.press('Control+Shift+L');
     await expect.poll(() => shelf(page), poll).toContain('Guest words stay here.');
     expect(errors).toEqual([]);
     await context.close();
