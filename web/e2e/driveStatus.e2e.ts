@@ -34,3 +34,21 @@ test.each([
   expect(errors).toEqual([]);
   await context.close();
 });
+
+test('the account dialog hosts the Drive card; a connection that cannot reach Google says so', async () => {
+  const context = await newIsolatedContext(session.browser);
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  await page.goto(session.server.origin + '/');
+  await page.waitForSelector('.workspace-library');
+  await page.getByRole('button', { name: 'Account' }).click();
+  const dialog = page.getByRole('dialog');
+  const card = dialog.locator('.card', { hasText: 'Google Drive' });
+  await expect.poll(() => card.locator('.dot').textContent()).toBe('Not connected');
+  // Google's script lies outside 127.0.0.1 here, so the interactive token cannot be had.
+  await card.getByRole('button', { name: 'Connect Google Drive' }).click();
+  await expect.poll(() => card.getByRole('alert').textContent()).toBe('Could not connect to Google.');
+  expect(await page.evaluate(() => localStorage.getItem('quillborne:drive:guest'))).toBeNull();
+  expect(errors).toEqual([]);
+  await context.close();
+});
