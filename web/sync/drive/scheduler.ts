@@ -3,7 +3,7 @@
 // becoming visible, 300 ms after each minute's tick while idle, 500 ms after a silent reconnection,
 // and 800 ms after a pass during which another was asked for. One timer carries every delayed
 // start, so a later request replaces a pending one; one pass runs at a time.
-import { libraryGeneration, libraryStore, type Book } from '../../store';
+import { libraryGeneration, libraryStore, type Book, type BookItem } from '../../store';
 import { bookMetaHash } from './metaDocument';
 import { bodyHash } from './changeHash';
 import { runDrivePass } from './bookSync';
@@ -42,13 +42,28 @@ function mediaPending(ref: { up?: boolean; drive?: unknown } | undefined): boole
   return ref !== undefined && (ref.up === true || ref.drive === undefined);
 }
 
+// The pending rule runs on every change of the books, so on every keystroke: hashing every chapter of
+// a large library each time would cost the writer milliseconds per key. Records are never changed in
+// place, so a hash is kept per record object and only the records a change replaced are hashed again.
+const itemHashes = new WeakMap<BookItem, string>();
+const bookHashes = new WeakMap<Book, string>();
+
+function cached<T extends object>(cache: WeakMap<T, string>, record: T, hash: (record: T) => string): string {
+  let value = cache.get(record);
+  if (value === undefined) {
+    value = hash(record);
+    cache.set(record, value);
+  }
+  return value;
+}
+
 function bookPending(book: Book): boolean {
-  if (!book.drive || book.drive.metaHash !== bookMetaHash(book)) return true;
+  if (!book.drive || book.drive.metaHash !== cached(bookHashes, book, bookMetaHash)) return true;
   if (mediaPending(book.cover)) return true;
   return book.items.some(
     (item) =>
       mediaPending(item.audio) ||
-      (item.kind === 'chapter' && (!item.drive || item.drive.hash !== bodyHash(item))),
+      (item.kind === 'chapter' && (!item.drive || item.drive.hash !== cached(itemHashes, item, bodyHash))),
   );
 }
 
