@@ -223,16 +223,17 @@ describe('editor', () => {
     expect(await attrs()).toEqual(['tr', 'ltr', 'true']);
     await page.keyboard.type('!');
 
+    // React draws the new properties in a later task: wait for them rather than reading at once.
     await page.evaluate(() => window.qb.update({ bookLang: 'ar', focus: true }));
-    expect(await attrs()).toEqual(['ar', 'rtl', 'true']);
-    expect(
-      await page.$$eval('.cm-line', (lines) =>
-        lines.map((l) => l.className.match(/cm-(here|para|dim)/)?.[0]),
-      ),
-    ).toEqual(['cm-here', 'cm-dim', 'cm-dim']);
+    await expect.poll(attrs).toEqual(['ar', 'rtl', 'true']);
+    await expect
+      .poll(() =>
+        page.$$eval('.cm-line', (lines) => lines.map((l) => l.className.match(/cm-(here|para|dim)/)?.[0])),
+      )
+      .toEqual(['cm-here', 'cm-dim', 'cm-dim']);
     await page.evaluate(() => window.qb.update({ bookLang: 'ota', focus: false }));
-    expect((await attrs())[0]).toBe('ota-Arab');
-    expect(await page.$$eval('.cm-dim', (lines) => lines.length)).toBe(0);
+    await expect.poll(async () => (await attrs())[0]).toBe('ota-Arab');
+    await expect.poll(() => page.$$eval('.cm-dim', (lines) => lines.length)).toBe(0);
 
     await page.keyboard.press('Control+z');
     expect(await doc()).toBe('one\n\ntwo');
