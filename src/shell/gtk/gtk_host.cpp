@@ -70,6 +70,31 @@ void make_private_folder(const std::filesystem::path& folder) {
   }
 }
 
+// Ends a second start of the program: it says why on the standard error
+// stream, the only place a start can say it before it has a window.
+[[noreturn]] void end_second_copy(const std::string& message, int status) {
+  g_printerr("%s\n", message.c_str());
+  std::_Exit(status);
+}
+
+// Claims `folder` for this process. When another running copy owns it, that
+// copy is asked to bring its window forward and this one ends; a copy that
+// is closing is waited for (it writes the page's last changes first).
+InstanceClaim claim_data_folder(const std::filesystem::path& folder) {
+  using namespace std::chrono_literals;
+  if (auto claim = InstanceClaim::take(folder)) return std::move(*claim);
+  const auto answer = ask_running_copy(folder, 5s);
+  if (answer == InstanceClaim::Answer::raised) {
+    end_second_copy("Quillborne is already running; its window was brought forward.", 0);
+  }
+  if (answer == InstanceClaim::Answer::closing) {
+    if (auto claim = InstanceClaim::take_within(folder, 30s)) return std::move(*claim);
+  }
+  end_second_copy("Quillborne is already running with the data folder " + folder.string() +
+                      " and did not answer; this copy does not start.",
+                  1);
+}
+
 }  // namespace
 
 GtkHost::GtkHost(Builder builder, config::AppContext context)
@@ -84,6 +109,7 @@ GtkHost::~GtkHost() { release(); }
 void GtkHost::release() {
   window_.reset();
   context_.reset();
+  instance_.reset();
 }
 
 Result<std::unique_ptr<GtkHost>> GtkHost::create(Builder builder, config::AppContext context) {
@@ -102,6 +128,13 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(Builder builder, config::AppCon
     const auto cache = cache_base ? *cache_base / host->context_config_.identifier : folder.value() / "cache";
     make_private_folder(folder.value());
     make_private_folder(cache);
+    host->instance_.emplace(claim_data_folder(folder.value()));
+    host->instance_->listen([raw = host.get()] {
+      ++raw->brought_forward_;
+      MainWindow* window = raw->window_.get();
+      if (window == nullptr) return InstanceClaim::Answer::raised;  // it shows as soon as it exists
+      return window->bring_forward() ? InstanceClaim::Answer::raised : InstanceClaim::Answer::closing;
+    });
     data.reset(webkit_website_data_manager_new("base-data-directory", folder.value().c_str(), "base-cache-directory",
                                                cache.c_str(), nullptr));
   } else {

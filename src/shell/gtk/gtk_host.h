@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app_context.h"
 #include "shell/application.h"
@@ -12,6 +13,7 @@
 #include "shell/builder.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_main_window.h"
+#include "shell/gtk/gtk_single_instance.h"
 
 namespace qb::shell::gtk {
 
@@ -44,6 +46,8 @@ class GtkHost final : public Application, public AppHandle, public PathResolver 
   MainWindow* main_window() const { return window_.get(); }
   WebKitWebContext* web_context() const { return context_.get(); }
   bool window_closed() const { return closed_; }
+  // How often a later start of the program brought this window forward.
+  int times_brought_forward() const { return brought_forward_; }
 
  private:
   GtkHost(Builder builder, config::AppContext context);
@@ -54,6 +58,8 @@ class GtkHost final : public Application, public AppHandle, public PathResolver 
   std::string page_script_;
   GObjectPtr<WebKitWebContext> context_;
   std::unique_ptr<MainWindow> window_;
+  std::optional<InstanceClaim> instance_;
+  int brought_forward_ = 0;
   bool ready_ran_ = false;
   bool closed_ = false;
 };

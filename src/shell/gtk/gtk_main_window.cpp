@@ -464,6 +464,12 @@ void MainWindow::open_outside(const std::string& uri) {
   bridge_.deliver(PageCall{bridge_.key(), "plugin:opener|open_url", args, true}, *this, [](const CommandReply&) {});
 }
 
+bool MainWindow::bring_forward() {
+  if (closing_ || destroyed_) return false;
+  gtk_window_present(window_.get());
+  return true;
+}
+
 Status MainWindow::start_dragging() {
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_.get()));
   GdkDisplay* display = gdk_display_get_default();

@@ -31,6 +31,10 @@ class MainWindow final : public WindowControl {
   GtkWindow* window() const { return window_.get(); }
   WebKitWebView* web_view() const { return web_view_; }
 
+  // Shows the window above the others and gives it the focus; false when it
+  // is closing (hidden while the page writes its last changes).
+  bool bring_forward();
+
   std::string_view label() const override { return label_; }
   Status start_dragging() override;
   Status toggle_maximize() override;
