@@ -2,6 +2,8 @@
 // a passkey made with Chromium's virtual authenticator, its recovery code, signing out and in
 // again, and the library switching between the account's books and the guest's, each intact.
 // The page is opened at http://localhost, since a passkey's relying party must be a domain name.
+import { createHash, randomBytes } from 'node:crypto';
+import { createServer } from 'node:http';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { startAccountService, type AccountService } from '../../tests/standins/account-service.mjs';
@@ -193,4 +195,67 @@ describe('the web edition’s account', () => {
     expect(errors).toEqual([]);
     await context.close();
   }, 90_000);
+});
+
+/** The desktop program's loopback listener: takes one redirect and keeps its query. */
+async function loopbackListener() {
+  let received!: (query: URLSearchParams) => void;
+  const query = new Promise<URLSearchParams>((resolve) => (received = resolve));
+  const server = createServer((req, res) => {
+    res.writeHead(200, { 'content-type': 'text/plain' });
+    res.end('Quillborne desktop is signed in. You can close this tab.');
+    received(new URL(req.url ?? '/', 'http://127.0.0.1').searchParams);
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const address = server.address();
+  if (!address || typeof address === 'string') throw new Error('no port');
+  return { port: address.port, query, close: () => new Promise<void>((done) => server.close(() => done())) };
+}
+
+describe('approving a desktop sign-in in the browser', () => {
+  test('the signed-in writer approves; the code reaches the loopback listener and buys the desktop its token', async () => {
+    const ann = service.addAccount({ id: 'ann-approves', name: 'Ann Approves' });
+    const listener = await loopbackListener();
+    const verifier = randomBytes(48).toString('base64url');
+    const challenge = createHash('sha256').update(verifier).digest('base64url');
+    const state = randomBytes(16).toString('base64url');
+    const context = await browser.newContext();
+    await context.route(
+      (url) => url.hostname !== '127.0.0.1',
+      (route) => route.abort(),
+    );
+    await context.addCookies([service.sessionCookie(ann.id)]);
+    const page = await context.newPage();
+    const errors = collectPageErrors(page);
+    const query = `?desktop=${listener.port}&state=${state}&challenge=${challenge}`;
+    await page.goto(service.url + '/' + query);
+    await page.waitForSelector('.workspace-library');
+    // The library page does not ask; the writing view does, while the query is still there.
+    expect(await page.locator('[role="dialog"]').count()).toBe(0);
+    await page.getByRole('button', { name: 'New book' }).click();
+    await page
+      .getByRole('dialog')
+      .getByRole('button', { name: /^Blank book/ })
+      .click();
+    const approval = page.locator('[role="dialog"][aria-label="Desktop app"]');
+    await approval.getByText('Ann Approves').waitFor({ timeout: 20_000 });
+    await approval.getByRole('button', { name: 'Approve', exact: true }).click();
+
+    const redirect = await listener.query;
+    expect(redirect.get('state')).toBe(state);
+    const code = redirect.get('code') ?? '';
+    // What the desktop program does next: the code and its verifier for the bearer token.
+    const exchange = await fetch(service.url + '/api/auth/desktop/token', {
+      method: 'POST',
+      headers: { 'content-type': 'application/json; charset=utf-8' },
+      body: JSON.stringify({ code, verifier }, null, 2),
+    });
+    expect(exchange.status).toBe(200);
+    const { token } = (await exchange.json()) as { token: string };
+    const me = await fetch(service.url + '/api/me', { headers: { authorization: 'Bearer ' + token } });
+    expect(((await me.json()) as { user: { name: string } }).user.name).toBe('Ann Approves');
+    expect(errors).toEqual([]);
+    await context.close();
+    await listener.close();
+  }, 60_000);
 });
