@@ -1,0 +1,243 @@
+// Page helper of the first-text benchmark. Not part of the program.
+//
+//   qb_first_text_page prepare <chapter.md>
+//     starts the real shell with the embedded front end, makes a new book on
+//     the library page, pastes the chapter at the end of its first chapter,
+//     waits until the status line says it is saved and ends: the data folder
+//     (XDG_DATA_HOME) then opens on that chapter at the next start.
+//   qb_first_text_page start [style.css]
+//     starts the shell as the program does; with a style sheet, that sheet is
+//     added to the page as a user style sheet first (for trying out what a
+//     change of the program's styles would buy, without a rebuild).
+//   qb_first_text_page bare <chapter.md>
+//     the floor: a bare GTK window of the program's size with a web view of
+//     the engine's defaults showing the chapter's paragraphs as plain HTML; it
+//     runs until it is ended.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app_context.h"
+#include "lib/app_setup.h"
+#include "lib/command_dispatch.h"
+#include "shell/gtk/gtk_host.h"
+#include "shell/opener.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!condition()) {
+    if (Clock::now() >= deadline) return false;
+    const guint tick = g_timeout_add(
+        5, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    if (GSource* source = g_main_context_find_source_by_id(nullptr, tick)) g_source_destroy(source);
+  }
+  return true;
+}
+
+// Runs the body of an async function in the page; its result as JSON text.
+std::optional<std::string> js(WebKitWebView* view, const std::string& body) {
+  struct Outcome {
+    bool done = false;
+    std::optional<std::string> text;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  const std::string wrapped = "return JSON.stringify(await (async () => {\n" + body + "\n})());";
+  webkit_web_view_call_async_javascript_function(
+      view, wrapped.c_str(), static_cast<gssize>(wrapped.size()), nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
+        Outcome& out = **holder;
+        out.done = true;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        if (value == nullptr) return;
+        if (jsc_value_is_string(value)) {
+          char* text = jsc_value_to_string(value);
+          out.text = text;
+          g_free(text);
+        }
+        g_object_unref(value);
+      },
+      new std::shared_ptr<Outcome>(outcome));
+  if (!wait_for([&] { return outcome->done; }, std::chrono::seconds(60))) return std::nullopt;
+  return outcome->text;
+}
+
+bool page_has(WebKitWebView* view, const std::string& selector) {
+  return js(view, "return document.querySelector(" + json(selector).dump() + ") !== null;") == "true";
+}
+
+std::string read_file(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int fail(const char* step);
+
+// Injected before the page's scripts in `start`: when each milestone first
+// appears in the document, and the animation frame after it (the frame that
+// will draw it), in the page's own clock.
+constexpr const char* kMilestones = R"(
+  (() => {
+    const marks = (window.__qbMarks = {});
+    const watch = { loading: '.loading', library: '.workspace-library', titlebar: '.titlebar', lines: '.cm-line' };
+    const seen = () => {
+      for (const [name, selector] of Object.entries(watch)) {
+        if (marks[name] === undefined && document.querySelector(selector)) {
+          marks[name] = performance.now();
+          requestAnimationFrame(() => (marks[name + 'Frame'] = performance.now()));
+        }
+      }
+    };
+    new MutationObserver(seen).observe(document, { childList: true, subtree: true });
+  })();)";
+
+// Prints the page's milestones, its resources and its clock's origin as one JSON line on stderr.
+constexpr const char* kReport = R"(
+  return {
+    timeOrigin: performance.timeOrigin,
+    marks: window.__qbMarks ?? {},
+    resources: performance.getEntriesByType('resource').map((entry) => ({
+      name: entry.name.replace(/^.*\//, ''), start: Math.round(entry.startTime), end: Math.round(entry.responseEnd),
+    })),
+  };)";
+
+int start(const char* style) {
+  qb::shell::Builder builder;
+  builder.plugin(qb::shell::opener_plugin(&qb::shell::open_url));
+  builder.setup(&qb::app_setup);
+  builder.invoke_handler(&qb::command_dispatch);
+  auto host =
+      qb::shell::gtk::GtkHost::create(std::move(builder), qb::config::app_context(qb::generated::front_end_tables()));
+  if (!host) return fail(host.error().c_str());
+  auto& app = *host.value();
+  if (!app.ready()) return fail("ready step");
+  if (style != nullptr) {
+    WebKitWebView* view = app.main_window()->web_view();
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(read_file(style).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                    WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(webkit_web_view_get_user_content_manager(view), sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
+  WebKitWebView* view = app.main_window()->web_view();
+  WebKitUserScript* milestones =
+      webkit_user_script_new(kMilestones, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), milestones);
+  webkit_user_script_unref(milestones);
+  if (!wait_for([&] { return false; }, std::chrono::milliseconds(4000))) {
+    if (auto report = js(view, kReport)) std::fprintf(stderr, "page %s\n", report->c_str());
+  }
+  gtk_main();
+  return 0;
+}
+
+int fail(const char* step) {
+  std::fprintf(stderr, "first-text page: %s\n", step);
+  return 1;
+}
+
+int prepare(const std::string& chapter) {
+  qb::shell::Builder builder;
+  builder.plugin(qb::shell::opener_plugin(&qb::shell::open_url));
+  builder.setup(&qb::app_setup);
+  builder.invoke_handler(&qb::command_dispatch);
+  auto host =
+      qb::shell::gtk::GtkHost::create(std::move(builder), qb::config::app_context(qb::generated::front_end_tables()));
+  if (!host) return fail(host.error().c_str());
+  auto& app = *host.value();
+  if (!app.ready()) return fail("ready step");
+  WebKitWebView* view = app.main_window()->web_view();
+  const auto seconds = [](int n) { return std::chrono::milliseconds(n * 1000); };
+  if (!wait_for([&] { return page_has(view, ".workspace-header .btn.primary"); }, seconds(60))) return fail("library");
+  js(view, "document.querySelector('.workspace-header .btn.primary').click(); return true;");
+  if (!wait_for([&] { return page_has(view, ".template-dialog .tpl"); }, seconds(20))) return fail("templates");
+  js(view, "document.querySelector('.template-dialog .tpl').click(); return true;");
+  if (!wait_for([&] { return page_has(view, ".cm-content"); }, seconds(20))) return fail("editor");
+  const auto pasted = js(view, R"(
+    const content = document.querySelector('.cm-content');
+    content.focus();
+    getSelection().selectAllChildren(content);
+    getSelection().collapseToEnd();
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const data = new DataTransfer();
+    data.setData('text/plain', )" + json(chapter).dump() +
+                                   R"();
+    content.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    for (let i = 0; i < 10; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+    return true;)");
+  if (!pasted) return fail("paste");
+  if (!wait_for([&] { return page_has(view, ".status[data-state=saved]"); }, seconds(60))) return fail("save");
+  app.release();
+  return 0;
+}
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '<') {
+      out += "&lt;";
+    } else if (c == '&') {
+      out += "&amp;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int bare(const std::string& chapter) {
+  std::ostringstream html;
+  html << "<!doctype html><meta charset=utf-8><body style=\"font:21px Georgia,serif;line-height:1.72;"
+          "max-width:64ch;margin:56px auto\">";
+  std::istringstream lines(chapter);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) html << "<p>" << escaped(line) << "</p>";
+  }
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
+  GtkWidget* view = webkit_web_view_new();
+  gtk_container_add(GTK_CONTAINER(window), view);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), html.str().c_str(), "about:blank");
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "start") return start(argc >= 3 ? argv[2] : nullptr);
+  if (argc < 3) return fail("usage: qb_first_text_page prepare|bare <chapter.md>");
+  const std::string mode = argv[1];
+  const std::string chapter = read_file(argv[2]);
+  if (mode == "prepare") {
+    gtk_init(&argc, &argv);
+    return prepare(chapter);
+  }
+  if (mode == "bare") {
+    gtk_init(&argc, &argv);
+    return bare(chapter);
+  }
+  return fail("usage: qb_first_text_page prepare|bare <chapter.md>");
+}
