@@ -71,3 +71,4 @@ export { useMediaUrl } from './useMediaUrl';
 export type { StorageStatus } from './storageStatus';
 export { dismissMergeNotice, useStorageStatus } from './storageStatus';
 export type { MediaUrlState } from './useMediaUrl';
+export { storedOpenBook } from './libraryStorage';

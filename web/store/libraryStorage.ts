@@ -9,7 +9,7 @@
 // older library. The single value of the first layout is still read (and migrated by the first
 // write); it is deleted only once the new layout has committed.
 import { createStore } from 'idb-keyval';
-import { database } from './database';
+import { database, libraryKey } from './database';
 import type { Book, BookItem, LibrarySnapshot, Version } from './model';
 
 const LEGACY_PREFIX = 'quillborne:platform:v1:';
@@ -200,6 +200,21 @@ export const libraryStorage = {
     });
   },
 
+  /**
+   * The open book named by an owner's stored root, read alone (a small record): lets the start fetch
+   * what the writing view needs while the whole library is still being read. Null when the root
+   * names none or is not there (the first layout is not looked at).
+   */
+  openBookId(libraryKey: string): Promise<string | null> {
+    return store()('readonly', (objects) => {
+      const request = objects.get(rootKey(libraryKey));
+      return transactionDone(objects.transaction).then(() => {
+        const root = request.result as StoredRoot | undefined;
+        return root?.layout === 2 ? (root.activeBookId ?? null) : null;
+      });
+    });
+  },
+
   /** The stored revision of an owner's library (0 when the parted layout is not there yet). */
   revision(libraryKey: string): Promise<number> {
     return store()('readonly', (objects) => {
@@ -262,3 +277,14 @@ export const libraryStorage = {
     return database.del(libraryKey).catch(() => undefined);
   },
 };
+
+/**
+ * Whether the library the start loads (the guest's: an account's is only loaded by an owner switch)
+ * opens on a book. A failed read answers false; the full read decides what shows either way.
+ */
+export function storedOpenBook(): Promise<boolean> {
+  return libraryStorage.openBookId(libraryKey(null)).then(
+    (id) => id !== null,
+    () => false,
+  );
+}

@@ -1,8 +1,9 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { loadLanguagePack } from '../i18n';
-import { flushSaves, libraryStore, writePendingNow } from '../store';
+import { flushSaves, libraryStore, storedOpenBook, writePendingNow } from '../store';
 import { App } from './App';
+import { preloadEditor } from './LazyEditor';
 import { installReloadRule } from './reloadRule';
 import { shellApi } from '../sync/account';
 
@@ -25,6 +26,11 @@ export function followInterfaceLanguage(): () => void {
 /** The page's start: runs once per load, in this order. */
 export async function boot(): Promise<void> {
   installReloadRule(flushSaves);
+  // A start that opens on a chapter fetches the editor while the library is read and the frame
+  // drawn, instead of after both; a start on the library page leaves it for the first chapter opened.
+  void storedOpenBook().then((opens) => {
+    if (opens) void preloadEditor().catch(() => undefined);
+  });
   // The store still holds its defaults here, so this is the system language's pack; the first
   // screen is then drawn in that language instead of flashing the fallback texts.
   try {
