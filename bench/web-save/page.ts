@@ -118,16 +118,26 @@ async function runSaveBenchmark(
 const keyTimes: number[] = [];
 let typingTasks: { stop(): number } | null = null;
 
-async function startTypingBenchmark(versions: number): Promise<number> {
+/** With `versions` null the box goes nowhere: the engine's own floor under the same load. */
+async function startTypingBenchmark(versions: number | null): Promise<number> {
+  if (versions === null) {
+    watchKeys(() => undefined);
+    return 0;
+  }
   const { book, chars } = await prepare(versions);
   const chapter = book.items[150];
   libraryStore.getState().openBook(book.id);
+  watchKeys((text) =>
+    libraryStore.getState().setBody(chapter.id, chapter.body + text),
+  );
+  return chars;
+}
+
+function watchKeys(onInput: (text: string) => void): void {
   const box = document.createElement("textarea");
   box.id = "typing";
   document.body.append(box);
-  box.addEventListener("input", () =>
-    libraryStore.getState().setBody(chapter.id, chapter.body + box.value),
-  );
+  box.addEventListener("input", () => onInput(box.value));
   box.addEventListener("keydown", (event) => {
     const down = event.timeStamp;
     requestAnimationFrame(() => {
@@ -138,7 +148,6 @@ async function startTypingBenchmark(versions: number): Promise<number> {
   });
   box.focus();
   typingTasks = watchTasks();
-  return chars;
 }
 
 function stopTypingBenchmark(): { keyMs: number[]; longestTaskMs: number } {

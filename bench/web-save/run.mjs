@@ -90,8 +90,32 @@ const percentile = (values, p) => {
 };
 const round1 = (value) => Number(value.toFixed(1));
 
+async function typeKeys(context, versions) {
+  const typing = await context.newPage();
+  await typing.goto(origin + "/");
+  await typing.waitForFunction(() => "startTypingBenchmark" in window);
+  await typing.evaluate((v) => window.startTypingBenchmark(v), versions);
+  for (let key = 0; key < keys; key += 1) {
+    await typing.keyboard.press(key % 12 === 11 ? "Space" : "KeyA");
+    await typing.waitForTimeout(30);
+  }
+  await typing.waitForTimeout(700);
+  return typing.evaluate(() => window.stopTypingBenchmark());
+}
+
 const results = [];
 try {
+  // The same keys into a box that goes nowhere: the engine's own floor under the machine's load.
+  const floorContext = await browser.newContext();
+  const floor = await typeKeys(floorContext, null);
+  await floorContext.close();
+  const floorRow = {
+    keyToFrameMedianMs: round1(percentile(floor.keyMs, 0.5)),
+    keyToFrameP95Ms: round1(percentile(floor.keyMs, 0.95)),
+  };
+  console.log(
+    `floor (no store): key to frame median ${floorRow.keyToFrameMedianMs} ms, p95 ${floorRow.keyToFrameP95Ms} ms`,
+  );
   for (const versions of versionCounts) {
     const context = await browser.newContext();
     const page = await context.newPage();
@@ -103,16 +127,7 @@ try {
     );
     await page.close();
 
-    const typing = await context.newPage();
-    await typing.goto(origin + "/");
-    await typing.waitForFunction(() => "startTypingBenchmark" in window);
-    await typing.evaluate((v) => window.startTypingBenchmark(v), versions);
-    for (let key = 0; key < keys; key += 1) {
-      await typing.keyboard.press(key % 12 === 11 ? "Space" : "KeyA");
-      await typing.waitForTimeout(30);
-    }
-    await typing.waitForTimeout(700);
-    const typed = await typing.evaluate(() => window.stopTypingBenchmark());
+    const typed = await typeKeys(context, versions);
     await context.close();
 
     const result = {
@@ -137,7 +152,7 @@ try {
   await mkdir(out, { recursive: true });
   await writeFile(
     join(out, "web-save.json"),
-    JSON.stringify({ rounds, keys, results }, null, 2) + "\n",
+    JSON.stringify({ rounds, keys, floor: floorRow, results }, null, 2) + "\n",
   );
 } finally {
   await browser.close();

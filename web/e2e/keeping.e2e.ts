@@ -96,16 +96,12 @@ test('two tabs that change the same chapter keep both texts and say so', async (
             .objectStore('keyval')
             .getAll(
               IDBKeyRange.bound(
-                'quillborne:library:v2/guest/book/',
-                'quillborne:library:v2/guest/book/\uffff',
+                'quillborne:library:v2/guest/text/',
+                'quillborne:library:v2/guest/text/\uffff',
               ),
             );
-          all.onsuccess = () =>
-            resolve(
-              (all.result as { items: { body: string }[] }[]).flatMap((book) =>
-                book.items.map((i) => i.body),
-              ),
-            );
+          // Each chapter's text is a record of its own.
+          all.onsuccess = () => resolve(all.result as string[]);
         };
       }),
   );

@@ -126,7 +126,7 @@ describe('two pages of one library', () => {
 });
 
 describe('the parted layout', () => {
-  it('a keystroke writes its book only; versions are written when they change', async () => {
+  it('a keystroke writes its chapter’s text and its book’s small record; versions only when they change', async () => {
     const p = await page();
     const state = () => p.store.libraryStore.getState();
     await state().init();
@@ -146,9 +146,13 @@ describe('the parted layout', () => {
     expect(written).toEqual([
       [
         expect.stringMatching('/book/' + typed + '$'),
-        expect.stringMatching('/versions/' + typed + '/' + chapter.id),
+        expect.stringMatching('/text/' + typed + '/' + chapter.id + '$'),
+        expect.stringMatching('/versions/' + typed + '/' + chapter.id + '$'),
       ],
-      [expect.stringMatching('/book/' + typed + '$')],
+      [
+        expect.stringMatching('/book/' + typed + '$'),
+        expect.stringMatching('/text/' + typed + '/' + chapter.id + '$'),
+      ],
     ]);
     expect(bodies(await stored(p))).toContain(chapter.body + ' one two');
     expect((await stored(p))!.books[0].items[0].versions.map((version) => version.body)).toEqual([
@@ -176,6 +180,29 @@ describe('the parted layout', () => {
     const migrated = await stored(p);
     expect(migrated?.books[0].items[0].versions).toEqual([{ t: 1, body: 'an old version' }]);
     expect(migrated?.settings.fontSize).toBe(22);
+  });
+  it('a library of the earlier parted layout, texts inside the book records, keeps every text', async () => {
+    const p = await page();
+    const state = () => p.store.libraryStore.getState();
+    const book = p.model.makeBook('Parted', 'en');
+    const second = { ...book.items[0], id: 'second', body: 'The untouched chapter.' };
+    const { books: _books, ...rest } = p.model.defaultLibrary;
+    await p.db.database.set('quillborne:library:v2/guest', { ...rest, books: [book.id], layout: 2, rev: 4 });
+    await p.db.database.set('quillborne:library:v2/guest/book/' + book.id, {
+      ...book,
+      items: [book.items[0], second].map(({ versions: _v, ...item }) => item),
+    });
+    await state().init();
+    expect(bodies(state())).toEqual([book.items[0].body, 'The untouched chapter.']);
+    state().openBook(book.id);
+    state().setBody(book.items[0].id, 'A new first chapter.');
+    await advance(600);
+    const reread = await page();
+    await reread.store.libraryStore.getState().init();
+    expect(bodies(reread.store.libraryStore.getState())).toEqual([
+      'A new first chapter.',
+      'The untouched chapter.',
+    ]);
   });
 });
 

@@ -29,9 +29,9 @@ describe('planWrite', () => {
   it.each([
     ['nothing changed: the root only', base, [], []],
     [
-      'a new text: its book, without versions',
+      'a new text: its book’s small record and that text, no versions',
       library([{ ...a, items: [{ ...a.items[0], body: 'new' }, a.items[1]] }, b]),
-      [ROOT + '/book/A'],
+      [ROOT + '/book/A', ROOT + '/text/A/a1'],
       [],
     ],
     [
@@ -44,13 +44,13 @@ describe('planWrite', () => {
       'an item purged: its versions go',
       library([{ ...a, items: [a.items[1]] }, b]),
       [ROOT + '/book/A'],
-      [ROOT + '/versions/A/a1'],
+      [ROOT + '/text/A/a1', ROOT + '/versions/A/a1'],
     ],
     [
       'a book purged: its record and versions go',
       library([a]),
       [],
-      [ROOT + '/book/B', ROOT + '/versions/B/b1'],
+      [ROOT + '/book/B', ROOT + '/text/B/b1', ROOT + '/versions/B/b1'],
     ],
   ])('%s', (_name, next, puts, dels) => {
     const plan = planWrite(KEY, base, next);
@@ -59,15 +59,18 @@ describe('planWrite', () => {
     expect(plan.root.books).toEqual(next.books.map((x) => x.id));
   });
 
-  it('stores no versions inside a book record, and everything when nothing is known to be stored', () => {
+  it('keeps texts and versions out of the book records, and writes everything when nothing is known to be stored', () => {
     const plan = planWrite(KEY, null, base);
     expect(plan.puts.map((part) => part.key)).toEqual([
       ROOT + '/book/A',
+      ROOT + '/text/A/a1',
       ROOT + '/versions/A/a1',
+      ROOT + '/text/A/a2',
       ROOT + '/book/B',
+      ROOT + '/text/B/b1',
       ROOT + '/versions/B/b1',
     ]);
-    expect((plan.puts[0].value as Book).items.every((i) => !('versions' in i))).toBe(true);
+    expect((plan.puts[0].value as Book).items.every((i) => !('versions' in i) && !('body' in i))).toBe(true);
   });
 
   it('keeps owners apart whatever their ids hold', () => {

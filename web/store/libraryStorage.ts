@@ -1,7 +1,9 @@
 // Where one owner's library lives in the web engine's database. The library is kept in parts, so
 // that a save costs what changed rather than what the library holds: a root record (settings, the
-// shelf order, the queues and a revision), one record per book with its items' texts, and one record
-// per item for its versions, which are the bulk of a long-lived library and change least often.
+// shelf order, the queues and a revision), one record per book with its items' other fields, one
+// record per item for its text, and one per item for its versions, which are the bulk of a
+// long-lived library and change least often. A keystroke thus writes one chapter's text and its
+// book's small record.
 //
 // Every write happens in one read-write transaction that first compares the stored revision with
 // the one this page built on: another page of the same origin that wrote in between makes the
@@ -25,10 +27,18 @@ export function rootKey(libraryKey: string): string {
 const bookKey = (root: string, bookId: string) => root + '/book/' + encodeURIComponent(bookId);
 const versionsKey = (root: string, bookId: string, itemId: string) =>
   root + '/versions/' + encodeURIComponent(bookId) + '/' + encodeURIComponent(itemId);
+const textKey = (root: string, bookId: string, itemId: string) =>
+  root + '/text/' + encodeURIComponent(bookId) + '/' + encodeURIComponent(itemId);
+
+/**
+ * The root's layout mark. Layout 2 kept the texts inside the book records; a library read from it
+ * is written whole once, so that no text is left behind in a record that no longer carries texts.
+ */
+const LAYOUT = 3;
 
 /** The root record: the snapshot without its books, the shelf order, and the revision. */
 interface StoredRoot extends Omit<LibrarySnapshot, 'books'> {
-  layout: 2;
+  layout: number;
   rev: number;
   books: string[];
 }
@@ -38,6 +48,8 @@ export interface StoredLibrary {
   library: LibrarySnapshot;
   rev: number;
   legacy: boolean;
+  /** Read from an older parted layout: the next write writes every part. */
+  rewrite?: boolean;
 }
 
 /** The parts of one write: records to put with their rough size, records to delete, and the root. */
@@ -66,8 +78,8 @@ function textSize(versions: readonly Version[]): number {
   return size;
 }
 
-function itemWithoutVersions(item: BookItem): BookItem {
-  const { versions: _versions, ...rest } = item;
+function itemWithoutTexts(item: BookItem): BookItem {
+  const { versions: _versions, body: _body, ...rest } = item;
   return rest as BookItem;
 }
 
@@ -89,17 +101,18 @@ export function planWrite(
     const old = before.get(book.id);
     before.delete(book.id);
     if (old === book) continue;
-    let size = 0;
-    for (const item of book.items) size += item.body.length;
     puts.push({
       key: bookKey(root, book.id),
-      value: { ...book, items: book.items.map(itemWithoutVersions) },
-      size,
+      value: { ...book, items: book.items.map(itemWithoutTexts) },
+      size: book.items.length * 64,
     });
     const oldItems = new Map(old?.items.map((item) => [item.id, item]));
     for (const item of book.items) {
       const was = oldItems.get(item.id);
       oldItems.delete(item.id);
+      if (was === undefined || was.body !== item.body) {
+        puts.push({ key: textKey(root, book.id, item.id), value: item.body, size: item.body.length });
+      }
       const versions = item.versions ?? [];
       if (was !== undefined && (was.versions ?? []) === versions) continue;
       if (versions.length > 0) {
@@ -109,12 +122,14 @@ export function planWrite(
       }
     }
     for (const gone of oldItems.values()) {
+      dels.push(textKey(root, book.id, gone.id));
       if ((gone.versions ?? []).length > 0) dels.push(versionsKey(root, book.id, gone.id));
     }
   }
   for (const gone of before.values()) {
     dels.push(bookKey(root, gone.id));
     for (const item of gone.items) {
+      dels.push(textKey(root, gone.id, item.id));
       if ((item.versions ?? []).length > 0) dels.push(versionsKey(root, gone.id, item.id));
     }
   }
@@ -136,10 +151,12 @@ export function planWrite(
 function assemble(root: StoredRoot, keys: IDBValidKey[], values: unknown[], prefix: string): LibrarySnapshot {
   const books = new Map<string, Book>();
   const versions = new Map<string, Version[]>();
+  const texts = new Map<string, string>();
   keys.forEach((key, at) => {
     if (typeof key !== 'string') return;
     if (key.startsWith(prefix + '/book/')) books.set(key, values[at] as Book);
     else if (key.startsWith(prefix + '/versions/')) versions.set(key, values[at] as Version[]);
+    else if (key.startsWith(prefix + '/text/')) texts.set(key, values[at] as string);
   });
   const shelf: Book[] = [];
   for (const id of root.books) {
@@ -149,6 +166,8 @@ function assemble(root: StoredRoot, keys: IDBValidKey[], values: unknown[], pref
       ...book,
       items: (book.items ?? []).map((item) => ({
         ...item,
+        // Layout 2 kept the text in the book record.
+        body: texts.get(textKey(prefix, id, item.id)) ?? item.body,
         versions: versions.get(versionsKey(prefix, id, item.id)) ?? [],
       })),
     });
@@ -178,7 +197,7 @@ export const libraryStorage = {
       const rootRequest = objects.get(root);
       rootRequest.onsuccess = () => {
         const stored = rootRequest.result as StoredRoot | undefined;
-        if (stored && stored.layout === 2) {
+        if (stored && typeof stored.layout === 'number' && stored.layout >= 2) {
           const keys = objects.getAllKeys(partsRange(root));
           const values = objects.getAll(partsRange(root));
           values.onsuccess = () => {
@@ -186,6 +205,7 @@ export const libraryStorage = {
               library: assemble(stored, keys.result, values.result, root),
               rev: stored.rev,
               legacy: false,
+              rewrite: stored.layout !== LAYOUT,
             };
           };
           return;
@@ -256,7 +276,7 @@ export const libraryStorage = {
             return;
           }
           for (const key of plan.dels) objects.delete(key);
-          objects.put({ ...plan.root, layout: 2, rev } satisfies StoredRoot, root);
+          objects.put({ ...plan.root, layout: LAYOUT, rev } satisfies StoredRoot, root);
           outcome = { committed: true, rev };
         };
         putBatch();

@@ -191,8 +191,10 @@ interface Base {
   library: LibrarySnapshot;
   /** Null while the stored library could not be read: nothing may be written under the key. */
   rev: number | null;
-  /** Read from the first layout: the next write writes every part. */
+  /** Read from the first layout: the next write writes every part, then deletes the old value. */
   legacy: boolean;
+  /** Read from an older parted layout: the next write writes every part. */
+  rewrite?: boolean;
 }
 
 const RETRY_FIRST_MS = 1000;
@@ -274,7 +276,12 @@ export function createPersistence(
       else replayed = { ids, mark: taken };
     }
     loads += 1;
-    const base: Base = { library: repaired, rev: stored?.rev ?? 0, legacy: stored?.legacy ?? false };
+    const base: Base = {
+      library: repaired,
+      rev: stored?.rev ?? 0,
+      legacy: stored?.legacy ?? false,
+      rewrite: stored?.rewrite ?? false,
+    };
     return { base, library, replayedAny: library !== repaired };
   };
 
@@ -373,7 +380,7 @@ export function createPersistence(
     const outcome = await libraryStorage.commit(
       key,
       base.rev,
-      planWrite(key, base.legacy ? null : base.library, snapshot),
+      planWrite(key, base.legacy || base.rewrite ? null : base.library, snapshot),
     );
     if (!outcome.committed) {
       await reconcile(key);
