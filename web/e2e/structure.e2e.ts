@@ -194,3 +194,18 @@ test('search: blanks list the flat tree with copies, a note-only match shows "No
   expect(errors).toEqual([]);
   await page.context().close();
 });
+
+test('the conflict banner: "Apply my change" restores this device\'s order and goes', async () => {
+  const { page, errors } = await openSeeded({
+    metaDirty: true,
+    syncConflict: { order: ['c', 'p1', 'a', 'b', 's', 'n'] },
+  });
+  const banner = page.locator('.app > .card[role=alert]');
+  await banner.waitFor();
+  expect(await banner.textContent()).toContain('Book details or order changed on another device.');
+  await banner.getByRole('button', { name: 'Apply my change' }).click();
+  await expect.poll(() => banner.count()).toBe(0);
+  await expect.poll(() => mainRows(page)).toEqual(['c', 'p1', 'a', 'b', 's']);
+  expect(errors).toEqual([]);
+  await page.context().close();
+});
