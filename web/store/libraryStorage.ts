@@ -230,7 +230,7 @@ export const libraryStorage = {
       const request = objects.get(rootKey(libraryKey));
       return transactionDone(objects.transaction).then(() => {
         const root = request.result as StoredRoot | undefined;
-        return root?.layout === 2 ? (root.activeBookId ?? null) : null;
+        return typeof root?.layout === 'number' && root.layout >= 2 ? (root.activeBookId ?? null) : null;
       });
     });
   },
