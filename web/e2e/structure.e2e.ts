@@ -156,6 +156,13 @@ test('the bookmark opens once per book in a page load, and "Go to bookmark" jump
   const { page, errors } = await openSeeded({ activeId: 'b', mark: { item: 'b', pos: 13 } });
   await expect.poll(() => afterCaret(page)).toBe('MARKHERE');
 
+  // Away to another chapter and back: the bookmarked chapter opens at its start.
+  await row(page, 'a').click();
+  await expect.poll(() => editorText(page)).toContain('first words here');
+  await row(page, 'b').click();
+  await expect.poll(() => editorText(page)).toContain('MARKHERE');
+  expect(await afterCaret(page)).not.toBe('MARKHERE');
+
   // Back to the library and into the book again: the bookmarked chapter opens at its start.
   await page.keyboard.press('Control+Shift+L');
   await page.getByRole('button', { name: 'Continue writing: Harbour' }).click();

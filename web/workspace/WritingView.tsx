@@ -113,6 +113,9 @@ export function WritingView(props: WritingViewProps) {
   // bookmark. The position stays with this editor identity, so renders before the editor module has
   // loaded (or a second render in development) still hand it over.
   const markFor = useRef<{ docId: string; pos: number } | null>(null);
+  // Once that editor is gone the position is spent: coming back to the chapter later opens it at its
+  // start, even when the editor's identity reads the same again.
+  if (markFor.current && markFor.current.docId !== docId) markFor.current = null;
   if (book.mark && book.mark.item === chapter.id && !props.appliedMarks.has(book.id)) {
     props.appliedMarks.add(book.id);
     markFor.current = { docId, pos: book.mark.pos };
