@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "account/json_text.h"
+#include "lib/json_text.h"
 
 namespace qb::account {
 
-void start_account_sign_in(CommandResponder respond, shell::TaskRuntime& runtime, google::SignInHandle app,
+void start_account_sign_in(CommandResponder respond, shell::TaskRuntime& runtime, account::SignInHandle app,
                            std::string base_url) {
   // The responder must be called exactly once, from whichever path ends the call.
   auto answer = std::make_shared<CommandResponder>(std::move(respond));

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "account/account_sign_in_flow.h"
-#include "google/sign_in_handle.h"
+#include "account/sign_in_handle.h"
 #include "lib/command_dispatch.h"
 #include "shell/task_runtime.h"
 
@@ -13,7 +13,7 @@ namespace qb::account {
 // hands the flow to a blocking worker and answers the new token as a JSON
 // string, or the failure's text. Returns at once. Any thread.
 void start_account_sign_in(CommandResponder respond, shell::TaskRuntime& runtime = shell::TaskRuntime::shared(),
-                           google::SignInHandle app = google::app_sign_in_handle(),
+                           account::SignInHandle app = account::app_sign_in_handle(),
                            std::string base_url = built_in_account_base_url());
 
 }  // namespace qb::account

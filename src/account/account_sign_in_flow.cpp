@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/json_text.h"
 #include "account/secrets.h"
 #include "build_config.h"
-#include "google/http_client.h"
-#include "google/loopback.h"
-#include "google/random_text.h"
+#include "lib/json_text.h"
+#include "net/http_client.h"
+#include "net/loopback.h"
+#include "net/random_text.h"
 
 namespace qb::account {
 
@@ -15,7 +15,7 @@ std::string built_in_account_base_url() { return std::string(qb::build::ACCOUNT_
 
 std::string account_approval_url(std::string_view base_url, std::uint16_t port, std::string_view state,
                                  std::string_view challenge) {
-  // The port and the base64url values need no percent-encoding.
+  // The port and the net::base64url values need no percent-encoding.
   std::string url(base_url);
   url += "/?desktop=" + std::to_string(port);
   url += "&state=";
@@ -38,27 +38,27 @@ Result<std::string> parse_account_token_response(std::string_view body) {
   return token->get<std::string>();
 }
 
-Result<std::string> account_sign_in_flow(const google::SignInHandle& app, std::string_view base_url) {
-  auto bound = google::loopback_bind();
+Result<std::string> account_sign_in_flow(const account::SignInHandle& app, std::string_view base_url) {
+  auto bound = net::loopback_bind();
   if (!bound) return fail(bound.error());
-  google::LoopbackListener listener = std::move(bound).value();
+  net::LoopbackListener listener = std::move(bound).value();
   const auto port = listener.port();
   if (!port) return fail(port.error());
 
-  const google::SignInSecrets pkce = google::make_sign_in_secrets();
+  const net::SignInSecrets pkce = net::make_sign_in_secrets();
   if (auto opened = app.open_url(account_approval_url(base_url, port.value(), pkce.state, pkce.challenge)); !opened) {
     return fail(opened.error());
   }
 
-  auto code = google::loopback_wait(std::move(listener), pkce.state, kAccountSignedInMessage, app.loopback);
+  auto code = net::loopback_wait(std::move(listener), pkce.state, kAccountSignedInMessage, app.loopback);
   if (!code) return fail(code.error());
 
   // No cookie and no bearer token go with the exchange: the code and the verifier are the proof.
-  google::HttpOutcome outcome =
-      google::http_post({std::string(base_url) + std::string(kExchangePath), "application/json; charset=utf-8",
-                         account_exchange_body(code.value(), pkce.verifier)});
+  net::HttpOutcome outcome =
+      net::http_post({std::string(base_url) + std::string(kExchangePath), "application/json; charset=utf-8",
+                      account_exchange_body(code.value(), pkce.verifier)});
   if (!outcome.body) {
-    if (outcome.failed_at == google::HttpStage::reading) return fail(outcome.error);
+    if (outcome.failed_at == net::HttpStage::reading) return fail(outcome.error);
     return fail("sign-in failed: " + outcome.error);
   }
   auto token = parse_account_token_response(*outcome.body);

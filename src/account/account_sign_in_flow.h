@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "google/sign_in_handle.h"
+#include "account/sign_in_handle.h"
 #include "lib/result.h"
 
 namespace qb::account {
@@ -19,7 +19,7 @@ std::string built_in_account_base_url();
 // redirect, exchanges the code and the PKCE verifier for the bearer token,
 // stores it under "account" and gives it. Fails with one line of text.
 // Blocks (up to the 300 s browser wait plus the exchange): worker thread only.
-Result<std::string> account_sign_in_flow(const google::SignInHandle& app,
+Result<std::string> account_sign_in_flow(const account::SignInHandle& app,
                                          std::string_view base_url = built_in_account_base_url());
 
 // The approval address for one sign-in.

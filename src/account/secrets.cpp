@@ -14,9 +14,9 @@
 #include <system_error>
 #include <utility>
 
-#include "account/json_text.h"
-#include "google/random_text.h"
 #include "lib/data_dir.h"
+#include "lib/json_text.h"
+#include "net/random_text.h"
 
 namespace qb::account {
 namespace {
@@ -69,7 +69,7 @@ Result<fs::path> write_temporary(const fs::path& folder, std::string_view bytes)
   fs::path temporary;
   int raw = -1;
   for (int attempt = 0; attempt < 16 && raw < 0; ++attempt) {
-    temporary = folder / ("secrets." + google::random_urlsafe(9) + ".tmp");
+    temporary = folder / ("secrets." + net::random_urlsafe(9) + ".tmp");
     raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (raw < 0 && errno != EEXIST) return fail(os_text(errno));
   }

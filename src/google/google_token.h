@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "account/secrets.h"
-#include "google/url_encoding.h"
 #include "lib/result.h"
+#include "net/url_encoding.h"
 
 namespace qb::google {
 
@@ -37,7 +37,7 @@ std::string google_token_json(const GoogleToken& token);
 // One form-encoded POST to `token_url` with `pairs` in their order. Fails with
 // "token request failed: " or "token response unreadable: " and the
 // description. Blocks: worker thread only.
-Result<TokenResponse> google_token_request(std::string_view token_url, const FormPairs& pairs);
+Result<TokenResponse> google_token_request(std::string_view token_url, const net::FormPairs& pairs);
 
 // Stores a returned refresh token under "google-drive" (its failure, unprefixed,
 // fails the call and the access token is dropped) and gives the GoogleToken,

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "account/json_text.h"
+#include "lib/json_text.h"
 
 namespace qb::google {
 
@@ -24,12 +24,12 @@ Result<bool> read_interactive(std::string_view args_json) {
   if (!args.is_object() || member == args.end()) {
     return argument_error("command google_token missing required key interactive");
   }
-  if (!member->is_boolean()) return argument_error(account::invalid_type_text(*member, "a boolean"));
+  if (!member->is_boolean()) return argument_error(qb::invalid_type_text(*member, "a boolean"));
   return member->get<bool>();
 }
 
 void start_google_token(std::string_view args_json, CommandResponder respond, shell::TaskRuntime& runtime,
-                        SignInHandle app, GoogleEndpoints endpoints) {
+                        account::SignInHandle app, GoogleEndpoints endpoints) {
   // The responder must be called exactly once, from whichever path ends the call.
   auto answer = std::make_shared<CommandResponder>(std::move(respond));
   runtime.spawn(

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "account/sign_in_handle.h"
 #include "google/google_token_flow.h"
-#include "google/sign_in_handle.h"
 #include "lib/command_dispatch.h"
 #include "lib/result.h"
 #include "shell/task_runtime.h"
@@ -21,7 +21,7 @@ Result<bool> read_interactive(std::string_view args_json);
 // as JSON or the failure's text. Returns at once. Any thread.
 void start_google_token(std::string_view args_json, CommandResponder respond,
                         shell::TaskRuntime& runtime = shell::TaskRuntime::shared(),
-                        SignInHandle app = app_sign_in_handle(),
+                        account::SignInHandle app = account::app_sign_in_handle(),
                         GoogleEndpoints endpoints = GoogleEndpoints::built_in());
 
 }  // namespace qb::google

@@ -1,27 +1,27 @@
 #include "google/google_token_flow.h"
 
 #include "build_config.h"
-#include "google/loopback.h"
-#include "google/random_text.h"
+#include "net/loopback.h"
+#include "net/random_text.h"
 
 namespace qb::google {
 namespace {
 
-Result<GoogleToken> sign_in_interactively(const SignInHandle& app, const GoogleEndpoints& endpoints) {
-  auto bound = loopback_bind();
+Result<GoogleToken> sign_in_interactively(const account::SignInHandle& app, const GoogleEndpoints& endpoints) {
+  auto bound = net::loopback_bind();
   if (!bound) return fail(bound.error());
-  LoopbackListener listener = std::move(bound).value();
+  net::LoopbackListener listener = std::move(bound).value();
   const auto port = listener.port();
   if (!port) return fail(port.error());  // the listener closes on the way out
 
   const std::string redirect_uri = "http://127.0.0.1:" + std::to_string(port.value());
-  const SignInSecrets pkce = make_sign_in_secrets();
+  const net::SignInSecrets pkce = net::make_sign_in_secrets();
   if (auto opened = app.open_url(google_authorization_url(endpoints, redirect_uri, pkce.challenge, pkce.state));
       !opened) {
     return fail(opened.error());
   }
 
-  auto code = loopback_wait(std::move(listener), pkce.state, kGoogleConnectedMessage, app.loopback);
+  auto code = net::loopback_wait(std::move(listener), pkce.state, kGoogleConnectedMessage, app.loopback);
   if (!code) return fail(code.error());
 
   auto reply = google_token_request(endpoints.token_url, {{"client_id", endpoints.client_id},
@@ -45,9 +45,9 @@ GoogleEndpoints GoogleEndpoints::built_in() {
 std::string google_authorization_url(const GoogleEndpoints& endpoints, std::string_view redirect_uri,
                                      std::string_view challenge, std::string_view state) {
   std::string url = endpoints.auth_url;
-  url += "?client_id=" + percent_encode(endpoints.client_id);
-  url += "&redirect_uri=" + percent_encode(redirect_uri);
-  url += "&response_type=code&scope=" + percent_encode(endpoints.scope);
+  url += "?client_id=" + net::percent_encode(endpoints.client_id);
+  url += "&redirect_uri=" + net::percent_encode(redirect_uri);
+  url += "&response_type=code&scope=" + net::percent_encode(endpoints.scope);
   url += "&code_challenge=";
   url += challenge;
   url += "&code_challenge_method=S256&state=";
@@ -56,7 +56,8 @@ std::string google_authorization_url(const GoogleEndpoints& endpoints, std::stri
   return url;
 }
 
-Result<GoogleToken> google_token_flow(const SignInHandle& app, bool interactive, const GoogleEndpoints& endpoints) {
+Result<GoogleToken> google_token_flow(const account::SignInHandle& app, bool interactive,
+                                      const GoogleEndpoints& endpoints) {
   if (auto stored = account::secrets_get(account::kGoogleDriveKey, app.secrets)) {
     auto reply = google_token_request(endpoints.token_url, {{"client_id", endpoints.client_id},
                                                             {"client_secret", endpoints.client_secret},

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "account/sign_in_handle.h"
 #include "google/google_token.h"
-#include "google/sign_in_handle.h"
 #include "lib/result.h"
 
 namespace qb::google {
@@ -28,7 +28,7 @@ inline constexpr std::string_view kGoogleConnectedMessage =
 // default browser with a loopback redirect. Fails with one line of text, such
 // as "needs sign-in". A refused refresh token stays stored.
 // Blocks (up to the 300 s browser wait plus the requests): worker thread only.
-Result<GoogleToken> google_token_flow(const SignInHandle& app, bool interactive,
+Result<GoogleToken> google_token_flow(const account::SignInHandle& app, bool interactive,
                                       const GoogleEndpoints& endpoints = GoogleEndpoints::built_in());
 
 // The browser address of one sign-in, its parameters in Google's expected order.

@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "google/query_param.h"
+#include "net/query_param.h"
 
 namespace qb::standins {
 namespace {
@@ -48,8 +48,8 @@ std::optional<std::string> exchange_bytes(unsigned port, std::string_view bytes)
 unsigned port_of_opened(const std::string& url) {
   const std::string query = query_of(url);
   // The account approval address names the port itself; Google's carries the redirect address.
-  if (auto desktop = google::query_param(query, "desktop")) return static_cast<unsigned>(std::stoul(*desktop));
-  if (auto redirect = google::query_param(query, "redirect_uri")) {
+  if (auto desktop = net::query_param(query, "desktop")) return static_cast<unsigned>(std::stoul(*desktop));
+  if (auto redirect = net::query_param(query, "redirect_uri")) {
     return static_cast<unsigned>(std::stoul(redirect->substr(redirect->rfind(':') + 1)));
   }
   return 0;
@@ -75,7 +75,7 @@ void Browser::refuse_to_open(std::string text) {
   refusal_ = std::move(text);
 }
 
-google::UrlOpener Browser::opener() {
+account::UrlOpener Browser::opener() {
   return [this](std::string_view url) -> Status {
     std::lock_guard guard(lock_);
     opened_.emplace_back(url);
@@ -83,7 +83,7 @@ google::UrlOpener Browser::opener() {
     const std::string address(url);
     Behaviour behaviour = behaviour_;
     visits_.emplace_back([this, address, behaviour] {
-      const auto state = google::query_param(query_of(address), "state").value_or("");
+      const auto state = net::query_param(query_of(address), "state").value_or("");
       const auto redirect = behaviour ? behaviour(state) : std::nullopt;
       if (!redirect) return;
       const std::string request = "GET /?" + *redirect + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "google/sign_in_handle.h"
+#include "account/sign_in_handle.h"
 
 namespace qb::standins {
 
@@ -33,7 +33,7 @@ class Browser {
   void refuse_to_open(std::string text);
 
   // The opener to put in a SignInHandle.
-  google::UrlOpener opener();
+  account::UrlOpener opener();
 
   // The addresses opened so far, and the reply bytes the redirect received.
   std::vector<std::string> opened() const;

@@ -6,8 +6,8 @@
 #include "account/account_sign_in_command.h"
 #include "account/account_sign_in_flow.h"
 #include "account/secrets.h"
-#include "google/query_param.h"
-#include "google/random_text.h"
+#include "net/query_param.h"
+#include "net/random_text.h"
 #include "shell/task_runtime.h"
 #include "standins/browser.h"
 #include "standins/post_endpoint.h"
@@ -23,7 +23,7 @@ class AccountSignIn : public ::testing::Test {
   standins::TempFolder temp;
   standins::PostEndpoint service{standins::kAccountExchangePath};
   standins::Browser browser;
-  google::SignInHandle app{browser.opener(), standins::secrets_in(temp.path() / "data"), {}};
+  account::SignInHandle app{browser.opener(), standins::secrets_in(temp.path() / "data"), {}};
 
   std::string stored() { return secrets_get("account", app.secrets).value_or("<none>"); }
 };
@@ -44,8 +44,8 @@ TEST_F(AccountSignIn, ApprovedSignInExchangesTheCodeStoresAndAnswersTheToken) {
   const auto opened = browser.opened();
   ASSERT_EQ(opened.size(), 1U);
   const std::string query = opened[0].substr(opened[0].find('?') + 1);
-  const std::string state = google::query_param(query, "state").value_or("");
-  const std::string challenge = google::query_param(query, "challenge").value_or("");
+  const std::string state = net::query_param(query, "state").value_or("");
+  const std::string challenge = net::query_param(query, "challenge").value_or("");
   const unsigned port = standins::port_of_opened(opened[0]);
   EXPECT_GE(port, 1024U);
   EXPECT_EQ(state.size(), 22U);
@@ -63,7 +63,7 @@ TEST_F(AccountSignIn, ApprovedSignInExchangesTheCodeStoresAndAnswersTheToken) {
   const auto at = body.find(verifier_start);
   ASSERT_NE(at, std::string::npos) << body;
   const std::string verifier = body.substr(at + verifier_start.size(), 64);
-  EXPECT_EQ(google::pkce_challenge(verifier), challenge);
+  EXPECT_EQ(net::pkce_challenge(verifier), challenge);
   EXPECT_EQ(body, "{\n  \"code\": \"one/time+code\",\n  \"verifier\": \"" + verifier + "\"\n}");
 }
 

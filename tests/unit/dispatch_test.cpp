@@ -98,13 +98,13 @@ TEST(Dispatch, RuntimeShuttingDownUnderAWaitingFlowAnswersCancelled) {
   };
   auto browser = std::make_shared<Browser>();
   auto runtime = std::make_unique<shell::TaskRuntime>(1);
-  google::SignInHandle app{[browser](std::string_view) -> Status {
-                             browser->asked.set_value();
-                             browser->released.wait();
-                             return fail("closed");
-                           },
-                           standins::secrets_not_ready(),
-                           {}};
+  account::SignInHandle app{[browser](std::string_view) -> Status {
+                              browser->asked.set_value();
+                              browser->released.wait();
+                              return fail("closed");
+                            },
+                            standins::secrets_not_ready(),
+                            {}};
   auto replied = std::make_shared<std::promise<CommandReply>>();
   google::start_google_token(R"({"interactive":true})", [replied](CommandReply r) { replied->set_value(std::move(r)); },
                              *runtime, app);

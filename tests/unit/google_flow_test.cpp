@@ -4,8 +4,8 @@
 
 #include "account/secrets.h"
 #include "google/google_token_flow.h"
-#include "google/query_param.h"
-#include "google/random_text.h"
+#include "net/query_param.h"
+#include "net/random_text.h"
 #include "standins/browser.h"
 #include "standins/post_endpoint.h"
 #include "standins/temp_folder.h"
@@ -23,7 +23,7 @@ class GoogleFlow : public ::testing::Test {
   standins::TempFolder temp;
   standins::PostEndpoint google{standins::kGoogleTokenPath};
   standins::Browser browser;
-  SignInHandle app{browser.opener(), standins::secrets_in(temp.path() / "data"), {}};
+  account::SignInHandle app{browser.opener(), standins::secrets_in(temp.path() / "data"), {}};
   GoogleEndpoints endpoints{"https://auth.invalid/o/oauth2/v2/auth", google.url(), "id+1/x.apps", "se/cr+et",
                             "https://www.googleapis.com/auth/drive.file"};
 
@@ -126,8 +126,8 @@ TEST_F(GoogleFlow, RefusedRefreshWhenInteractiveSignsInThroughTheBrowserAndRepla
   ASSERT_EQ(opened.size(), 1U);
   const unsigned port = standins::port_of_opened(opened[0]);
   const std::string query = opened[0].substr(opened[0].find('?') + 1);
-  const std::string state = query_param(query, "state").value_or("");
-  const std::string challenge = query_param(query, "code_challenge").value_or("");
+  const std::string state = net::query_param(query, "state").value_or("");
+  const std::string challenge = net::query_param(query, "code_challenge").value_or("");
   EXPECT_EQ(opened[0],
             "https://auth.invalid/o/oauth2/v2/auth?client_id=id%2B1%2Fx.apps&redirect_uri=http%3A%2F%2F127.0.0.1%3A" +
                 std::to_string(port) +
@@ -139,9 +139,9 @@ TEST_F(GoogleFlow, RefusedRefreshWhenInteractiveSignsInThroughTheBrowserAndRepla
   const auto requests = google.requests();
   ASSERT_EQ(requests.size(), 2U);
   const std::string& exchange = requests[1].body;
-  const std::string verifier = query_param(exchange, "code_verifier").value_or("");
+  const std::string verifier = net::query_param(exchange, "code_verifier").value_or("");
   EXPECT_EQ(verifier.size(), 64U);
-  EXPECT_EQ(pkce_challenge(verifier), challenge);
+  EXPECT_EQ(net::pkce_challenge(verifier), challenge);
   EXPECT_EQ(exchange, "client_id=id%2B1%2Fx.apps&client_secret=se%2Fcr%2Bet&code=4%2F0A%2Bb&code_verifier=" + verifier +
                           "&redirect_uri=http%3A%2F%2F127.0.0.1%3A" + std::to_string(port) +
                           "&grant_type=authorization_code");

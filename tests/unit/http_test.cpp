@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "google/http_client.h"
+#include "net/http_client.h"
 #include "standins/temp_folder.h"
 
-namespace qb::google {
+namespace qb::net {
 namespace {
 
 struct ProxyCase {
@@ -321,4 +321,4 @@ TEST_F(HttpClient, OtherSchemesAreRefused) {
 }
 
 }  // namespace
-}  // namespace qb::google
+}  // namespace qb::net

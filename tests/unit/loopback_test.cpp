@@ -1,4 +1,4 @@
-#include "google/loopback.h"
+#include "net/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
-#include "google/query_param.h"
-#include "google/random_text.h"
+#include "net/query_param.h"
+#include "net/random_text.h"
 #include "standins/browser.h"
 
-namespace qb::google {
+namespace qb::net {
 namespace {
 
 using standins::exchange_bytes;
@@ -220,4 +220,4 @@ TEST_F(LoopbackWait, RequestLineThatIsNotUtf8EndsTheWait) {
 }
 
 }  // namespace
-}  // namespace qb::google
+}  // namespace qb::net

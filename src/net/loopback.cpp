@@ -1,4 +1,4 @@
-#include "google/loopback.h"
+#include "net/loopback.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "google/query_param.h"
-#include "google/utf8.h"
+#include "net/query_param.h"
+#include "net/utf8.h"
 
-namespace qb::google {
+namespace qb::net {
 namespace {
 
 std::string os_text(int error) { return std::system_category().message(error); }
@@ -246,4 +246,4 @@ RedirectResult loopback_wait(LoopbackListener listener, std::string_view expecte
   }
 }
 
-}  // namespace qb::google
+}  // namespace qb::net

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace qb::google {
+namespace qb::net {
 
 // Decodes the code point that starts at `text[at]`, advancing `at` past it.
 // Gives nothing (and leaves `at` alone) for an ill-formed sequence: a stray
@@ -17,4 +17,4 @@ bool valid_utf8(std::string_view text);
 // Unicode's White_Space property.
 bool is_white_space(char32_t c);
 
-}  // namespace qb::google
+}  // namespace qb::net

@@ -1,6 +1,6 @@
-#include "google/url_encoding.h"
+#include "net/url_encoding.h"
 
-namespace qb::google {
+namespace qb::net {
 namespace {
 
 bool alphanumeric(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
@@ -54,4 +54,4 @@ std::string form_body(const FormPairs& pairs) {
   return body;
 }
 
-}  // namespace qb::google
+}  // namespace qb::net

@@ -1,9 +1,9 @@
-#include "google/query_param.h"
+#include "net/query_param.h"
 
-#include "google/utf8.h"
 #include "lib/percent_decode.h"
+#include "net/utf8.h"
 
-namespace qb::google {
+namespace qb::net {
 std::optional<std::string> query_param(std::string_view query, std::string_view name) {
   std::size_t start = 0;
   for (;;) {
@@ -19,4 +19,4 @@ std::optional<std::string> query_param(std::string_view query, std::string_view 
   }
 }
 
-}  // namespace qb::google
+}  // namespace qb::net

@@ -8,7 +8,7 @@
 
 #include "lib/result.h"
 
-namespace qb::google {
+namespace qb::net {
 
 // The page shown when the redirect carried no code.
 inline constexpr std::string_view kCancelledMessage = "Sign-in was cancelled. You can close this tab.";
@@ -74,4 +74,4 @@ bool loopback_reply(int connection, std::string_view page);
 // The query of a request line: the second word's part after its first "?".
 std::string request_query(std::string_view request_line);
 
-}  // namespace qb::google
+}  // namespace qb::net

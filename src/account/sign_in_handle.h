@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "account/secrets.h"
-#include "google/loopback.h"
 #include "lib/result.h"
+#include "net/loopback.h"
 
-namespace qb::google {
+namespace qb::account {
 
 // Opens an address in the user's default browser, or fails with its own text.
 using UrlOpener = std::function<Status(std::string_view url)>;
@@ -17,12 +17,12 @@ using UrlOpener = std::function<Status(std::string_view url)>;
 // browser and a folder of their own in it.
 struct SignInHandle {
   UrlOpener open_url;
-  account::SecretsLocation secrets;
-  LoopbackLimits loopback;
+  SecretsLocation secrets;
+  net::LoopbackLimits loopback;
 };
 
 // The running application's handle: the shell's URL opener and the token file
 // in the application-data folder.
 SignInHandle app_sign_in_handle();
 
-}  // namespace qb::google
+}  // namespace qb::account

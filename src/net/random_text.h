@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qb::google {
+namespace qb::net {
 
 // base64url (RFC 4648's URL- and file-name-safe alphabet) without "=" padding.
 std::string base64url(std::string_view octets);
@@ -27,4 +27,4 @@ struct SignInSecrets {
 };
 SignInSecrets make_sign_in_secrets();
 
-}  // namespace qb::google
+}  // namespace qb::net

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace qb::google {
+namespace qb::net {
 
 // How long one request may take. A server that accepts and never answers, or
 // answers a byte now and then, must not hold a sign-in for ever; the limits
@@ -75,4 +75,4 @@ std::optional<std::string> proxy_from_environment(const EnvironmentReader& read)
 // The hosts reached directly: NO_PROXY, else no_proxy.
 std::optional<std::string> no_proxy_from_environment(const EnvironmentReader& read);
 
-}  // namespace qb::google
+}  // namespace qb::net

@@ -1,4 +1,4 @@
-#include "google/http_client.h"
+#include "net/http_client.h"
 
 #include <curl/curl.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace qb::google {
+namespace qb::net {
 namespace {
 
 struct EasyDeleter {
@@ -272,4 +272,4 @@ HttpOutcome http_post(const HttpPost& request) {
   return outcome;
 }
 
-}  // namespace qb::google
+}  // namespace qb::net

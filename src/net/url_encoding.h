@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace qb::google {
+namespace qb::net {
 
 // Percent-encoding for a query value: A-Z, a-z, 0-9, "-", ".", "_" and "~" stay,
 // every other octet becomes "%" and two upper-case hex digits.
@@ -21,4 +21,4 @@ using FormPairs = std::vector<std::pair<std::string, std::string>>;
 // "name=value" for each pair, in the given order, joined by "&".
 std::string form_body(const FormPairs& pairs);
 
-}  // namespace qb::google
+}  // namespace qb::net

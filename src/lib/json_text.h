@@ -7,7 +7,7 @@
 
 #include "lib/result.h"
 
-namespace qb::account {
+namespace qb {
 
 // Writes `text` as a JSON string, quotes included, with the one escape set that
 // the token file, the page answers and the account exchange body share: `"` and
@@ -31,4 +31,4 @@ Result<nlohmann::json> parse_reply_object(std::string_view body, std::initialize
 std::string missing_field_text(std::string_view name);
 std::string invalid_type_text(const nlohmann::json& found, std::string_view expected);
 
-}  // namespace qb::account
+}  // namespace qb

@@ -1,6 +1,6 @@
-#include "google/utf8.h"
+#include "net/utf8.h"
 
-namespace qb::google {
+namespace qb::net {
 
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
   if (at >= text.size()) return std::nullopt;
@@ -45,4 +45,4 @@ bool is_white_space(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-}  // namespace qb::google
+}  // namespace qb::net

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qb::google {
+namespace qb::net {
 
 // The decoded value of the first piece of `query` (split at every "&") whose
 // key, taken before its first "=" and compared undecoded, is `name` and whose
@@ -13,4 +13,4 @@ namespace qb::google {
 // any other "%" as it is, and keeps "+" as "+". Any thread.
 std::optional<std::string> query_param(std::string_view query, std::string_view name);
 
-}  // namespace qb::google
+}  // namespace qb::net

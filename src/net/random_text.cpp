@@ -1,4 +1,4 @@
-#include "google/random_text.h"
+#include "net/random_text.h"
 
 #include <openssl/sha.h>
 #include <sys/random.h>
@@ -9,7 +9,7 @@
 
 #include "shell/fail_fast.h"
 
-namespace qb::google {
+namespace qb::net {
 
 std::string base64url(std::string_view octets) {
   static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -68,4 +68,4 @@ SignInSecrets make_sign_in_secrets() {
   return made;
 }
 
-}  // namespace qb::google
+}  // namespace qb::net

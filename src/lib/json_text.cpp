@@ -1,10 +1,10 @@
-#include "account/json_text.h"
+#include "lib/json_text.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
-namespace qb::account {
+namespace qb {
 
 std::string json_quote(std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -108,4 +108,4 @@ std::string invalid_type_text(const nlohmann::json& found, std::string_view expe
   return "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected);
 }
 
-}  // namespace qb::account
+}  // namespace qb
