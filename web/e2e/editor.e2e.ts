@@ -283,6 +283,19 @@ describe('editor', () => {
     await page.keyboard.press('End');
     expect(await page.evaluate(() => window.qb.selects.at(-1))).toBeNull();
   });
+
+  test('moves the reported selection with the text when it scrolls, and drops it once out of view', async () => {
+    const lines = Array.from({ length: 200 }, (_, i) => `line ${i} of the chapter`).join('\n');
+    await open({ value: lines, at: lines.indexOf('line 10 ') });
+    await page.keyboard.press('Shift+End');
+    const before = await page.evaluate(() => window.qb.selects.at(-1));
+    expect(before).not.toBeNull();
+    const scroll = (by: number) => page.$eval('.cm-scroller', (node, px) => void (node.scrollTop += px), by);
+    await scroll(60);
+    await expect.poll(() => page.evaluate(() => window.qb.selects.at(-1)?.y)).toBeCloseTo(before!.y - 60, 0);
+    await scroll(3000);
+    await expect.poll(() => page.evaluate(() => window.qb.selects.at(-1))).toBeNull();
+  });
 });
 
 describe('formatting toolbar', () => {

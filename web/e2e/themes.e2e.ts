@@ -130,6 +130,7 @@ describe('window width', () => {
     expect(main.x).toBeGreaterThanOrEqual(sidebar.x + sidebar.width - 1);
     expect(panel.x).toBeGreaterThanOrEqual(main.x + main.width - 1);
     expect(await style('.titlebar .title', 'display')).not.toBe('none');
+    expect(await style('.titlebar .title-book', 'clip-path')).toBe('none');
   });
 
   it('floats them over the editor below the title bar at 860 px', async () => {
@@ -143,7 +144,9 @@ describe('window width', () => {
     expect(sidebar).toMatchObject({ x: 0, y: 44, width: 320, height: 700 - 44 });
     expect(panel.x + panel.width).toBe(860);
     expect(panel.y).toBe(44);
-    expect(await style('.titlebar .title', 'display')).toBe('none');
+    // The book's title is hidden: the title button keeps only its back chevron, the way to the library.
+    expect(await style('.titlebar .title-book', 'clip-path')).toBe('inset(50%)');
+    expect((await box('.titlebar .title')).width).toBeLessThanOrEqual(28);
   });
 });
 

@@ -47,7 +47,7 @@ const swatches = [
 const writingView = `
 <div class="app">
   <header class="titlebar">
-    <button type="button" class="title">${glyph(chevronLeft, 'class="title-back"')}The Lighthouse Keeper<span class="title-chapter"> · The Storm</span></button>
+    <button type="button" class="title">${glyph(chevronLeft, 'class="title-back"')}<span class="title-book">The Lighthouse Keeper</span><span class="title-chapter"> · The Storm</span></button>
     <span class="spacer"></span>
     ${icon('M4 19.5v-15A2.5 2.5 0 0 1 6.5 2H20v20H6.5a2.5 2.5 0 0 1 0-5H20', 'aria-pressed="true" id="sidebar-toggle"')}
     ${icon(cloud)}

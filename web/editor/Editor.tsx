@@ -136,7 +136,27 @@ export function Editor(props: EditorProps) {
       view.dispatch({ selection: { anchor: at }, effects: EditorView.scrollIntoView(at, { y: 'center' }) });
     }
 
+    // The bubble toolbar stands over the selection's start: when the text scrolls, it moves along
+    // (once per frame), and it goes when that start leaves the editor's visible area.
+    let frame = 0;
+    const onScroll = () => {
+      if (!propsRef.current.onSelect) return;
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => {
+        const onSelect = propsRef.current.onSelect;
+        const range = view.state.selection.main;
+        if (!onSelect || range.empty || !view.hasFocus) return;
+        const coords = view.coordsAtPos(range.from);
+        const shown = view.scrollDOM.getBoundingClientRect();
+        const visible = coords && coords.top >= shown.top && coords.bottom <= shown.bottom;
+        onSelect(visible ? { x: coords.left, y: coords.top } : null);
+      });
+    };
+    document.addEventListener('scroll', onScroll, true);
+
     return () => {
+      document.removeEventListener('scroll', onScroll, true);
+      cancelAnimationFrame(frame);
       propsRef.current.onView(null);
       view.destroy();
       viewRef.current = null;

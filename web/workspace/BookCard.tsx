@@ -1,8 +1,9 @@
 import { Pencil } from 'lucide-react';
 import type { MouseEvent } from 'react';
-import { message } from '../i18n';
+import { htmlLangTag, message, resolveBookLanguage } from '../i18n';
 import { useLibrary, type Book } from '../store';
 import { BookCover } from './BookCover';
+import { landFocus, neighbourControl } from './focusLanding';
 import { countWithNoun } from './cardCounts';
 import { lastSentence } from './lastSentence';
 import { libraryText } from './libraryTexts';
@@ -19,6 +20,8 @@ export function BookCard({ book, lang, onEdit }: BookCardProps) {
   const { openBook, trashBook } = useLibrary.getState();
   const t = libraryText(lang);
   const excerpt = lastSentence(book);
+  // The book's own words carry its language: capitals, hyphenation and direction follow the book.
+  const bookLang = htmlLangTag(resolveBookLanguage(book, lang));
   const open = () => openBook(book.id);
   // The card's own buttons act on the book, never open it.
   const only = (action: () => void) => (event: MouseEvent) => {
@@ -28,12 +31,22 @@ export function BookCard({ book, lang, onEdit }: BookCardProps) {
   return (
     <article className="book">
       <button type="button" className="book-open" aria-label={`${t.continue}: ${book.title}`} onClick={open}>
-        <BookCover book={book} />
+        <BookCover book={book} lang={bookLang} />
       </button>
       <div className="book-info">
-        <h3>{book.title || message(lang, 'untitled')}</h3>
-        {book.author && <p className="book-author">{book.author}</p>}
-        {excerpt && <p className="book-last">“{excerpt}”</p>}
+        <h3 lang={book.title ? bookLang : undefined} dir="auto">
+          {book.title || message(lang, 'untitled')}
+        </h3>
+        {book.author && (
+          <p className="book-author" lang={bookLang} dir="auto">
+            {book.author}
+          </p>
+        )}
+        {excerpt && (
+          <p className="book-last" lang={bookLang} dir="auto">
+            “{excerpt}”
+          </p>
+        )}
         <button type="button" className="book-continue" onClick={open}>
           {t.continue} <span className="arrow">→</span>
         </button>
@@ -51,7 +64,17 @@ export function BookCard({ book, lang, onEdit }: BookCardProps) {
           >
             <Pencil size={13} />
           </button>
-          <button type="button" className="link-danger" onClick={only(() => trashBook(book.id))}>
+          <button
+            type="button"
+            className="link-danger"
+            onClick={(event) => {
+              event.stopPropagation();
+              // The card goes; the focus moves to the next book's cover, not to the page body.
+              const neighbour = neighbourControl(event.currentTarget, 'article.book', '.book-open');
+              trashBook(book.id);
+              landFocus(() => neighbour);
+            }}
+          >
             {message(lang, 'del')}
           </button>
         </div>

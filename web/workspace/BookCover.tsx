@@ -13,8 +13,11 @@ export function genreIcon(genre: string | undefined): LucideIcon {
   return genreIcons[genre ?? 'roman'] ?? BookBookmark;
 }
 
-/** The cover tile: the picked picture when there is one, else title, genre icon and author. */
-export function BookCover({ book }: { book: Book }) {
+/**
+ * The cover tile: the picked picture when there is one, else title, genre icon and author. `lang`
+ * is the book's language tag, so a Turkish author's name comes out in Turkish capitals.
+ */
+export function BookCover({ book, lang }: { book: Book; lang?: string }) {
   const { url } = useMediaUrl(book.cover);
   const Icon = genreIcon(book.genre);
   return (
@@ -22,6 +25,8 @@ export function BookCover({ book }: { book: Book }) {
       className={url ? 'cover has-img' : 'cover'}
       role="img"
       aria-label={book.title}
+      lang={lang}
+      dir="auto"
       style={url ? { backgroundImage: `url("${url}")` } : undefined}
     >
       <strong>{book.title}</strong>

@@ -1,8 +1,9 @@
 import { X } from 'lucide-react';
-import { useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import { bookLanguages, isTurkishFamily, message, resolveBookLanguage, type MessageKey } from '../i18n';
 import { useLibrary, type Book, type GenreId } from '../store';
 import { CoverPicker } from './CoverPicker';
+import { useModalFocus } from './useModalFocus';
 
 const TEXT_LIMIT = 120;
 
@@ -33,6 +34,9 @@ function DetailsForm({ book, lang, onClose }: { book: Book; lang: string; onClos
   const [genre, setGenre] = useState<GenreId>(book.genre ?? 'roman');
   const [writingLang, setWritingLang] = useState<string>(() => resolveBookLanguage(book, lang));
   const turkishNames = isTurkishFamily(lang);
+  const formRef = useRef<HTMLFormElement>(null);
+  // The title field takes the focus itself.
+  const onKeyDown = useModalFocus(formRef, onClose, false);
 
   const save = (event: FormEvent) => {
     event.preventDefault();
@@ -53,7 +57,15 @@ function DetailsForm({ book, lang, onClose }: { book: Book; lang: string; onClos
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <form className="modal" role="dialog" aria-label={message(lang, 'editBook')} onSubmit={save}>
+      <form
+        ref={formRef}
+        className="modal"
+        role="dialog"
+        aria-modal="true"
+        aria-label={message(lang, 'editBook')}
+        onSubmit={save}
+        onKeyDown={onKeyDown}
+      >
         <div className="modal-head">
           <h2>{message(lang, 'editBook')}</h2>
           <button type="button" className="icon" aria-label={message(lang, 'close')} onClick={onClose}>

@@ -52,7 +52,7 @@ export function LibraryHeader({ lang, onNewBook, onImport, onAccount }: LibraryH
           </option>
         ))}
       </select>
-      <button type="button" className="btn primary" onClick={onNewBook}>
+      <button type="button" className="btn primary" data-focus-home onClick={onNewBook}>
         <Plus size={14} /> {message(lang, 'newBook')}
       </button>
     </header>

@@ -26,9 +26,14 @@ export function SampleShelf({ lang, hasBooks }: { lang: string; hasBooks: boolea
             >
               <div className="sample-cover">
                 <span className="sample-kind">{t.sample}</span>
-                <strong>{sample.title}</strong>
+                {/* Sample books are always Turkish, whatever the page's language. */}
+                <strong lang="tr" dir="auto">
+                  {sample.title}
+                </strong>
                 <SampleArt position={position} id={sample.id} />
-                <small>{sample.author}</small>
+                <small lang="tr" dir="auto">
+                  {sample.author}
+                </small>
               </div>
               <span className="sample-cta">{t.copy}</span>
             </button>

@@ -1,10 +1,11 @@
 import { ArrowUpRight, BookOpen, X } from 'lucide-react';
-import { useEffect, useRef, type KeyboardEvent } from 'react';
+import { useRef } from 'react';
 import { message } from '../i18n';
 import { useLibrary } from '../store';
 import { sampleForTemplate, templateColumn, templateGroups, templates, type Template } from '../templates';
 import { openSampleCopy } from './openSampleCopy';
 import { libraryText } from './libraryTexts';
+import { useModalFocus } from './useModalFocus';
 
 export interface TemplatePickerProps {
   lang: string;
@@ -20,32 +21,11 @@ export function TemplatePicker({ lang, onClose }: TemplatePickerProps) {
   const addBook = useLibrary((state) => state.addBook);
   const t = libraryText(lang);
   const column = templateColumn(lang);
+  // The templates' texts are Turkish or English whatever the page's language: their own `lang` gives
+  // them the right capitals, and `dir="auto"` keeps their punctuation in place on a right-to-left page.
+  const textLang = column === 0 ? 'tr' : 'en';
 
-  useEffect(() => {
-    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    dialogRef.current?.querySelector('button')?.focus();
-    return () => previous?.focus();
-  }, []);
-
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      event.stopPropagation();
-      onClose();
-      return;
-    }
-    if (event.key !== 'Tab' || !dialogRef.current) return;
-    const buttons = dialogRef.current.querySelectorAll('button');
-    const first = buttons[0];
-    const last = buttons[buttons.length - 1];
-    if (event.shiftKey && document.activeElement === first) {
-      event.preventDefault();
-      last?.focus();
-    } else if (!event.shiftKey && document.activeElement === last) {
-      event.preventDefault();
-      first?.focus();
-    }
-  };
+  const onKeyDown = useModalFocus(dialogRef, onClose);
 
   // A template that a sample book shows in use opens that sample's copy: a worked example teaches
   // the structure better than its empty frame.
@@ -84,13 +64,19 @@ export function TemplatePicker({ lang, onClose }: TemplatePickerProps) {
             if (members.length === 0) return null;
             return (
               <section key={group.id} className="template-group">
-                <h3>{group.name[column]}</h3>
+                <h3 lang={textLang} dir="auto">
+                  {group.name[column]}
+                </h3>
                 <div className="template-grid">
                   {members.map((template) => (
                     <button key={template.id} type="button" className="tpl" onClick={() => choose(template)}>
                       <BookOpen size={24} aria-hidden="true" />
-                      <strong>{template.name[column]}</strong>
-                      <span className="muted">{template.desc[column]}</span>
+                      <strong lang={textLang} dir="auto">
+                        {template.name[column]}
+                      </strong>
+                      <span className="muted" lang={textLang} dir="auto">
+                        {template.desc[column]}
+                      </span>
                       <ArrowUpRight size={16} aria-hidden="true" />
                     </button>
                   ))}

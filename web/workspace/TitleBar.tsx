@@ -1,6 +1,6 @@
 import { ChevronLeft, Library, Maximize, PanelRight, Type } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { message } from '../i18n';
+import { htmlLangTag, message, resolveBookLanguage } from '../i18n';
 import { displayTitle, type Book, type BookItem } from '../store';
 import { dragRegionProps } from './dragRegion';
 import { IconButton } from './IconButton';
@@ -28,6 +28,7 @@ export function TitleBar(props: TitleBarProps) {
   const { lang, book, chapter } = props;
   const untitled = message(lang, 'untitled');
   const sidebarLabel = message(lang, 'sidebarToggle');
+  const bookLang = htmlLangTag(resolveBookLanguage(book, lang));
   return (
     <header className="titlebar" {...dragRegionProps}>
       <button
@@ -37,8 +38,13 @@ export function TitleBar(props: TitleBarProps) {
         onClick={props.onLibrary}
       >
         <ChevronLeft className="title-back" />
-        <span className="title-book">{book.title || untitled}</span>
-        <span className="title-chapter"> · {displayTitle(chapter, untitled)}</span>
+        <span className="title-book" lang={book.title ? bookLang : undefined} dir="auto">
+          {book.title || untitled}
+        </span>
+        <span className="title-chapter">
+          {' · '}
+          <bdi lang={bookLang}>{displayTitle(chapter, untitled)}</bdi>
+        </span>
       </button>
       <span className="spacer" {...dragRegionProps} />
       <IconButton

@@ -4,6 +4,7 @@ import { loadLanguagePack } from '../i18n';
 import { flushSaves, libraryStore, storedOpenBook, writePendingNow } from '../store';
 import { App } from './App';
 import { preloadEditor } from './LazyEditor';
+import { TooltipLayer } from './TooltipLayer';
 import { installReloadRule } from './reloadRule';
 import { shellApi } from '../sync/account';
 
@@ -48,6 +49,7 @@ export async function boot(): Promise<void> {
   createRoot(host).render(
     <StrictMode>
       <App />
+      <TooltipLayer />
     </StrictMode>,
   );
 }
