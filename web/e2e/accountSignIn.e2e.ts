@@ -230,6 +230,9 @@ describe('approving a desktop sign-in in the browser', () => {
     const query = `?desktop=${listener.port}&state=${state}&challenge=${challenge}`;
     await page.goto(service.url + '/' + query);
     await page.waitForSelector('.workspace-library');
+    // The start asks the service who is signed in; the book must go into Ann's library.
+    const accountButton = page.getByRole('button', { name: 'Account', exact: true });
+    await expect.poll(() => accountButton.getAttribute('title'), poll).not.toBe('Account · Sync off');
     // The library page does not ask; the writing view does, while the query is still there.
     expect(await page.locator('[role="dialog"]').count()).toBe(0);
     await page.getByRole('button', { name: 'New book' }).click();
