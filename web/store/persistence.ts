@@ -333,7 +333,12 @@ export function createPersistence(
     if (merged.conflicts > 0) {
       storageStatus.setState((status) => ({ conflictCopies: status.conflictCopies + merged.conflicts }));
     }
-    if (ownChanges || prepared.replayedAny) saveLibrary();
+    if (ownChanges || prepared.replayedAny) {
+      // The merge is itself unwritten: the page must not pass for saved (nor leave unasked) until
+      // its write has landed.
+      if (!store.getState().saving) store.setState({ saving: true });
+      saveLibrary();
+    }
   };
 
   const afterCommit = (key: string, snapshot: LibrarySnapshot, mark: number, rev: number): void => {
