@@ -60,7 +60,6 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
   const current = useRef({ onPick, dragged, lang });
   current.current = { onPick, dragged, lang };
   const actions = useMemo<RowActions>(() => {
-    const store = () => useLibrary.getState();
     const endDrag = () => {
       current.current.dragged = null;
       setDragged(null);
