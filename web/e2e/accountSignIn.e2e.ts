@@ -6,16 +6,23 @@ import { createHash, randomBytes } from 'node:crypto';
 import { createServer } from 'node:http';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { startAccountService, type AccountService } from '../../tests/standins/account-service.mjs';
+import {
+  createStandInGoogle,
+  startAccountService,
+  type AccountService,
+  type StandInGoogle,
+} from '../../tests/standins/account-service.mjs';
 import { de } from '../i18n/catalogue/de';
 import { collectPageErrors, distDir } from './harness';
 
 let service: AccountService;
+let google: StandInGoogle;
 let browser: Browser;
 let origin: string;
 
 beforeAll(async () => {
-  service = await startAccountService({ staticDir: distDir });
+  google = createStandInGoogle();
+  service = await startAccountService({ staticDir: distDir, google });
   origin = service.url.replace('127.0.0.1', 'localhost');
   browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
@@ -260,5 +267,67 @@ describe('approving a desktop sign-in in the browser', () => {
     expect(errors).toEqual([]);
     await context.close();
     await listener.close();
+  }, 60_000);
+});
+
+/**
+ * Google's browser sign-in script as the page sees it: `google.accounts.id` draws one button that
+ * answers with the ID token the test put in `window.qbIdToken`.
+ */
+const standInGsi = `
+window.google = { accounts: { id: {
+  initialize(config) { window.qbGsi = config; },
+  renderButton(host, options) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = 'Continue with Google';
+    button.dataset.options = JSON.stringify(options);
+    button.onclick = () => window.qbGsi.callback({ credential: window.qbIdToken });
+    host.replaceChildren(button);
+  },
+} } };`;
+
+describe('Google’s sign-in button', () => {
+  test('a new Google identity makes an account with a recovery code; the next time it signs in', async () => {
+    const context = await browser.newContext();
+    await context.route('https://accounts.google.com/gsi/client', (route) =>
+      route.fulfill({ contentType: 'text/javascript', body: standInGsi }),
+    );
+    await context.route(
+      (url) => url.hostname !== '127.0.0.1' && url.hostname !== 'accounts.google.com',
+      (route) => route.abort(),
+    );
+    const page = await context.newPage();
+    const errors = collectPageErrors(page);
+    await page.goto(service.url + '/');
+    await page.waitForSelector('.workspace-library');
+    await page.evaluate(
+      (token) => ((window as unknown as { qbIdToken: string }).qbIdToken = token),
+      google.idToken({ sub: 'g-bea', name: 'Bea' }),
+    );
+
+    await openAccount(page);
+    const googleButton = page.getByRole('button', { name: 'Continue with Google' });
+    expect(JSON.parse((await googleButton.getAttribute('data-options')) ?? '{}')).toEqual({
+      theme: 'outline',
+      size: 'large',
+      text: 'continue_with',
+      shape: 'pill',
+      locale: 'en',
+    });
+    await googleButton.click();
+    expect(await keepRecoveryCode(page)).toMatch(/^[A-Z2-9]{5}(-[A-Z2-9]{5}){3}$/);
+    await openAccount(page);
+    await expect.poll(() => page.locator('.card').first().textContent(), poll).toContain('Bea');
+    // Google is linked now: the signed-in card offers no Google button.
+    await expect.poll(() => page.getByRole('button', { name: 'Continue with Google' }).count(), poll).toBe(0);
+    await inDialog(page, 'Sign out').click();
+    await page.waitForSelector('[role="dialog"]', { state: 'detached' });
+
+    await openAccount(page);
+    await page.getByRole('button', { name: 'Continue with Google' }).click();
+    await expect.poll(() => page.locator('.card').first().textContent(), poll).toContain('Bea');
+    expect(errors).toEqual([]);
+    await context.close();
   }, 60_000);
 });
