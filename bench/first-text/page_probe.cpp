@@ -139,9 +139,8 @@ int start(const char* style) {
     webkit_user_style_sheet_unref(sheet);
   }
   WebKitWebView* view = app.main_window()->web_view();
-  WebKitUserScript* milestones =
-      webkit_user_script_new(kMilestones, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* milestones = webkit_user_script_new(kMilestones, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), milestones);
   webkit_user_script_unref(milestones);
   if (!wait_for([&] { return false; }, std::chrono::milliseconds(4000))) {

@@ -59,8 +59,8 @@ class Camera {
     width_ = DisplayWidth(display, screen);
     height_ = DisplayHeight(display, screen);
     if (XShmQueryExtension(display)) {
-      image_ = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
-                               nullptr, &shm_, width_, height_);
+      image_ = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap, nullptr,
+                               &shm_, width_, height_);
       shm_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * height_, IPC_CREAT | 0600);
       shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
       shm_.readOnly = False;

@@ -95,6 +95,22 @@ InstanceClaim claim_data_folder(const std::filesystem::path& folder) {
                   1);
 }
 
+// Without a GPU device Mesa renders GL in software, and the engine's default
+// of painting page content through GL then compiles a shader program, on the
+// CPU, for every kind of drawing the first screen holds: about 75 of them with
+// a chapter open and 110 on the library page, 2 to 3 s before the first frame
+// (bench/first-text). Painting with the engine's CPU painter instead needs a
+// handful; compositing stays on, so typing keeps its one-frame path. A GPU
+// device keeps the engine's default, and a value the user set is kept.
+void paint_on_cpu_without_gpu() {
+  bool gpu = false;
+  if (GDir* devices = g_dir_open("/dev/dri", 0, nullptr)) {
+    while (const char* name = g_dir_read_name(devices)) gpu = gpu || g_str_has_prefix(name, "renderD");
+    g_dir_close(devices);
+  }
+  if (!gpu) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
 }  // namespace
 
 GtkHost::GtkHost(Builder builder, config::AppContext context)
@@ -113,6 +129,8 @@ void GtkHost::release() {
 }
 
 Result<std::unique_ptr<GtkHost>> GtkHost::create(Builder builder, config::AppContext context) {
+  // Before GTK starts its threads: the environment is only safe to change while nothing reads it.
+  paint_on_cpu_without_gpu();
   // No arguments: the program reads nothing from its command line.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
 

@@ -232,7 +232,7 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
   // The engine's own compositing stays on, even without a GPU: painting
   // without it costs the editor about 50 ms from a keystroke to its frame in
   // a long chapter instead of about 20 (bench/desktop-typing), which is worth
-  // more than the memory it saves (bench/startup.sh).
+  // more than the memory it saves (bench/first-text).
 
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                            content_.get(), "settings", settings, nullptr));
