@@ -294,7 +294,8 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   // web view at once would end the page without it ever being hidden, and the
   // front end's last changes (it writes within 600 ms, or when hidden) would
   // be lost. So the window is hidden first, the page writes, and the window
-  // goes once those writes have committed, or after a deadline.
+  // goes once the page has handled every key and holds nothing unwritten
+  // (see `settle_round`), or at the deadline.
   auto* window = static_cast<MainWindow*>(self);
   if (window->closing_ || window->web_view_ == nullptr) return window->closing_;
   window->closing_ = true;
