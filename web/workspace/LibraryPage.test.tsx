@@ -2,8 +2,7 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
-import { libraryStore, makeBook, type Book } from '../store';
-import { storageStatus } from '../store/storageStatus';
+import { libraryStore, makeBook, useStorageStatus as storageStatus, type Book } from '../store';
 import { LibraryPage } from './LibraryPage';
 
 afterEach(cleanup);
