@@ -34,6 +34,23 @@ async function typeAtEnd(page: Page, text: string): Promise<void> {
 
 const editorText = (page: Page) => page.$eval('.cm-content', (node) => (node as HTMLElement).innerText);
 
+/** The open book named by the stored library's root record. */
+const storedOpenBookId = (page: Page) =>
+  page.evaluate(
+    () =>
+      new Promise<string | null | undefined>((resolve) => {
+        const open = indexedDB.open('keyval-store');
+        open.onsuccess = () => {
+          const read = open.result
+            .transaction('keyval')
+            .objectStore('keyval')
+            .get('quillborne:library:v2/guest');
+          read.onsuccess = () =>
+            resolve((read.result as { activeBookId: string | null } | undefined)?.activeBookId);
+        };
+      }),
+  );
+
 /** Opens the only book on the shelf in a fresh page of the context and gives its chapter's text. */
 async function textInNewPage(context: BrowserContext): Promise<string> {
   const { page } = await openApp(context);
@@ -60,7 +77,7 @@ test('an idle second tab catches up with the first one and never puts back its o
   // A change of its own (back to the shelf) is saved without taking the text back.
   await second.keyboard.press('Control+Shift+L');
   await second.waitForSelector('.workspace-library');
-  await second.waitForTimeout(800);
+  await expect.poll(() => storedOpenBookId(second)).toBeNull();
   await first.close();
   await second.close();
   expect(await textInNewPage(context)).toContain('Written in the first tab.');
@@ -76,9 +93,14 @@ test('two tabs that change the same chapter keep both texts and say so', async (
   const { page: second } = await openApp(context);
   await second.waitForSelector('.cm-content');
 
-  // Both type within one save window: each page's write finds the other's.
-  await typeAtEnd(first, ' First tab.');
-  await typeAtEnd(second, ' Second tab.');
+  // Both change the chapter within one save window (each text arrives as one input, so that even a
+  // busy machine cannot stretch the two apart): the later write finds the other page's.
+  for (const page of [first, second]) {
+    await page.click('.cm-content');
+    await page.keyboard.press('Control+End');
+  }
+  await first.keyboard.insertText(' First tab.');
+  await second.keyboard.insertText(' Second tab.');
   await expect.poll(() => first.textContent('.status')).toMatch(/Saved$/);
   await expect.poll(() => second.textContent('.status')).toMatch(/Saved$/);
 
