@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { message } from '../i18n';
-import { useLibrary } from '../store';
+import { flushSaves, useLibrary } from '../store';
 import { apiFetch } from '../sync/account';
 import { dropApprovalQuery, loopbackAddress, parseDesktopApproval } from './desktopApproval';
 import { desktopSignInText } from './desktopSignInTexts';
@@ -10,10 +10,15 @@ export interface DesktopApprovalDialogProps {
   onSignIn(): void;
 }
 
-/** Where the approved browser goes; a seam so that tests can watch it. */
+/**
+ * Where the approved browser goes; a seam so that tests can watch it. The page leaves on purpose,
+ * so what it holds is written first: leaving with a write pending would ask the writer to confirm.
+ */
 export const approvalNavigation = {
   go(address: string): void {
-    location.assign(address);
+    void flushSaves()
+      .catch(() => undefined)
+      .then(() => location.assign(address));
   },
 };
 
