@@ -22,8 +22,14 @@ export function TooltipLayer() {
   useEffect(() => {
     let anchor: HTMLElement | null = null;
     let timer = 0;
+    // A control that leaves the page takes its tip with it. Watched only while a control has the
+    // tip, so that typing in the editor, which changes the page all the time, costs nothing here.
+    const removal = new MutationObserver(() => {
+      if (anchor && !anchor.isConnected) hide();
+    });
     const hide = () => {
       window.clearTimeout(timer);
+      removal.disconnect();
       anchor = null;
       setTip(null);
     };
@@ -39,6 +45,7 @@ export function TooltipLayer() {
       window.clearTimeout(timer);
       setTip(null);
       anchor = element;
+      removal.observe(document.body, { childList: true, subtree: true });
       timer = window.setTimeout(() => place(element), delay);
     };
     const onPointerOver = (event: PointerEvent) => {
@@ -54,11 +61,6 @@ export function TooltipLayer() {
     const onFocusOut = (event: FocusEvent) => {
       if (event.target === anchor) hide();
     };
-    // A control that leaves the page takes its tip with it.
-    const removal = new MutationObserver(() => {
-      if (anchor && !anchor.isConnected) hide();
-    });
-    removal.observe(document.body, { childList: true, subtree: true });
     document.addEventListener('pointerover', onPointerOver);
     document.addEventListener('pointerdown', hide, true);
     document.addEventListener('keydown', hide, true);
