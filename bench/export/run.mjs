@@ -5,17 +5,13 @@
 //
 //   node bench/export/run.mjs [rounds]     # default 5; needs Debian's pandoc
 import { execFileSync } from "node:child_process";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
 import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
-import { extname, join } from "node:path";
+import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { buildPage, envDefines, launchChromium, servePage } from "../lib/page.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
-const webRequire = createRequire(join(here, "../../web/package.json"));
-const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
-const { chromium } = webRequire("playwright-core");
 const { buildDefaults } = await import(pathToFileURL(join(here, "../../web/buildSettings.ts")).href).catch(
   () => ({ buildDefaults: {} }),
 );
@@ -55,36 +51,11 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-const define = {};
-for (const [key, value] of Object.entries(buildDefaults)) define[`import.meta.env.${key}`] = JSON.stringify(value);
-await build({
-  configFile: false,
-  root: here,
-  logLevel: "error",
-  define,
-  build: { outDir, emptyOutDir: true, modulePreload: { polyfill: false } },
-});
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
-const server = createServer(async (req, res) => {
-  const path = new URL(req.url ?? "/", "http://127.0.0.1").pathname.replace(/\.\.+/g, "");
-  const file = join(outDir, path === "/" ? "index.html" : path);
-  try {
-    const body = await readFile(file);
-    res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-    res.end(body);
-  } catch {
-    res.writeHead(404);
-    res.end();
-  }
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+await buildPage({ root: here, outDir, define: envDefines(buildDefaults) });
+const server = await servePage(outDir);
+const { origin } = server;
 
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"],
-});
+const browser = await launchChromium();
 try {
   const page = await browser.newPage({ acceptDownloads: false });
   await page.goto(origin + "/");

@@ -6,18 +6,14 @@
 //
 //   node bench/export/writers.mjs [rounds]    # default 5; needs Debian's pandoc
 import { execFileSync } from "node:child_process";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
-import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join } from "node:path";
+import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { buildPage, envDefines, launchChromium, servePage } from "../lib/page.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
-const webRequire = createRequire(join(here, "../../web/package.json"));
-const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
-const { chromium } = webRequire("playwright-core");
 const { buildDefaults } = await import(pathToFileURL(join(here, "../../web/buildSettings.ts")).href).catch(() => ({
   buildDefaults: { VITE_VIDEO_EMBED_HOST: "www.youtube-nocookie.com", VITE_VIDEO_PLAYER_HOST: "player.vimeo.com" },
 }));
@@ -26,36 +22,14 @@ const rounds = Number(process.argv[2] ?? 5);
 const work = await mkdtemp(join(tmpdir(), "qb-writers-bench-"));
 const outDir = join(work, "page");
 
-const define = {};
-for (const [key, value] of Object.entries(buildDefaults)) define[`import.meta.env.${key}`] = JSON.stringify(value);
-await build({
-  configFile: false,
+await buildPage({
   root: here,
-  logLevel: "error",
-  define,
-  build: {
-    outDir,
-    emptyOutDir: true,
-    modulePreload: { polyfill: false },
-    rollupOptions: { input: join(here, "writers.html") },
-  },
+  outDir,
+  define: envDefines(buildDefaults),
+  build: { rollupOptions: { input: join(here, "writers.html") } },
 });
-
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
-const server = createServer(async (req, res) => {
-  const path = new URL(req.url ?? "/", "http://127.0.0.1").pathname.replace(/\.\.+/g, "");
-  const file = join(outDir, path === "/" ? "writers.html" : path);
-  try {
-    const body = await readFile(file);
-    res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-    res.end(body);
-  } catch {
-    res.writeHead(404);
-    res.end();
-  }
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const server = await servePage(outDir, { index: "writers.html" });
+const { origin } = server;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const round1 = (value) => Number(value.toFixed(1));
@@ -70,11 +44,7 @@ function residentMiB(pid) {
   return line ? Number(line[1]) / 1024 : 0;
 }
 
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"],
-});
+const browser = await launchChromium();
 try {
   const page = await browser.newPage();
   await page.goto(origin + "/");

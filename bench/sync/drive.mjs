@@ -5,20 +5,14 @@
 // and of a second device's first pass in mirror mode (signed in, the same library already in Drive).
 //
 //   node bench/sync/drive.mjs [rounds]
-import { createRequire } from "node:module";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
 import { startDriveService } from "../../tests/standins/drive-service.mjs";
+import { buildPage, envDefines, launchChromium, servePage, webDir } from "../lib/page.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
-const webDir = join(here, "../../web");
-const webRequire = createRequire(join(webDir, "package.json"));
-const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
-const { chromium } = webRequire("playwright-core");
-const { createServer } = await import("node:http");
-const { readFile } = await import("node:fs/promises");
 
 const rounds = Number(process.argv[2] ?? 9);
 const drive = await startDriveService();
@@ -31,32 +25,16 @@ const settings = {
   VITE_GOOGLE_API_ORIGIN: drive.baseUrl,
   VITE_GOOGLE_ACCOUNTS_ORIGIN: drive.baseUrl,
 };
-await build({
-  configFile: false,
+await buildPage({
   root: join(webDir, "e2e/fixtures/drive"),
+  outDir,
   base: "/",
   publicDir: false,
-  logLevel: "error",
-  define: Object.fromEntries(
-    Object.entries(settings).map(([key, value]) => [`import.meta.env.${key}`, JSON.stringify(value)]),
-  ),
-  build: { outDir, emptyOutDir: true, modulePreload: { polyfill: false }, chunkSizeWarningLimit: 4000 },
+  define: envDefines(settings),
+  build: { chunkSizeWarningLimit: 4000 },
 });
-const server = createServer(async (request, response) => {
-  const path = new URL(request.url ?? "/", "http://127.0.0.1").pathname;
-  const file = join(outDir, path === "/" ? "index.html" : path);
-  try {
-    const body = await readFile(file);
-    const type = file.endsWith(".js") ? "text/javascript" : "text/html";
-    response.writeHead(200, { "content-type": type });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const server = await servePage(outDir);
+const { origin } = server;
 
 let seen = 0;
 /** The requests to Drive since the last call, summed. */
@@ -138,11 +116,7 @@ async function pass(page) {
   });
 }
 
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"],
-});
+const browser = await launchChromium();
 const results = {};
 try {
   for (const mode of ["two-way", "mirror"]) {

@@ -4,17 +4,14 @@
 // send, and of the pass after one chapter of the long book changed.
 //
 //   node bench/sync/run.mjs [rounds]
-import { createRequire } from "node:module";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
 import { startAccountService } from "../../tests/standins/account-service.mjs";
+import { buildPage, envDefines, launchChromium } from "../lib/page.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
-const webRequire = createRequire(join(here, "../../web/package.json"));
-const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
-const { chromium } = webRequire("playwright-core");
 
 const rounds = Number(process.argv[2] ?? 9);
 const outDir = await mkdtemp(join(tmpdir(), "qb-sync-bench-"));
@@ -22,14 +19,11 @@ const service = await startAccountService({
   accounts: [{ id: "bench", name: "Bench" }],
   staticDir: outDir,
 });
-await build({
-  configFile: false,
+// The stand-in service serves the built page itself, so the page and the service share an origin.
+await buildPage({
   root: here,
-  logLevel: "error",
-  define: {
-    "import.meta.env.VITE_ACCOUNT_BASE_URL": JSON.stringify(service.url),
-  },
-  build: { outDir, emptyOutDir: true, modulePreload: { polyfill: false } },
+  outDir,
+  define: envDefines({ VITE_ACCOUNT_BASE_URL: service.url }),
 });
 
 /** The requests logged since the last call, summed. */
@@ -52,15 +46,7 @@ const median = (values) =>
   [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const round = (ms) => Number(ms.toFixed(1));
 
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-  ],
-});
+const browser = await launchChromium();
 try {
   const context = await browser.newContext();
   await context.addCookies([service.sessionCookie("bench")]);

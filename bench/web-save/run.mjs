@@ -10,17 +10,13 @@
 //
 // --web builds the page against another copy of the front end's store (for
 // instance an older commit unpacked with `git archive`), to compare figures.
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
-import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
-import { extname, join, resolve } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { buildPage, launchChromium, servePage } from "../lib/page.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
-const webRequire = createRequire(join(here, "../../web/package.json"));
-const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
-const { chromium } = webRequire("playwright-core");
 
 const option = (name, fallback) =>
   process.argv.find((arg) => arg.startsWith(`--${name}=`))?.split("=")[1] ??
@@ -33,10 +29,9 @@ const versionCounts = option("versions", "0,10,40").split(",").map(Number);
 const web = option("web", null);
 
 const outDir = await mkdtemp(join(tmpdir(), "qb-save-bench-"));
-await build({
-  configFile: false,
+await buildPage({
   root: here,
-  logLevel: "error",
+  outDir,
   resolve: web
     ? {
         alias: [
@@ -47,42 +42,11 @@ await build({
         ],
       }
     : {},
-  build: { outDir, emptyOutDir: true, modulePreload: { polyfill: false } },
 });
-const types = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-};
-const server = createServer(async (req, res) => {
-  const path = new URL(req.url ?? "/", "http://127.0.0.1").pathname.replace(
-    /\.\.+/g,
-    "",
-  );
-  const file = join(outDir, path === "/" ? "index.html" : path);
-  try {
-    const body = await readFile(file);
-    res.writeHead(200, {
-      "content-type": types[extname(file)] ?? "application/octet-stream",
-    });
-    res.end(body);
-  } catch {
-    res.writeHead(404);
-    res.end();
-  }
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const server = await servePage(outDir);
+const { origin } = server;
 
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-  ],
-});
+const browser = await launchChromium();
 
 const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b);
