@@ -144,6 +144,12 @@ describe('items changed on the service', () => {
     expect(merged.versions).toEqual([{ t: NOW, body: '# c1\n\nwords', label: 'sync' }]);
   });
 
+  it('read an older record’s `trashed: null` as not trashed', () => {
+    const older = item('c1', { seq: 3, dirty: false, trashed: null as unknown as number });
+    const merged = find(merge(book([item('c0'), older]), reply({ items: [server('c1')] })).book, 'c1')!;
+    expect(merged).not.toHaveProperty('trashed');
+  });
+
   it('keep no version of a blank local body', () => {
     const sent = book([item('c1', { seq: 3, dirty: false, body: ' \n' })]);
     expect(find(merge(sent, reply({ items: [server('c1')] })).book, 'c1')!.versions).toEqual([]);

@@ -6,6 +6,7 @@ import { isBookLanguage } from '../../i18n';
 import {
   MAX_VERSIONS,
   isServerDirty,
+  isTrashed,
   pickActiveChapter,
   withLiveChapter,
   type Book,
@@ -78,7 +79,8 @@ function takeServerItem(
         ? [{ t: now, body: local.body, label: 'sync' as const }, ...local.versions].slice(0, MAX_VERSIONS)
         : local.versions;
     }
-    if (local.trashed !== undefined) item.trashed = local.trashed;
+    // An older record may say `trashed: null` for "not trashed": only a real time carries over.
+    if (isTrashed(local)) item.trashed = local.trashed;
     if (local.drive !== undefined) item.drive = local.drive;
     if (local.audio !== undefined) item.audio = local.audio;
   }
