@@ -1,6 +1,7 @@
 import { expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+import { storedValues } from './keyval';
 
 const session = startDistSession();
 
@@ -25,25 +26,16 @@ async function tagEditor(page: Page): Promise<void> {
 }
 
 /** The interface language of the guest library as written to the database. */
-const storedLang = (page: Page) =>
-  page.evaluate(
-    () =>
-      new Promise<string | undefined>((resolve) => {
-        const open = indexedDB.open('keyval-store');
-        open.onsuccess = () => {
-          // The library's root record holds the settings; the first layout's single value is
-          // only read when no root exists.
-          const objects = open.result.transaction('keyval').objectStore('keyval');
-          const read = objects.get('quillborne:library:v2/guest');
-          const legacy = objects.get('quillborne:platform:v1:guest');
-          type Stored = { settings?: { lang?: string } } | undefined;
-          legacy.onsuccess = () =>
-            resolve(((read.result as Stored) ?? (legacy.result as Stored))?.settings?.lang);
-          read.onerror = () => resolve(undefined);
-        };
-        open.onerror = () => resolve(undefined);
-      }),
-  );
+const storedLang = async (page: Page) => {
+  type Stored = { settings?: { lang?: string } } | undefined;
+  // The library's root record holds the settings; the first layout's single value is
+  // only read when no root exists.
+  const [root, legacy] = (await storedValues(page, [
+    'quillborne:library:v2/guest',
+    'quillborne:platform:v1:guest',
+  ])) as Stored[];
+  return (root ?? legacy)?.settings?.lang;
+};
 
 const sameEditor = (page: Page) =>
   page.$eval('.cm-editor', (node) => node.getAttribute('data-probe') === 'kept');

@@ -2,28 +2,14 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+import { storedEverything } from './keyval';
 
 const session = startDistSession();
 const docx = fileURLToPath(new URL('../io/import/fixtures/libreoffice.docx', import.meta.url));
 
 /** Everything the page keeps in its database, as text, whatever the layout of the keys. */
-function storedLibrary(page: Page): Promise<string> {
-  return page.evaluate(async () => {
-    const db = await new Promise<IDBDatabase>((resolve, reject) => {
-      const open = indexedDB.open('keyval-store');
-      open.onsuccess = () => resolve(open.result);
-      open.onerror = () => reject(open.error);
-    });
-    const read = <T>(request: IDBRequest<T>) =>
-      new Promise<T>((resolve, reject) => {
-        request.onsuccess = () => resolve(request.result);
-        request.onerror = () => reject(request.error);
-      });
-    const store = db.transaction('keyval').objectStore('keyval');
-    const [keys, values] = await Promise.all([read(store.getAllKeys()), read(store.getAll())]);
-    db.close();
-    return JSON.stringify([keys, values]);
-  });
+async function storedLibrary(page: Page): Promise<string> {
+  return JSON.stringify(await storedEverything(page));
 }
 
 async function chooseFile(page: Page, file: string | { name: string; mimeType: string; buffer: Buffer }) {

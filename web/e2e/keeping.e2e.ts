@@ -3,6 +3,7 @@
 import { describe, expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+import { storedUnder, storedValue } from './keyval';
 
 const session = startDistSession();
 
@@ -35,21 +36,8 @@ async function typeAtEnd(page: Page, text: string): Promise<void> {
 const editorText = (page: Page) => page.$eval('.cm-content', (node) => (node as HTMLElement).innerText);
 
 /** The open book named by the stored library's root record. */
-const storedOpenBookId = (page: Page) =>
-  page.evaluate(
-    () =>
-      new Promise<string | null | undefined>((resolve) => {
-        const open = indexedDB.open('keyval-store');
-        open.onsuccess = () => {
-          const read = open.result
-            .transaction('keyval')
-            .objectStore('keyval')
-            .get('quillborne:library:v2/guest');
-          read.onsuccess = () =>
-            resolve((read.result as { activeBookId: string | null } | undefined)?.activeBookId);
-        };
-      }),
-  );
+const storedOpenBookId = async (page: Page) =>
+  (await storedValue<{ activeBookId: string | null }>(page, 'quillborne:library:v2/guest'))?.activeBookId;
 
 /** Opens the only book on the shelf in a fresh page of the context and gives its chapter's text. */
 async function textInNewPage(context: BrowserContext): Promise<string> {
@@ -108,25 +96,8 @@ test('two tabs that change the same chapter keep both texts and say so', async (
     page.getByRole('alert').filter({ hasText: 'another window' }),
   );
   await expect.poll(async () => (await notices[0].count()) + (await notices[1].count())).toBeGreaterThan(0);
-  const stored = await first.evaluate(
-    () =>
-      new Promise<string[]>((resolve) => {
-        const open = indexedDB.open('keyval-store');
-        open.onsuccess = () => {
-          const all = open.result
-            .transaction('keyval')
-            .objectStore('keyval')
-            .getAll(
-              IDBKeyRange.bound(
-                'quillborne:library:v2/guest/text/',
-                'quillborne:library:v2/guest/text/\uffff',
-              ),
-            );
-          // Each chapter's text is a record of its own.
-          all.onsuccess = () => resolve(all.result as string[]);
-        };
-      }),
-  );
+  // Each chapter's text is a record of its own.
+  const stored = await storedUnder<string>(first, 'quillborne:library:v2/guest/text/');
   expect(stored.some((body) => body.includes('First tab.'))).toBe(true);
   expect(stored.some((body) => body.includes('Second tab.'))).toBe(true);
   await context.close();

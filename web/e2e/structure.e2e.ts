@@ -1,6 +1,7 @@
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+import { putStored } from './keyval';
 
 const session = startDistSession();
 
@@ -55,23 +56,8 @@ async function openSeeded(book: object = {}): Promise<{ page: Page; errors: stri
   const errors = collectPageErrors(page);
   await page.goto(session.server.origin + '/');
   await page.waitForSelector('.workspace-library');
-  await page.evaluate(
-    (value) =>
-      new Promise<void>((resolve, reject) => {
-        const open = indexedDB.open('keyval-store');
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => {
-          const tx = open.result.transaction('keyval', 'readwrite');
-          tx.objectStore('keyval').put(value, 'quillborne:platform:v1:guest');
-          tx.oncomplete = () => {
-            open.result.close();
-            localStorage.setItem('qb-sidebar', '1');
-            resolve();
-          };
-        };
-      }),
-    library(book),
-  );
+  await putStored(page, 'quillborne:platform:v1:guest', library(book));
+  await page.evaluate(() => localStorage.setItem('qb-sidebar', '1'));
   await page.reload();
   await page.waitForSelector('.sidebar .row');
   await page.waitForSelector('.cm-content');
