@@ -5,7 +5,7 @@
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
+import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startAccountService, type AccountService } from '../../tests/standins/account-service.mjs';
 import type { Book, BookItem } from '../store';
@@ -18,6 +18,7 @@ import {
   serveDist,
   type StaticServer,
 } from './harness';
+import { openDevicePage, StoreDevice } from './syncDevice';
 
 type Fixture = { qb: SyncFixture };
 
@@ -55,30 +56,9 @@ function newAccount(): string {
   return id;
 }
 
-class Device {
-  constructor(
-    readonly page: Page,
-    readonly errors: string[],
-  ) {}
-
+class Device extends StoreDevice {
   pass(): Promise<void> {
     return this.page.evaluate(() => (window as unknown as Fixture).qb.pass());
-  }
-
-  /** A new book with one chapter per text; returns the book id and the chapter ids. */
-  addBook(texts: string[]): Promise<{ bookId: string; chapterIds: string[] }> {
-    return this.page.evaluate((bodies) => {
-      const store = (window as unknown as Fixture).qb.store;
-      const bookId = store.getState().addBook();
-      const chapterIds: string[] = [];
-      bodies.forEach((body, at) => {
-        if (at > 0) store.getState().addItem('chapter');
-        const book = store.getState().books.find((b) => b.id === bookId)!;
-        store.getState().setBody(book.activeId, body);
-        chapterIds.push(book.activeId);
-      });
-      return { bookId, chapterIds };
-    }, texts);
   }
 
   setBody(bookId: string, itemId: string, text: string): Promise<void> {
@@ -104,13 +84,6 @@ class Device {
     );
   }
 
-  book(bookId: string): Promise<Book | undefined> {
-    return this.page.evaluate(
-      (id) => (window as unknown as Fixture).qb.store.getState().books.find((b) => b.id === id),
-      bookId,
-    );
-  }
-
   async item(bookId: string, itemId: string): Promise<BookItem | undefined> {
     return (await this.book(bookId))?.items.find((it) => it.id === itemId);
   }
@@ -118,14 +91,10 @@ class Device {
 
 /** A device of the web edition: the page at the service's origin, signed in by its cookie. */
 async function webDevice(accountId: string): Promise<Device> {
-  const context = await newIsolatedContext(browser);
-  contexts.push(context);
-  await context.addCookies([service.sessionCookie(accountId)]);
-  const page = await context.newPage();
-  const errors = collectPageErrors(page);
-  await page.goto(service.url + '/');
-  await page.waitForSelector('body[data-ready]', { state: 'attached' });
-  await page.evaluate((id) => (window as unknown as Fixture).qb.switchOwner({ id, name: id }), accountId);
+  const { page, errors } = await openDevicePage(browser, contexts, service.url, {
+    id: accountId,
+    cookie: service.sessionCookie(accountId),
+  });
   return new Device(page, errors);
 }
 

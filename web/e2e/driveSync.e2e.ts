@@ -6,7 +6,7 @@
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
+import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startAccountService, type AccountService } from '../../tests/standins/account-service.mjs';
 import {
@@ -14,10 +14,11 @@ import {
   type DriveService,
   type StandInFile,
 } from '../../tests/standins/drive-service.mjs';
-import type { Book, BookItem } from '../store';
+import type { BookItem } from '../store';
 import { buildDriveFixture } from './fixtures/drive/build';
 import type { DriveFixture } from './fixtures/drive/main';
-import { collectPageErrors, launchChromium, newIsolatedContext } from './harness';
+import { launchChromium } from './harness';
+import { openDevicePage, StoreDevice } from './syncDevice';
 
 type Fixture = { qb: DriveFixture };
 
@@ -49,12 +50,7 @@ afterAll(async () => {
   if (fixtureDir) await rm(fixtureDir, { recursive: true, force: true });
 });
 
-class Device {
-  constructor(
-    readonly page: Page,
-    readonly errors: string[],
-  ) {}
-
+class Device extends StoreDevice {
   /** Connects to Drive as the writer would; the first pass runs to its end. */
   connect(): Promise<string> {
     return this.page.evaluate(async () => {
@@ -71,21 +67,6 @@ class Device {
 
   accountPass(): Promise<void> {
     return this.page.evaluate(() => (window as unknown as Fixture).qb.accountPass());
-  }
-
-  addBook(texts: string[]): Promise<{ bookId: string; chapterIds: string[] }> {
-    return this.page.evaluate((bodies) => {
-      const store = (window as unknown as Fixture).qb.store;
-      const bookId = store.getState().addBook();
-      const chapterIds: string[] = [];
-      bodies.forEach((body, at) => {
-        if (at > 0) store.getState().addItem('chapter');
-        const book = store.getState().books.find((b) => b.id === bookId)!;
-        store.getState().setBody(book.activeId, body);
-        chapterIds.push(book.activeId);
-      });
-      return { bookId, chapterIds };
-    }, texts);
   }
 
   /** Runs store actions on the open book, as the writer's screens would. */
@@ -112,13 +93,6 @@ class Device {
     );
   }
 
-  book(bookId: string): Promise<Book | undefined> {
-    return this.page.evaluate(
-      (id) => (window as unknown as Fixture).qb.store.getState().books.find((b) => b.id === id),
-      bookId,
-    );
-  }
-
   async bodies(bookId: string): Promise<string[]> {
     return ((await this.book(bookId))?.items ?? [])
       .filter((it) => it.kind === 'chapter')
@@ -127,16 +101,8 @@ class Device {
 }
 
 async function device(accountId?: string): Promise<Device> {
-  const context = await newIsolatedContext(browser);
-  contexts.push(context);
-  if (accountId) await context.addCookies([service.sessionCookie(accountId)]);
-  const page = await context.newPage();
-  const errors = collectPageErrors(page);
-  await page.goto(service.url + '/');
-  await page.waitForSelector('body[data-ready]', { state: 'attached' });
-  if (accountId) {
-    await page.evaluate((id) => (window as unknown as Fixture).qb.switchOwner({ id, name: id }), accountId);
-  }
+  const account = accountId ? { id: accountId, cookie: service.sessionCookie(accountId) } : undefined;
+  const { page, errors } = await openDevicePage(browser, contexts, service.url, account);
   return new Device(page, errors);
 }
 
