@@ -1,22 +1,12 @@
 // The web edition's road to Drive in a real engine: Google's browser token client (the stand-in's
 // script, loaded by a script element as Google's would be), cross-origin requests with their
 // preflights, the resumable upload's Location header, and a cover going up from IndexedDB.
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import type { Browser, Page } from 'playwright-core';
-import { build } from 'vite';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startDriveService, type DriveService } from '../../tests/standins/drive-service.mjs';
 import { buildDefaults } from '../buildSettings';
-import {
-  collectPageErrors,
-  launchChromium,
-  newIsolatedContext,
-  serveDist,
-  type StaticServer,
-} from './harness';
+import { openEntryPage, type EntryPage } from './entryPage';
 
 const driveModule = fileURLToPath(new URL('../sync/drive/index.ts', import.meta.url));
 const storeModule = fileURLToPath(new URL('../store/index.ts', import.meta.url));
@@ -28,53 +18,31 @@ interface Kit {
   store: typeof import('../store');
 }
 
-let fixtureDir: string;
 let drive: DriveService;
-let server: StaticServer;
-let browser: Browser;
+let kit: EntryPage;
 let page: Page;
 let errors: string[];
 
 beforeAll(async () => {
   drive = await startDriveService();
-  fixtureDir = await mkdtemp(join(tmpdir(), 'qb-drive-'));
-  await writeFile(
-    join(fixtureDir, 'entry.ts'),
+  kit = await openEntryPage(
+    'qb-drive-',
     `import * as drive from ${JSON.stringify(driveModule)};\n` +
       `import * as store from ${JSON.stringify(storeModule)};\n` +
       `(window as any).qb = { drive, store };\n`,
+    'qb',
+    {
+      ...buildDefaults,
+      VITE_GOOGLE_API_ORIGIN: drive.baseUrl,
+      VITE_GOOGLE_ACCOUNTS_ORIGIN: drive.baseUrl,
+    },
   );
-  await writeFile(
-    join(fixtureDir, 'index.html'),
-    '<!doctype html><html><head></head><body><script type="module" src="./entry.ts"></script></body></html>',
-  );
-  const settings = {
-    ...buildDefaults,
-    VITE_GOOGLE_API_ORIGIN: drive.baseUrl,
-    VITE_GOOGLE_ACCOUNTS_ORIGIN: drive.baseUrl,
-  };
-  await build({
-    configFile: false,
-    root: fixtureDir,
-    logLevel: 'error',
-    define: Object.fromEntries(
-      Object.entries(settings).map(([key, value]) => [`import.meta.env.${key}`, JSON.stringify(value)]),
-    ),
-    build: { outDir: join(fixtureDir, 'dist'), emptyOutDir: true, modulePreload: { polyfill: false } },
-  });
-  server = await serveDist(join(fixtureDir, 'dist'));
-  browser = await launchChromium();
-  page = await (await newIsolatedContext(browser)).newPage();
-  errors = collectPageErrors(page);
-  await page.goto(server.origin + '/');
-  await page.waitForFunction(() => 'qb' in window);
+  ({ page, errors } = kit);
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await server?.close();
+  await kit?.close();
   await drive?.stop();
-  if (fixtureDir) await rm(fixtureDir, { recursive: true, force: true });
 });
 
 describe('the web edition against the stand-in Drive', () => {

@@ -1,56 +1,27 @@
 // Cover normalisation needs a real image decoder and canvas, so it runs in
 // headless chromium on a tiny page that bundles only the media module.
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import type { Browser, Page } from 'playwright-core';
-import { build } from 'vite';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  collectPageErrors,
-  launchChromium,
-  newIsolatedContext,
-  serveDist,
-  type StaticServer,
-} from './harness';
+import { openEntryPage, type EntryPage } from './entryPage';
 
 const mediaModule = fileURLToPath(new URL('../store/cover.ts', import.meta.url));
 
-let fixtureDir: string;
-let server: StaticServer;
-let browser: Browser;
+let kit: EntryPage;
 let page: Page;
 let errors: string[];
 
 beforeAll(async () => {
-  fixtureDir = await mkdtemp(join(tmpdir(), 'qb-cover-'));
-  await writeFile(
-    join(fixtureDir, 'entry.ts'),
+  kit = await openEntryPage(
+    'qb-cover-',
     `import { normaliseCover, coverFileName } from ${JSON.stringify(mediaModule)};\n(window as any).cover = { normaliseCover, coverFileName };\n`,
+    'cover',
   );
-  await writeFile(
-    join(fixtureDir, 'index.html'),
-    '<!doctype html><html><body><script type="module" src="./entry.ts"></script></body></html>',
-  );
-  await build({
-    configFile: false,
-    root: fixtureDir,
-    logLevel: 'error',
-    build: { outDir: join(fixtureDir, 'dist'), emptyOutDir: true, modulePreload: { polyfill: false } },
-  });
-  server = await serveDist(join(fixtureDir, 'dist'));
-  browser = await launchChromium();
-  page = await (await newIsolatedContext(browser)).newPage();
-  errors = collectPageErrors(page);
-  await page.goto(server.origin + '/');
-  await page.waitForFunction(() => 'cover' in window);
+  ({ page, errors } = kit);
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  if (fixtureDir) await rm(fixtureDir, { recursive: true, force: true });
+  await kit?.close();
 });
 
 interface Outcome {

@@ -3,26 +3,18 @@
 // use: epubcheck for the EPUB, LibreOffice and pandoc for the DOCX, xmllint
 // for every XML part. The files are made once and each tool runs once.
 import { execFile } from 'node:child_process';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 import { unzipSync } from 'fflate';
-import type { Browser, Page } from 'playwright-core';
-import { build } from 'vite';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildDefaults } from '../buildSettings';
 import type { EpubCover } from '../io/export/epub';
 import type { ExportFormat, ExportMode } from '../io/export/sections';
 import type { Book } from '../store';
-import {
-  collectPageErrors,
-  launchChromium,
-  newIsolatedContext,
-  serveDist,
-  type StaticServer,
-} from './harness';
+import { openEntryPage, type EntryPage } from './entryPage';
 
 const run = promisify(execFile);
 // epubcheck is a short run: the quick compiler and the serial collector start
@@ -45,17 +37,15 @@ interface WritersWindow {
   };
 }
 
+let kit: EntryPage;
 let fixtureDir: string;
-let server: StaticServer;
-let browser: Browser;
 let page: Page;
 let errors: string[];
 
 beforeAll(async () => {
-  fixtureDir = await mkdtemp(join(tmpdir(), 'qb-writers-'));
   const from = (path: string) => JSON.stringify(path);
-  await writeFile(
-    join(fixtureDir, 'entry.ts'),
+  kit = await openEntryPage(
+    'qb-writers-',
     [
       `import { toDocx } from ${from(exportFolder + 'docx.ts')};`,
       `import { toEpub, epubCover } from ${from(exportFolder + 'epub.ts')};`,
@@ -65,33 +55,14 @@ beforeAll(async () => {
       `import * as books from ${from(fixtures)};`,
       '(window as unknown as Record<string, unknown>).writers = { toDocx, toEpub, epubCover, exportBook, selectForExport, putMedia, books };',
     ].join('\n'),
+    'writers',
+    buildDefaults,
   );
-  await writeFile(
-    join(fixtureDir, 'index.html'),
-    '<!doctype html><html><body><script type="module" src="./entry.ts"></script></body></html>',
-  );
-  const define: Record<string, string> = {};
-  for (const [key, value] of Object.entries(buildDefaults))
-    define[`import.meta.env.${key}`] = JSON.stringify(value);
-  await build({
-    configFile: false,
-    root: fixtureDir,
-    logLevel: 'error',
-    define,
-    build: { outDir: join(fixtureDir, 'dist'), emptyOutDir: true, modulePreload: { polyfill: false } },
-  });
-  server = await serveDist(join(fixtureDir, 'dist'));
-  browser = await launchChromium();
-  page = await (await newIsolatedContext(browser)).newPage();
-  errors = collectPageErrors(page);
-  await page.goto(server.origin + '/');
-  await page.waitForFunction(() => 'writers' in window);
+  ({ dir: fixtureDir, page, errors } = kit);
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-  if (fixtureDir) await rm(fixtureDir, { recursive: true, force: true });
+  await kit?.close();
 });
 
 interface CoverOutcome {
