@@ -1,20 +1,9 @@
 // A long export hands the page back now and then, so typing and drawing go on
 // while a whole book is converted.
+import { nextTask } from '../nextTask';
 
 /** How long the export may hold the page in one go. */
 export const SLICE_MS = 40;
-
-/** A new task of the page's loop: a message to itself, without the clamping and throttling of timers. */
-export function nextTask(): Promise<void> {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-}
 
 /** Returns a function that yields to the page once more than `SLICE_MS` passed since the last turn. */
 export function pageTurns(): () => Promise<void> {

@@ -1,5 +1,6 @@
 import { newId, useLibrary, type BookItem } from '../../store';
-import { nextTask, readImportFile } from './readImportFile';
+import { nextTask } from '../nextTask';
+import { readImportFile } from './readImportFile';
 
 /**
  * Makes a new book of a .md, .txt or .docx file and opens it; resolves with the book's id. The file

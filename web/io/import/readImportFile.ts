@@ -1,3 +1,4 @@
+import { nextTask } from '../nextTask';
 import { documentMarkdown, parseDocument, unpackDocument } from './docxToMarkdown';
 import { FILE_LIMIT, IMPORT_FORMATS } from './formats';
 
@@ -24,21 +25,6 @@ function decodeText(bytes: Uint8Array): string {
   } catch (error) {
     throw new Error('invalid_text', { cause: error });
   }
-}
-
-/**
- * Lets the page handle input between the stages of a long read. A message to oneself is a new task
- * without the clamping and background throttling of timers.
- */
-export function nextTask(): Promise<void> {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
 }
 
 /** A Word document's Markdown, read in stages so that no single task holds the page for long. */
