@@ -1,9 +1,10 @@
 import { Moon, Plus, Sun, Upload } from 'lucide-react';
 import { importText } from '../io';
-import { message, uiLanguages } from '../i18n';
+import { message } from '../i18n';
 import { useLibrary } from '../store';
 import { AccountIcon } from './AccountIcon';
 import { accountButtonTitle } from './desktopSignInTexts';
+import { LanguagePicker } from './LanguagePicker';
 import { libraryText } from './libraryTexts';
 import { nextTheme } from './themes';
 import { Wordmark } from './Wordmark';
@@ -40,18 +41,7 @@ export function LibraryHeader({ lang, onNewBook, onImport, onAccount }: LibraryH
         {/* Here the Drive status plays no part: only an account counts as signed in. */}
         <AccountIcon status={sync.status} signedIn={account !== null} />
       </IconButton>
-      <select
-        className="field langpick"
-        aria-label={message(lang, 'language')}
-        value={lang}
-        onChange={(event) => setSettings({ lang: event.target.value })}
-      >
-        {uiLanguages.map((ui) => (
-          <option key={ui.code} value={ui.code}>
-            {ui.native}
-          </option>
-        ))}
-      </select>
+      <LanguagePicker lang={lang} className="field langpick" />
       <button type="button" className="btn primary" data-focus-home onClick={onNewBook}>
         <Plus size={14} /> {message(lang, 'newBook')}
       </button>

@@ -1,5 +1,6 @@
-import { message, uiLanguages } from '../i18n';
+import { message } from '../i18n';
 import { useLibrary } from '../store';
+import { LanguagePicker } from './LanguagePicker';
 import { libraryText } from './libraryTexts';
 import { fontStep } from './panelModel';
 import { contrastRatio, themeOrder, themeSwatch } from './themes';
@@ -58,18 +59,7 @@ export function SettingsTab({ lang }: { lang: string }) {
         </div>
       )}
       <h2>{message(lang, 'language')}</h2>
-      <select
-        className="field"
-        aria-label={message(lang, 'language')}
-        value={lang}
-        onChange={(event) => setSettings({ lang: event.target.value })}
-      >
-        {uiLanguages.map((ui) => (
-          <option key={ui.code} value={ui.code}>
-            {ui.native}
-          </option>
-        ))}
-      </select>
+      <LanguagePicker lang={lang} className="field" />
       <h2>{message(lang, 'fontSize')}</h2>
       <div className="seg">
         <button type="button" onClick={() => setSettings({ fontSize: fontStep(fontSize, -1) })}>
