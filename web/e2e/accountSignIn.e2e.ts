@@ -13,7 +13,7 @@ import {
   type StandInGoogle,
 } from '../../tests/standins/account-service.mjs';
 import { de } from '../i18n/catalogue/de';
-import { collectPageErrors, distDir } from './harness';
+import { collectPageErrors, distDir, newBookFromTemplate } from './harness';
 
 let service: AccountService;
 let google: StandInGoogle;
@@ -70,12 +70,7 @@ async function pageWithAuthenticator(): Promise<{ context: BrowserContext; page:
 const poll = { timeout: 20_000, interval: 100 };
 
 async function newBookWith(page: Page, words: string) {
-  await page.getByRole('button', { name: 'New book' }).click();
-  await page
-    .getByRole('dialog')
-    .getByRole('button', { name: /^Blank book/ })
-    .click();
-  await page.waitForSelector('.cm-content');
+  await newBookFromTemplate(page, 'Blank book');
   await page.click('.cm-content');
   await page.keyboard.press('Control+End');
   await page.keyboard.type(words);

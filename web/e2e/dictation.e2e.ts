@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
-import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+import { collectPageErrors, newIsolatedContext, startDistSession, newBookFromTemplate } from './harness';
 
 const session = startDistSession();
 
@@ -35,12 +35,7 @@ test('dictation: words at the cursor, undo, pauses, chapter switch, refusal, lea
   const page = await context.newPage();
   const errors = collectPageErrors(page);
   await page.goto(session.server.origin + '/?lang=en');
-  await page.getByRole('button', { name: 'New book' }).click();
-  await page
-    .getByRole('dialog')
-    .getByRole('button', { name: /^Novel — three acts/ })
-    .click();
-  await page.waitForSelector('.cm-content');
+  await newBookFromTemplate(page, 'Novel — three acts');
   await page.getByRole('button', { name: 'Formatting' }).click();
 
   await page.click('.cm-content');

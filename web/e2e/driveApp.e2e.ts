@@ -15,6 +15,7 @@ import {
   newIsolatedContext,
   serveDist,
   type StaticServer,
+  newBookFromTemplate,
 } from './harness';
 
 const WRITER = 'app-writer@example.com';
@@ -59,12 +60,7 @@ test('connect from the Drive card, then typing reaches Drive by itself; disconne
   const errors = collectPageErrors(page);
   await page.goto(server.origin + '/');
   await page.waitForSelector('.workspace-library');
-  await page.getByRole('button', { name: 'New book' }).click();
-  await page
-    .getByRole('dialog')
-    .getByRole('button', { name: /^Blank book/ })
-    .click();
-  await page.waitForSelector('.cm-content');
+  await newBookFromTemplate(page, 'Blank book');
   await page.click('.cm-content');
   await page.keyboard.press('Control+End');
   await page.keyboard.type(' The first words.');

@@ -3,7 +3,7 @@
 // writing view's account icon shows the connection without any account signed in. The boot's silent
 // restore asks Google's script for a token, which shows in the page's requests.
 import { expect, test } from 'vitest';
-import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+import { collectPageErrors, newIsolatedContext, startDistSession, newBookFromTemplate } from './harness';
 
 const session = startDistSession();
 
@@ -21,12 +21,7 @@ test.each([
   page.on('request', (request) => asked.push(request.url()));
   await page.goto(session.server.origin + '/');
   await page.waitForSelector('.workspace-library');
-  await page.getByRole('button', { name: 'New book' }).click();
-  await page
-    .getByRole('dialog')
-    .getByRole('button', { name: /^Blank book/ })
-    .click();
-  await page.waitForSelector('.cm-content');
+  await newBookFromTemplate(page, 'Blank book');
   const account = page.getByRole('button', { name: 'Account' });
   await expect.poll(() => account.locator('svg').getAttribute('class')).toContain(icon);
   if (marker) expect(await account.locator('svg').getAttribute('class')).not.toContain('cloud-off');

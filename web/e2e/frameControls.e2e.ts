@@ -3,7 +3,7 @@
 // say so instead of doing nothing.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
-import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+import { collectPageErrors, newIsolatedContext, startDistSession, newBookFromTemplate } from './harness';
 
 const session = startDistSession();
 let context: BrowserContext;
@@ -24,12 +24,7 @@ afterEach(async () => {
 });
 
 async function newBook() {
-  await page.getByRole('button', { name: 'New book' }).click();
-  await page
-    .getByRole('dialog')
-    .getByRole('button', { name: /^Blank book/ })
-    .click();
-  await page.waitForSelector('.cm-content');
+  await newBookFromTemplate(page, 'Blank book');
 }
 
 const editorText = () => page.$eval('.cm-content', (node) => (node as HTMLElement).innerText);
@@ -134,12 +129,7 @@ describe('typing mode', () => {
     ['the title bar', '.titlebar', '.titlebar .icon'],
     ['the chapter arrows', '.chapter-nav', '.chapter-nav button:not([disabled])'],
   ])('a control of %s that gets the keyboard focus becomes visible', async (_, bar, control) => {
-    await page.getByRole('button', { name: 'New book' }).click();
-    await page
-      .getByRole('dialog')
-      .getByRole('button', { name: /^Literary essay/ })
-      .click();
-    await page.waitForSelector('.cm-content');
+    await newBookFromTemplate(page, 'Literary essay');
     await page.click('.cm-content');
     await page.keyboard.type('a');
     await page.waitForSelector('html.typing');

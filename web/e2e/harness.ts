@@ -106,3 +106,13 @@ export function startDistSession(root = distDir): DistSession {
   });
   return session;
 }
+
+/** Makes a book from the shelf's template picker (`template` starts its button's name) and waits for its editor. */
+export async function newBookFromTemplate(page: Page, template: string): Promise<void> {
+  await page.getByRole('button', { name: 'New book' }).click();
+  await page
+    .getByRole('dialog')
+    .getByRole('button', { name: new RegExp('^' + template.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')) })
+    .click();
+  await page.waitForSelector('.cm-content');
+}

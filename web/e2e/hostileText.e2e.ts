@@ -3,7 +3,7 @@
 // the chapter, and after a restart the book opens again instead of a blank page.
 import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+import { collectPageErrors, newIsolatedContext, startDistSession, newBookFromTemplate } from './harness';
 
 const session = startDistSession();
 
@@ -45,12 +45,7 @@ test.each([
       logged.push(entry.text());
   });
   await page.goto(session.server.origin + '/');
-  await page.getByRole('button', { name: 'New book' }).click();
-  await page
-    .getByRole('dialog')
-    .getByRole('button', { name: /^Blank book/ })
-    .click();
-  await page.waitForSelector('.cm-content');
+  await newBookFromTemplate(page, 'Blank book');
 
   await page.click('.cm-content');
   await page.keyboard.press('Control+End');

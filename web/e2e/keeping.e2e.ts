@@ -2,7 +2,7 @@
 // and a reload, a navigation or a closed tab right after the last keystroke.
 import { describe, expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
-import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+import { collectPageErrors, newIsolatedContext, startDistSession, newBookFromTemplate } from './harness';
 import { storedUnder, storedValue } from './keyval';
 
 const session = startDistSession();
@@ -19,12 +19,7 @@ async function openApp(context: BrowserContext): Promise<{ page: Page; errors: s
 }
 
 async function newBlankBook(page: Page): Promise<void> {
-  await page.getByRole('button', { name: 'New book' }).click();
-  await page
-    .getByRole('dialog')
-    .getByRole('button', { name: /^Blank book/ })
-    .click();
-  await page.waitForSelector('.cm-content');
+  await newBookFromTemplate(page, 'Blank book');
 }
 
 async function typeAtEnd(page: Page, text: string): Promise<void> {

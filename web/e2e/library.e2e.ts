@@ -1,5 +1,5 @@
 import { expect, test } from 'vitest';
-import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+import { collectPageErrors, newIsolatedContext, startDistSession, newBookFromTemplate } from './harness';
 
 const session = startDistSession();
 
@@ -19,12 +19,7 @@ test('a template book: details and cover, trash and restore, empty the trash', a
   expect(await page.locator('.sample-library').getAttribute('open')).not.toBeNull();
   await page.waitForSelector('.library-empty');
 
-  await page.getByRole('button', { name: 'New book' }).click();
-  await page
-    .getByRole('dialog')
-    .getByRole('button', { name: /^Novel — three acts/ })
-    .click();
-  await page.waitForSelector('.cm-content');
+  await newBookFromTemplate(page, 'Novel — three acts');
   await page.locator('.titlebar .title').click();
 
   // The fresh template book's card shows none of its guide text.
