@@ -4,7 +4,7 @@
 // The page is opened at http://localhost, since a passkey's relying party must be a domain name.
 import { createHash, randomBytes } from 'node:crypto';
 import { createServer } from 'node:http';
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import {
   createStandInGoogle,
@@ -13,7 +13,7 @@ import {
   type StandInGoogle,
 } from '../../tests/standins/account-service.mjs';
 import { de } from '../i18n/catalogue/de';
-import { collectPageErrors, distDir, newBookFromTemplate } from './harness';
+import { collectPageErrors, distDir, launchChromium, newBookFromTemplate } from './harness';
 
 let service: AccountService;
 let google: StandInGoogle;
@@ -24,20 +24,7 @@ beforeAll(async () => {
   google = createStandInGoogle();
   service = await startAccountService({ staticDir: distDir, google });
   origin = service.url.replace('127.0.0.1', 'localhost');
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost',
-    ],
-  });
+  browser = await launchChromium(['localhost']);
 });
 
 afterAll(async () => {

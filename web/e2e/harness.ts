@@ -54,7 +54,8 @@ export async function serveDist(root = distDir): Promise<StaticServer> {
   };
 }
 
-export async function launchChromium(): Promise<Browser> {
+/** Headless chromium that resolves 127.0.0.1 and, for a test that needs a second origin, `alsoResolve`. */
+export async function launchChromium(alsoResolve: string[] = []): Promise<Browser> {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -66,7 +67,8 @@ export async function launchChromium(): Promise<Browser> {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
-      '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+      '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1' +
+        alsoResolve.map((host) => ', EXCLUDE ' + host).join(''),
     ],
   });
 }
