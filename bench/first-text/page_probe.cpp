@@ -32,6 +32,7 @@
 #include "app_context.h"
 #include "lib/app_setup.h"
 #include "lib/command_dispatch.h"
+#include "lib/page_driver.h"
 #include "shell/gtk/gtk_host.h"
 #include "shell/opener.h"
 
@@ -40,50 +41,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    const guint tick = g_timeout_add(
-        5, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
-    g_main_context_iteration(nullptr, TRUE);
-    if (GSource* source = g_main_context_find_source_by_id(nullptr, tick)) g_source_destroy(source);
-  }
-  return true;
-}
-
-// Runs the body of an async function in the page; its result as JSON text.
-std::optional<std::string> js(WebKitWebView* view, const std::string& body) {
-  struct Outcome {
-    bool done = false;
-    std::optional<std::string> text;
-  };
-  auto outcome = std::make_shared<Outcome>();
-  const std::string wrapped = "return JSON.stringify(await (async () => {\n" + body + "\n})());";
-  webkit_web_view_call_async_javascript_function(
-      view, wrapped.c_str(), static_cast<gssize>(wrapped.size()), nullptr, nullptr, nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::shared_ptr<Outcome>> holder(static_cast<std::shared_ptr<Outcome>*>(data));
-        Outcome& out = **holder;
-        out.done = true;
-        JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-        if (value == nullptr) return;
-        if (jsc_value_is_string(value)) {
-          char* text = jsc_value_to_string(value);
-          out.text = text;
-          g_free(text);
-        }
-        g_object_unref(value);
-      },
-      new std::shared_ptr<Outcome>(outcome));
-  if (!wait_for([&] { return outcome->done; }, std::chrono::seconds(60))) return std::nullopt;
-  return outcome->text;
-}
-
-bool page_has(WebKitWebView* view, const std::string& selector) {
-  return js(view, "return document.querySelector(" + json(selector).dump() + ") !== null;") == "true";
-}
+using qb::bench::js;
+using qb::bench::page_has;
+using qb::bench::wait_for;
 
 std::string read_file(const char* path) {
   std::ifstream in(path, std::ios::binary);
