@@ -27,6 +27,7 @@ import { SidePanel, type PanelTab } from './SidePanel';
 import { StatusLine } from './StatusLine';
 import { StorageNotice } from './StorageNotice';
 import { TitleBar } from './TitleBar';
+import { Toast, useToast } from './Toast';
 import { useDictation } from './useDictation';
 import { useFullScreen } from './useFullScreen';
 import { bookWords, editorDocId, isPeekZone, isWideWindow } from './writingModel';
@@ -74,16 +75,11 @@ export function WritingView(props: WritingViewProps) {
   const [reloads, setReloads] = useState(0);
   const [peek, setPeek] = useState(false);
   const [bubble, setBubble] = useState<{ x: number; y: number } | null>(null);
-  const [toastText, setToastText] = useState('');
+  const [toastText, toast] = useToast();
   const accountOpen = useAccountDialogOpen();
   const [menu, setMenu] = useState<ContextMenuState | null>(null);
   const viewRef = useRef<EditorView | null>(null);
 
-  // Toast timers are one-shot and never cancelled: the earliest pending one clears whatever shows.
-  const toast = useCallback((text: string, ms: number) => {
-    setToastText(text);
-    window.setTimeout(() => setToastText(''), ms);
-  }, []);
   const { dictating, toggleDictation } = useDictation(dictationApi, book, lang, viewRef, toast);
 
   useEffect(() => {
@@ -248,11 +244,7 @@ export function WritingView(props: WritingViewProps) {
               <Minimize />
             </button>
           )}
-          {toastText && (
-            <div className="toast" role="status">
-              {toastText}
-            </div>
-          )}
+          <Toast text={toastText} />
           <ChapterNav lang={lang} book={book} chapter={chapter} onGo={setActive} />
           {menu && (
             <BookmarkMenu
