@@ -24,27 +24,32 @@ import { Autolink, Strikethrough, Table, TaskList, parser } from '@lezer/markdow
 import { htmlLangTag, isRtlBookLanguage } from '../i18n';
 import { continueList } from './listContinuation';
 import { blockLimits, limitInlineParsing } from './parseLimits';
+import { ReuseBeforeEdits } from './parseReuse';
 
 const markdownData = defineLanguageFacet({ commentTokens: { block: { open: '<!--', close: '-->' } } });
 
 export const markdownLanguage = new Language(
   markdownData,
-  limitInlineParsing(
-    parser.configure([
-      Table,
-      TaskList,
-      Strikethrough,
-      Autolink,
-      blockLimits,
-      {
-        props: [
-          languageDataProp.add({ Document: markdownData }),
-          // No indentation rule of its own: a plain Enter keeps the indentation of the line it
-          // breaks, where the tree's default would start every new line at column zero.
-          indentNodeProp.add({ Document: () => null }),
-        ],
-      },
-    ]),
+  // The wrapper only changes which parts of the earlier tree an edit reuses; the tree's node
+  // types and their props (colouring, folding, language data) are the configured parser's.
+  new ReuseBeforeEdits(
+    limitInlineParsing(
+      parser.configure([
+        Table,
+        TaskList,
+        Strikethrough,
+        Autolink,
+        blockLimits,
+        {
+          props: [
+            languageDataProp.add({ Document: markdownData }),
+            // No indentation rule of its own: a plain Enter keeps the indentation of the line it
+            // breaks, where the tree's default would start every new line at column zero.
+            indentNodeProp.add({ Document: () => null }),
+          ],
+        },
+      ]),
+    ),
   ),
   [],
   'markdown',

@@ -83,16 +83,25 @@ function tooDeep(cx: BlockContext, line: Line): boolean {
   return true;
 }
 
+/** Lines after which a long paragraph may end: one in eight, chosen by the line's own text. */
+function endsPiece(text: string): boolean {
+  let hash = 0;
+  for (let i = 0; i < text.length; i++) hash = (Math.imul(hash, 31) + text.charCodeAt(i)) | 0;
+  return (hash & 7) === 0;
+}
+
 /**
- * Ends a long paragraph at a line break, so that an edit reparses one piece of it, not all. The
- * pieces end where a line crosses a multiple of `PARAGRAPH_PIECE` in the text: an edit then moves
- * at most the one boundary next to it, and the parser can reuse every piece after it. A boundary
- * counted from the paragraph's start would move with every keystroke and drag all later ones along.
+ * Ends a long paragraph at a line break, so that an edit reparses one piece of it, not all. Once
+ * a piece holds half of `PARAGRAPH_PIECE` it ends before a line picked by that line's text, and
+ * before any line once it holds all of it. The decision looks only at the piece's own text: a
+ * piece after an edit thus ends where it ended before (the parser reuses it whole), and an
+ * incremental parse gives the same pieces as a fresh one. Counting positions in the whole text
+ * would shift every later boundary with each key typed before it.
  */
-function longParagraph(cx: BlockContext, _line: Line, leaf: LeafBlock): boolean {
-  if (leaf.content.length < PARAGRAPH_PIECE / 2) return false;
-  const previousStart = cx.prevLineEnd() - (leaf.content.length - leaf.content.lastIndexOf('\n') - 1);
-  return Math.floor(previousStart / PARAGRAPH_PIECE) !== Math.floor(cx.lineStart / PARAGRAPH_PIECE);
+function longParagraph(_cx: BlockContext, line: Line, leaf: LeafBlock): boolean {
+  const length = leaf.content.length;
+  if (length < PARAGRAPH_PIECE / 2) return false;
+  return length >= PARAGRAPH_PIECE || endsPiece(line.text);
 }
 
 /** The block-level limits: the depth guard runs before every other block parser. */

@@ -1,0 +1,298 @@
+import { describe, expect, it } from 'vitest';
+import { Parser, TreeFragment, type Input, type PartialParse, type Tree } from '@lezer/common';
+import { markdownLanguage } from './markdownSetup';
+import { PARAGRAPH_PIECE } from './parseLimits';
+import { ReuseBeforeEdits } from './parseReuse';
+
+/** A small seeded generator, so that a failing case can be run again as it was. */
+function random(seed: number) {
+  let state = seed >>> 0;
+  const next = () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  return {
+    next,
+    int: (n: number) => Math.floor(next() * n),
+    pick: <T>(items: readonly T[]): T => items[Math.floor(next() * items.length)],
+  };
+}
+
+const words = 'the harbour lay quiet while old boats rocked against the stone and gulls cried'.split(' ');
+const sentence = (i: number, n = 6) =>
+  Array.from({ length: n }, (_, k) => words[(i * 7 + k * 3) % words.length]).join(' ');
+const lines = (count: number, line: (i: number) => string) =>
+  Array.from({ length: count }, (_, i) => line(i)).join('\n');
+
+/** Lines a generated chapter is made of: each kind of block that can end or go on at a line break. */
+const lineKinds: readonly ((i: number) => string)[] = [
+  (i) => sentence(i),
+  (i) => `> ${sentence(i)}`,
+  () => '>',
+  () => '> ',
+  () => '',
+  (i) => `> > ${sentence(i, 3)}`,
+  () => '> >',
+  (i) => `> - ${sentence(i, 3)}`,
+  (i) => `>   ${sentence(i, 2)}`,
+  (i) => `- ${sentence(i, 4)}`,
+  (i) => `  ${sentence(i, 2)}`,
+  (i) => `1. ${sentence(i, 3)}`,
+  (i) => `    code ${i}`,
+  () => '---',
+  () => '===',
+  () => '> ---',
+  () => '```',
+  () => '> ```',
+  (i) => `# ${sentence(i, 2)}`,
+  () => '| a | b |',
+  () => '|---|---|',
+  (i) => `| ${i} | *${i}* |`,
+  () => '<div>',
+  () => '</div>',
+  () => '<!--',
+  () => '-->',
+  (i) => `[r${i % 3}]: /u${i}`,
+  (i) => `**${sentence(i, 2)}** and *${sentence(i + 1, 2)}`,
+  (i) => `${'> '.repeat(104)}${sentence(i, 2)}`,
+];
+
+function generated(seed: number, count: number): string {
+  const rnd = random(seed);
+  return lines(count, (i) => rnd.pick(lineKinds)(i));
+}
+
+/** A paragraph longer than a piece, so that it is cut, in a quote and without one. */
+const longParagraph = (prefix: string) =>
+  lines(Math.ceil((PARAGRAPH_PIECE * 2.3) / 40), (i) => `${prefix}${sentence(i, 7)} ${i}`);
+
+const chapters: [string, string][] = [
+  ['a quote without quote-blank lines', lines(80, (i) => `> ${sentence(i)}`)],
+  [
+    'a quote with quote-blank lines',
+    lines(80, (i) => (i % 7 === 3 ? '>' : i % 11 === 5 ? '> ' : `> ${sentence(i)}`)),
+  ],
+  [
+    'nested quotes with lazy lines',
+    lines(80, (i) => ['> > ', '> ', '> > > ', '', '>'][i % 5] + sentence(i, 3 + (i % 3))),
+  ],
+  [
+    'lists inside quotes',
+    lines(
+      60,
+      (i) => ['> - ', '>   ', '>', '> 1. ', '>     ', '> '][i % 6] + (i % 6 === 2 ? '' : sentence(i, 3)),
+    ),
+  ],
+  [
+    'setext headings after quote-blank lines',
+    lines(60, (i) => ['> a line', '>', '> ---', 'text', '===', ''][i % 6]),
+  ],
+  [
+    'fences in and out of quotes',
+    lines(60, (i) => ['```', sentence(i), '> ```', `> ${sentence(i)}`, '~~~', ''][i % 6]),
+  ],
+  [
+    'tables',
+    lines(60, (i) => ['| a | b |', '|---|---|', `| ${i} | x |`, `text ${i} | more`, '', `plain ${i}`][i % 6]),
+  ],
+  [
+    'HTML blocks and link references',
+    lines(60, (i) => ['<div>', sentence(i), '</div>', '', '<!--', '> x', '-->', `[r]: /u${i}`][i % 8]),
+  ],
+  [
+    'indented code and lists over blank lines',
+    lines(60, (i) => ['- a', '', '  b', '', '    code', '', '', '    more', 'end'][i % 9]),
+  ],
+  ['quotes nested beyond the depth limit', lines(60, (i) => `${'> '.repeat(98 + (i % 7))}${sentence(i, 2)}`)],
+  ['a long paragraph', longParagraph('')],
+  ['a long paragraph in a quote', longParagraph('> ')],
+  ...[1, 2, 3, 4, 5, 6].map((seed): [string, string] => [`generated chapter ${seed}`, generated(seed, 160)]),
+];
+
+/** Text typed or pasted in the tests: each can open, close or join blocks. */
+const insertions = [
+  '\n',
+  '\n\n',
+  '>',
+  '> ',
+  '|',
+  '| x |',
+  '|---|---|',
+  '---',
+  '===',
+  '```',
+  '- ',
+  '1. ',
+  '    ',
+  '<!--',
+  '-->',
+  '<div>',
+  '*',
+  'a',
+  'word ',
+  '[r]: /u',
+  '# ',
+];
+
+interface Edit {
+  from: number;
+  to: number;
+  insert: string;
+}
+
+/** A random edit, mostly at line starts and ends, where blocks begin and end. */
+function randomEdit(rnd: ReturnType<typeof random>, doc: string): Edit {
+  const breaks: number[] = [];
+  for (let i = doc.indexOf('\n'); i >= 0; i = doc.indexOf('\n', i + 1)) breaks.push(i);
+  const roll = rnd.next();
+  const at =
+    roll < 0.3 || !breaks.length ? rnd.int(doc.length + 1) : rnd.pick(breaks) + (roll < 0.65 ? 1 : 0);
+  const kind = rnd.next();
+  if (kind < 0.6) return { from: at, to: at, insert: rnd.pick(insertions) };
+  if (kind < 0.85) return { from: at, to: Math.min(doc.length, at + 1 + rnd.int(8)), insert: '' };
+  const end = doc.indexOf('\n', at);
+  return { from: at, to: end < 0 ? doc.length : end + 1, insert: rnd.pick(insertions) };
+}
+
+const apply = (doc: string, edits: readonly Edit[]) =>
+  [...edits].reverse().reduce((text, e) => text.slice(0, e.from) + e.insert + text.slice(e.to), doc);
+
+/** The changed ranges of `edits` (sorted, apart) in the form the parser's fragments take. */
+function changedRanges(edits: readonly Edit[]) {
+  let shift = 0;
+  return edits.map((e) => {
+    const range = { fromA: e.from, toA: e.to, fromB: e.from + shift, toB: e.from + shift + e.insert.length };
+    shift += e.insert.length - (e.to - e.from);
+    return range;
+  });
+}
+
+/** Every named node with its place, which two trees of the same text must share. */
+function nodeList(tree: Tree): string[] {
+  const out: string[] = [];
+  tree.iterate({ enter: (node) => void out.push(`${node.name} ${node.from}-${node.to}`) });
+  return out;
+}
+
+function runToEnd(parse: PartialParse): Tree {
+  for (;;) {
+    const tree = parse.advance();
+    if (tree) return tree;
+  }
+}
+
+/**
+ * Types and pastes into `doc` as the editor does (one or two changes at a time, sometimes a parse
+ * that stops early as the editor's time budget does) and returns the first place where the
+ * incremental tree differs from a fresh parse, or null.
+ */
+function firstDifference(parser: Parser, doc: string, seed: number, steps: number): string | null {
+  const fresh = markdownLanguage.parser;
+  const rnd = random(seed);
+  let fragments = TreeFragment.addTree(parser.parse(doc));
+  const history: string[] = [];
+  for (let step = 0; step < steps; step++) {
+    const first = randomEdit(rnd, doc);
+    const edits = [first];
+    if (rnd.next() < 0.2 && first.to + 2 < doc.length) {
+      const from = first.to + 1 + rnd.int(doc.length - first.to - 1);
+      edits.push({ from, to: from, insert: rnd.pick(insertions) });
+    }
+    history.push(JSON.stringify(edits));
+    fragments = TreeFragment.applyChanges(fragments, changedRanges(edits));
+    doc = apply(doc, edits);
+    if (rnd.next() < 0.3) {
+      // A parse cut short, as when the editor stops at the end of the visible text.
+      const partial = parser.startParse(doc, fragments);
+      partial.stopAt(rnd.int(doc.length + 1));
+      fragments = TreeFragment.addTree(runToEnd(partial), fragments, true);
+    }
+    const tree = parser.parse(doc, fragments);
+    fragments = TreeFragment.addTree(tree, fragments);
+    const got = nodeList(tree);
+    const want = nodeList(fresh.parse(doc));
+    const at = want.findIndex((node, i) => got[i] !== node);
+    if (at >= 0 || got.length !== want.length) {
+      const i = at >= 0 ? at : want.length;
+      return `after edits ${history.join(' ')}: incremental ${got[i]} where a fresh parse has ${want[i]}`;
+    }
+  }
+  return null;
+}
+
+/** A parser that closes each fragment at `end` instead of the safe line break: an unsafe rule. */
+class ClosedAt extends Parser {
+  constructor(private readonly end: (input: Input, fragment: TreeFragment) => number) {
+    super();
+  }
+  createParse(
+    input: Input,
+    fragments: readonly TreeFragment[],
+    ranges: readonly { from: number; to: number }[],
+  ) {
+    const cut = fragments.map((f) =>
+      f.openEnd
+        ? new TreeFragment(f.from, Math.max(f.from, this.end(input, f)), f.tree, f.offset, f.openStart, false)
+        : f,
+    );
+    return (markdownLanguage.parser as ReuseBeforeEdits).inner.startParse(input, cut, ranges);
+  }
+}
+
+/** The line break `back` breaks before the fragment's end (0: the last one). */
+const breakBefore = (back: number) => (input: Input, f: TreeFragment) => {
+  const text = input.read(f.from, f.to);
+  let at = text.length;
+  for (let i = 0; i <= back && at > 0; i++) at = text.lastIndexOf('\n', at - 1);
+  return f.from + Math.max(at, 0);
+};
+
+describe('reusing the tree before an edit', () => {
+  it.each(chapters)('%s parses incrementally as a fresh parse does', (_, doc) => {
+    const parser = markdownLanguage.parser;
+    expect(parser).toBeInstanceOf(ReuseBeforeEdits);
+    expect(firstDifference(parser, doc, doc.length, doc.length > 20_000 ? 12 : 60)).toBeNull();
+  });
+
+  // The table must catch a rule that trusts too much: closing fragments at the edit itself, after
+  // the last whole line, or before it without stepping back over a table row.
+  it.each([
+    ['at the edit', (_: Input, f: TreeFragment) => f.to],
+    ['after the last whole line', breakBefore(0)],
+    ['before the last whole line, even a table row', breakBefore(1)],
+  ])('catches fragments closed %s', (_, end) => {
+    const unsafe = new ClosedAt(end);
+    const caught = chapters.some(
+      ([, doc]) => firstDifference(unsafe, doc, doc.length, doc.length > 20_000 ? 12 : 60) !== null,
+    );
+    expect(caught).toBe(true);
+  });
+
+  it('reuses a long quote up to the edit instead of reading it from its start', () => {
+    const doc = lines(20_000, (i) => `> ${sentence(i)}`);
+    const parser = markdownLanguage.parser;
+    let fragments = TreeFragment.addTree(parser.parse(doc));
+    const at = doc.indexOf('\n', doc.length >> 1) + 3;
+    fragments = TreeFragment.applyChanges(fragments, [{ fromA: at, toA: at, fromB: at, toB: at + 1 }]);
+    const edited = doc.slice(0, at) + 'x' + doc.slice(at);
+    // Count the lines the parser reads: a reused stretch is not read again.
+    let read = 0;
+    const input: Input = {
+      length: edited.length,
+      chunk: (from) => {
+        read++;
+        const end = edited.indexOf('\n', from);
+        return edited.slice(from, end < 0 ? edited.length : end);
+      },
+      lineChunks: false,
+      read: (from, to) => edited.slice(from, to),
+    };
+    const partial = parser.startParse(input, fragments);
+    partial.stopAt(at + 2_000);
+    runToEnd(partial);
+    expect(read).toBeLessThan(2_000);
+  });
+});

@@ -1,0 +1,81 @@
+// After an edit the Markdown parser may reuse the blocks of its earlier tree
+// that lie before the edit. On its own it trusts that tree only up to the last
+// blank line before the edit, so in a long quote or a text without blank lines
+// every key read the whole stretch again from its start. This wrapper hands
+// the parser each such stretch of old tree cut at the line break that starts
+// the last whole line before the edit, and marks it as closed there.
+//
+// Why that line break is safe: the parser decides where a block ends while it
+// reads the line after it (a blank line, a line without the quote's ">", an
+// underline that makes a heading, a line that starts a list or a fence), and
+// the line after that only for a table (a row with "|" ends the paragraph
+// above it when the next line is the table's delimiter row). A block that ends
+// before the last whole unchanged line was therefore decided by text the edit
+// did not touch, unless that line holds a "|", in which case the cut moves one
+// line further back. Blocks whose end is only known at a later non-blank line
+// (lists, list items, indented code) are never the last ones reused: the
+// parser's own reuse refuses to stop after them. The cut is made in the
+// unchanged text alone and needs nothing from the old tree.
+import { Parser, TreeFragment, type Input, type PartialParse } from '@lezer/common';
+
+/** How far back from an edit to look for the line break; a longer line keeps the parser's own rule. */
+const SCAN_LIMIT = 1 << 16;
+
+const NEWLINE = 10;
+const PIPE = 124;
+
+/**
+ * The position up to which `fragment`'s blocks stay valid whatever follows its end: the line
+ * break before its last whole line (one line earlier when that line holds a "|"). `null` when
+ * the fragment needs no cut, holds no such line break, or its last line is too long to look at.
+ */
+export function safeFragmentEnd(input: Input, fragment: TreeFragment): number | null {
+  const { from, to } = fragment;
+  const start = Math.max(from, to - SCAN_LIMIT);
+  const text = input.read(start, to);
+  // Line breaks from the end: the one after the last whole line, then the ones before it.
+  const breaks: number[] = [];
+  let pipe = false;
+  for (let i = text.length - 1; i >= 0; i--) {
+    const ch = text.charCodeAt(i);
+    if (ch === NEWLINE) {
+      breaks.push(start + i);
+      // Two breaks enclose the last whole line; a "|" in it asks for a third.
+      if (breaks.length === (pipe ? 3 : 2)) return start + i > from ? start + i : null;
+    } else if (ch === PIPE && breaks.length === 1) pipe = true;
+  }
+  return null;
+}
+
+/** The fragments with each one that ends at an edit (or an unfinished parse) cut back to where it is safe. */
+export function cutAtSafeEnds(input: Input, fragments: readonly TreeFragment[]): TreeFragment[] {
+  const result: TreeFragment[] = [];
+  for (const fragment of fragments) {
+    if (!fragment.openEnd) {
+      result.push(fragment);
+      continue;
+    }
+    const end = safeFragmentEnd(input, fragment);
+    if (end === null) result.push(fragment);
+    else
+      result.push(
+        new TreeFragment(fragment.from, end, fragment.tree, fragment.offset, fragment.openStart, false),
+      );
+  }
+  return result;
+}
+
+/** A parser that lets `inner` reuse its earlier tree up to the last safe line break before each edit. */
+export class ReuseBeforeEdits extends Parser {
+  constructor(readonly inner: Parser) {
+    super();
+  }
+
+  createParse(
+    input: Input,
+    fragments: readonly TreeFragment[],
+    ranges: readonly { from: number; to: number }[],
+  ): PartialParse {
+    return this.inner.startParse(input, cutAtSafeEnds(input, fragments), ranges);
+  }
+}
