@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { syntaxTree } from '@codemirror/language';
 import { highlightTree } from '@lezer/highlight';
 import { previewDecorations } from './livePreview';
-import { highlightStyle } from './markdownSetup';
+import { highlightStyle, markdownLanguage } from './markdownSetup';
 import { mediaDecorations } from './mediaPreview';
 import { inlineNesting, MAX_BLOCK_DEPTH, MAX_INLINE_NESTING } from './parseLimits';
 import { viewForTest } from './viewForTest';
@@ -71,6 +71,37 @@ describe('hostile nesting', () => {
         'LinkMark',
         'URL',
       ]),
+    );
+  });
+});
+
+describe('long stretches of too-deep lines', () => {
+  it('keep every quote mark but hold their lines in a few paragraph pieces', () => {
+    // 2,000 lines quoted 200 deep: the innermost quote once held every line's 100 marks as its own
+    // children, which the parser gathered and rebuilt one by one after every key.
+    const lines = Array.from({ length: 2_000 }, (_, i) => '> '.repeat(200) + `line ${i} of the quote`);
+    const tree = markdownLanguage.parser.parse(lines.join('\n'));
+    let innermost = tree.topNode;
+    for (let quote = innermost.getChild('Blockquote'); quote; quote = quote.getChild('Blockquote'))
+      innermost = quote;
+    expect(innermost.getChildren('Paragraph').length).toBeLessThan(200);
+    let marks = 0;
+    let quotes = 0;
+    let covered = 0;
+    tree.iterate({
+      enter: (node) => {
+        if (node.name === 'QuoteMark') marks++;
+        if (node.name === 'Blockquote') quotes++;
+        if (node.name === 'Paragraph') covered += node.to - node.from;
+      },
+    });
+    // The document counts as the first level.
+    const quoteLevels = MAX_BLOCK_DEPTH - 1;
+    expect(quotes).toBe(quoteLevels);
+    expect(marks).toBe(2_000 * quoteLevels);
+    // Each line's text after its hundredth mark stays in a paragraph.
+    expect(covered).toBeGreaterThanOrEqual(
+      lines.reduce((sum, line) => sum + line.length - 2 * MAX_BLOCK_DEPTH, 0),
     );
   });
 });

@@ -12,7 +12,7 @@
 // a long quote) or a line of a megabyte cost a tenth of a second per key. Long
 // paragraphs are cut into pieces the parser can reuse, and inline marks are
 // not parsed in a single line longer than any prose line.
-import type { BlockContext, LeafBlock, Line, MarkdownConfig, MarkdownParser } from '@lezer/markdown';
+import type { BlockContext, Element, LeafBlock, Line, MarkdownConfig, MarkdownParser } from '@lezer/markdown';
 
 /** Block levels (quotes, lists and their items) parsed at most; deeper lines stay plain text. */
 export const MAX_BLOCK_DEPTH = 100;
@@ -74,15 +74,6 @@ export function inlineNesting(text: string): number {
   return deepest;
 }
 
-/** The rest of the line as a paragraph whose content is not parsed, once blocks nest too deep. */
-function tooDeep(cx: BlockContext, line: Line): boolean {
-  if (cx.depth < MAX_BLOCK_DEPTH || line.pos >= line.text.length) return false;
-  const from = cx.lineStart + line.pos;
-  cx.addElement(cx.elt('Paragraph', from, cx.lineStart + line.text.length));
-  cx.nextLine();
-  return true;
-}
-
 /** Lines after which a long paragraph may end: one in eight, chosen by the line's own text. */
 function endsPiece(text: string): boolean {
   let hash = 0;
@@ -91,17 +82,54 @@ function endsPiece(text: string): boolean {
 }
 
 /**
- * Ends a long paragraph at a line break, so that an edit reparses one piece of it, not all. Once
- * a piece holds half of `PARAGRAPH_PIECE` it ends before a line picked by that line's text, and
- * before any line once it holds all of it. The decision looks only at the piece's own text: a
- * piece after an edit thus ends where it ended before (the parser reuses it whole), and an
- * incremental parse gives the same pieces as a fresh one. Counting positions in the whole text
- * would shift every later boundary with each key typed before it.
+ * Whether a paragraph piece of `length` characters ends before the line `text`, so that an edit
+ * reparses one piece of a long paragraph, not all of it. Once a piece holds half of
+ * `PARAGRAPH_PIECE` it ends before a line picked by that line's text, and before any line once it
+ * holds all of it. The decision looks only at the piece's own text: a piece after an edit thus
+ * ends where it ended before (the parser reuses it whole), and an incremental parse gives the same
+ * pieces as a fresh one. Counting positions in the whole text would shift every later boundary
+ * with each key typed before it.
  */
+function pieceEnds(length: number, text: string): boolean {
+  return length >= PARAGRAPH_PIECE / 2 && (length >= PARAGRAPH_PIECE || endsPiece(text));
+}
+
+/** Whether the parser's current line goes on inside every open block (quote, list item). */
+function continuesAllBlocks(cx: BlockContext, line: Line): boolean {
+  // The line's depth is the parser's own count, not part of its typed interface; without it
+  // every line is taken on its own.
+  const depth = (line as Line & { depth?: number }).depth;
+  return typeof depth === 'number' && depth >= cx.depth;
+}
+
+/**
+ * Once blocks nest too deep, the rest of the line and of the lines after it that stay that deep
+ * become one plain paragraph whose content is not parsed (cut into pieces as a long paragraph
+ * is). Taking the lines together keeps their many quote marks inside the paragraph, so the
+ * innermost quote holds a few pieces instead of every line's marks, which the parser would
+ * otherwise gather and rebuild one by one after every key.
+ */
+function tooDeep(cx: BlockContext, line: Line): boolean {
+  if (cx.depth < MAX_BLOCK_DEPTH || line.pos >= line.text.length) return false;
+  const from = cx.lineStart + line.pos;
+  let to = cx.lineStart + line.text.length;
+  const marks: Element[] = [];
+  while (
+    cx.nextLine() &&
+    line.pos < line.text.length &&
+    continuesAllBlocks(cx, line) &&
+    !pieceEnds(to - from, line.text)
+  ) {
+    marks.push(...line.markers);
+    to = cx.lineStart + line.text.length;
+  }
+  cx.addElement(cx.elt('Paragraph', from, to, marks));
+  return true;
+}
+
+/** Ends a long paragraph at a line break (see `pieceEnds`). */
 function longParagraph(_cx: BlockContext, line: Line, leaf: LeafBlock): boolean {
-  const length = leaf.content.length;
-  if (length < PARAGRAPH_PIECE / 2) return false;
-  return length >= PARAGRAPH_PIECE || endsPiece(line.text);
+  return pieceEnds(leaf.content.length, line.text);
 }
 
 /** The block-level limits: the depth guard runs before every other block parser. */
