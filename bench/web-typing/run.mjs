@@ -7,13 +7,14 @@
 //   node bench/web-typing/run.mjs --book [keystrokes]            the app, 300-chapter book, sidebar and versions open
 //   --slow=4 with --app, --book or --profile: the processor slowed four times
 //   --case=quote|deep-quote|long-line|plain-lines: an odd chapter, the editor alone
+//   --case=... --profile: the same, unminified and under the sampling profiler
 import { mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { benchApp } from "./app.mjs";
+import { benchApp, summariseProfile } from "./app.mjs";
 import { benchChapter, oddChapter } from "./chapter.mjs";
 
 const webDir = fileURLToPath(new URL("../../web/", import.meta.url));
@@ -27,9 +28,9 @@ const chapterWords = Number(numbers[1] ?? 30_000);
 const profile = flags.includes("--profile");
 // --book: the app with a 300-chapter book, the sidebar pinned and the versions tab open.
 const bigBook = flags.includes("--book");
-const inApp = profile || bigBook || flags.includes("--app");
 // --case=quote|deep-quote|long-line|plain-lines: one of the odd chapters instead of the 30,000 words.
 const oddCase = flags.find((flag) => flag.startsWith("--case="))?.slice(7);
+const inApp = (profile && !oddCase) || bigBook || flags.includes("--app");
 const slowdown = Number(
   flags.find((flag) => flag.startsWith("--slow="))?.slice(7) ?? 1,
 );
@@ -77,7 +78,8 @@ async function main() {
   const outDir = await mkdtemp(join(tmpdir(), "qb-typing-bench-"));
   await build({
     configFile: join(webDir, "e2e/fixtures/editor/vite.config.ts"),
-    build: { outDir },
+    // Readable function names when profiling.
+    build: { outDir, minify: !profile },
     logLevel: "error",
   });
   await writeFile(join(outDir, "pic.png"), png);
@@ -169,6 +171,12 @@ async function main() {
         true,
       );
     });
+    const cdp = profile ? await context.newCDPSession(page) : null;
+    if (cdp) {
+      await cdp.send("Profiler.enable");
+      await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
+      await cdp.send("Profiler.start");
+    }
     const keys = "the tide comes in slowly ";
     for (let i = 0; i < keystrokes; i++) {
       await page.keyboard.press(
@@ -176,6 +184,7 @@ async function main() {
       );
       await page.evaluate((n) => window.bench.until(n), i + 1);
     }
+    const cpu = cdp ? (await cdp.send("Profiler.stop")).profile : null;
     const { frame, update } = await page.evaluate(() => window.bench);
     const latencies = frame.sort((a, b) => a - b);
     const updates = update.sort((a, b) => a - b);
@@ -197,6 +206,7 @@ async function main() {
         p95Ms: Number(quantile(updates, 0.95).toFixed(2)),
       },
       onScreen: drawn,
+      ...(cpu ? { profile: summariseProfile(cpu, latencies.length) } : {}),
     };
     console.log(JSON.stringify(result, null, 2));
     await context.close();

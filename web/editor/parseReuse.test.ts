@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { Parser, TreeFragment, type Input, type PartialParse, type Tree } from '@lezer/common';
+import { Parser, Tree, TreeFragment, type Input, type PartialParse } from '@lezer/common';
 import { markdownLanguage } from './markdownSetup';
 import { PARAGRAPH_PIECE } from './parseLimits';
-import { ReuseBeforeEdits } from './parseReuse';
+import { ReuseBeforeEdits, safeFragmentEnd } from './parseReuse';
 
 /** A small seeded generator, so that a failing case can be run again as it was. */
 function random(seed: number) {
@@ -109,6 +109,7 @@ const chapters: [string, string][] = [
   ['quotes nested beyond the depth limit', lines(60, (i) => `${'> '.repeat(98 + (i % 7))}${sentence(i, 2)}`)],
   ['a long paragraph', longParagraph('')],
   ['a long paragraph in a quote', longParagraph('> ')],
+  ['a line longer than any paragraph piece', `before\n\n${'a *long* line '.repeat(5_000)}\n> after\n`],
   ...[1, 2, 3, 4, 5, 6].map((seed): [string, string] => [`generated chapter ${seed}`, generated(seed, 160)]),
 ];
 
@@ -249,6 +250,27 @@ const breakBefore = (back: number) => (input: Input, f: TreeFragment) => {
   for (let i = 0; i <= back && at > 0; i++) at = text.lastIndexOf('\n', at - 1);
   return f.from + Math.max(at, 0);
 };
+
+const textInput = (text: string): Input => ({
+  length: text.length,
+  chunk: (from) => text.slice(from),
+  lineChunks: false,
+  read: (from, to) => text.slice(from, to),
+});
+
+describe('safeFragmentEnd', () => {
+  const long = 'x'.repeat(9_000);
+  it.each([
+    ['the line break before the last whole line', 'aa\nbb\ncc', 2],
+    ['one line further back when that line holds a "|"', 'aa\nbb\n| c |\ndd', 2],
+    ['line breaks far before the edit', `${long}\n${long}\n${long}`, 9_000],
+    ['nothing when only the first line is whole', 'aa\nbb', null],
+    ['nothing in a single line', long, null],
+  ])('finds %s', (_, text, end) => {
+    const fragment = new TreeFragment(0, text.length, Tree.empty, 0, false, true);
+    expect(safeFragmentEnd(textInput(text), fragment)).toBe(end);
+  });
+});
 
 describe('reusing the tree before an edit', () => {
   it.each(chapters)('%s parses incrementally as a fresh parse does', (_, doc) => {

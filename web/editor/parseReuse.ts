@@ -18,36 +18,33 @@
 // unchanged text alone and needs nothing from the old tree.
 import { Parser, TreeFragment, type Input, type PartialParse } from '@lezer/common';
 
-/** How far back from an edit to look for the line break; a longer line keeps the parser's own rule. */
-const SCAN_LIMIT = 1 << 16;
-
-const NEWLINE = 10;
-const PIPE = 124;
+/** How far back from an edit the search for line breaks starts; it widens as needed. */
+const FIRST_SCAN = 4_096;
 
 /**
  * The position up to which `fragment`'s blocks stay valid whatever follows its end: the line
- * break before its last whole line (one line earlier when that line holds a "|"). `null` when
- * the fragment needs no cut, holds no such line break, or its last line is too long to look at.
+ * break before its last whole line (one line earlier when that line holds a "|"), or `null`
+ * when the fragment holds no such line break and so has nothing safe to offer.
  */
 export function safeFragmentEnd(input: Input, fragment: TreeFragment): number | null {
   const { from, to } = fragment;
-  const start = Math.max(from, to - SCAN_LIMIT);
-  const text = input.read(start, to);
-  // Line breaks from the end: the one after the last whole line, then the ones before it.
-  const breaks: number[] = [];
-  let pipe = false;
-  for (let i = text.length - 1; i >= 0; i--) {
-    const ch = text.charCodeAt(i);
-    if (ch === NEWLINE) {
-      breaks.push(start + i);
-      // Two breaks enclose the last whole line; a "|" in it asks for a third.
-      if (breaks.length === (pipe ? 3 : 2)) return start + i > from ? start + i : null;
-    } else if (ch === PIPE && breaks.length === 1) pipe = true;
+  for (let width = FIRST_SCAN; ; width *= 2) {
+    const start = Math.max(from, to - width);
+    const text = input.read(start, to);
+    // The last line break ends the last whole line; the one before it starts that line.
+    const last = text.lastIndexOf('\n');
+    let cut = last > 0 ? text.lastIndexOf('\n', last - 1) : -1;
+    if (cut >= 0 && text.lastIndexOf('|', last) > cut) cut = cut > 0 ? text.lastIndexOf('\n', cut - 1) : -1;
+    if (cut >= 0) return start + cut > from ? start + cut : null;
+    if (start === from) return null;
   }
-  return null;
 }
 
-/** The fragments with each one that ends at an edit (or an unfinished parse) cut back to where it is safe. */
+/**
+ * The fragments with each one that ends at an edit (or an unfinished parse) cut back to where it
+ * is safe. One without a whole line is left out: the parser could take nothing from it, and would
+ * search all of it for a blank line (a megabyte for a single long line) on every key.
+ */
 export function cutAtSafeEnds(input: Input, fragments: readonly TreeFragment[]): TreeFragment[] {
   const result: TreeFragment[] = [];
   for (const fragment of fragments) {
@@ -56,8 +53,7 @@ export function cutAtSafeEnds(input: Input, fragments: readonly TreeFragment[]):
       continue;
     }
     const end = safeFragmentEnd(input, fragment);
-    if (end === null) result.push(fragment);
-    else
+    if (end !== null)
       result.push(
         new TreeFragment(fragment.from, end, fragment.tree, fragment.offset, fragment.openStart, false),
       );
