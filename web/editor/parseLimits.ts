@@ -18,7 +18,7 @@ import type { BlockContext, Element, LeafBlock, Line, MarkdownConfig, MarkdownPa
 export const MAX_BLOCK_DEPTH = 100;
 /** Emphasis and bracket levels parsed at most in one paragraph; deeper ones leave it plain text. */
 export const MAX_INLINE_NESTING = 100;
-/** Characters after which a paragraph ends at the next line break and a new one begins. */
+/** Characters after which a paragraph ends at the next line break (from half of it on, at a line its text picks). */
 export const PARAGRAPH_PIECE = 20_000;
 /** Inline text longer than this (only possible as one enormous line) stays plain text. */
 export const MAX_INLINE_TEXT = 50_000;

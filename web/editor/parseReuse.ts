@@ -9,7 +9,9 @@
 // reads the line after it (a blank line, a line without the quote's ">", an
 // underline that makes a heading, a line that starts a list or a fence), and
 // the line after that only for a table (a row with "|" ends the paragraph
-// above it when the next line is the table's delimiter row). A block that ends
+// above it when the next line is the table's delimiter row). The limits in
+// parseLimits.ts decide the same way: a piece of a long paragraph or of too-deep
+// lines ends by the next line's text and the piece's own length. A block that ends
 // before the last whole unchanged line was therefore decided by text the edit
 // did not touch, unless that line holds a "|", in which case the cut moves one
 // line further back. Blocks whose end is only known at a later non-blank line
