@@ -1,5 +1,5 @@
 # Runs in script mode: installs the front end's packages only when they are
-# missing or older than the lock file, then builds the front end into dist/.
+# missing or older than the lock file, then builds the front end into OUT_DIR.
 
 set(marker "${WEB_DIR}/node_modules/.package-lock.json")
 set(install FALSE)
@@ -28,7 +28,7 @@ set(ENV{VITE_VIDEO_PLAYER_HOST} "${VIDEO_PLAYER_HOST}")
 set(ENV{VITE_GOOGLE_CLIENT_ID} "${GOOGLE_CLIENT_ID}")
 set(ENV{VITE_GOOGLE_API_ORIGIN} "${GOOGLE_API_ORIGIN}")
 set(ENV{VITE_GOOGLE_ACCOUNTS_ORIGIN} "${GOOGLE_ACCOUNTS_ORIGIN}")
-execute_process(COMMAND "${NPM}" run build
+execute_process(COMMAND "${NPM}" run build -- --outDir "${OUT_DIR}" --emptyOutDir
   WORKING_DIRECTORY "${WEB_DIR}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the front-end build failed (${rc})")

@@ -1,5 +1,6 @@
 #include "security_policy.h"
 
+#include "account_origin.h"
 #include "build_config.h"
 
 namespace qb::config {
@@ -14,7 +15,7 @@ std::string configured_policy() {
   policy += ' ';
   policy += build::GOOGLE_TOKEN_ORIGIN;
   policy += ' ';
-  policy += build::ACCOUNT_BASE_URL;
+  policy += build::account_base_url();
   policy += "; font-src 'self' data:; ";
   policy += "media-src 'self' data: blob: https:; ";
   policy += "frame-src https://";

@@ -16,7 +16,11 @@ stage "front end: format, lint, types"
 (cd web && npx prettier --check . && npx eslint . --max-warnings 0 && npx tsc --noEmit -p tsconfig.json)
 
 stage "native: configure and build (builds the front end into dist/ and embeds it)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The desktop sign-in window test gets its own build of the front end and account origin for the
+# stand-in account service on a fixed loopback port. The port follows the checkout's path, so runs
+# from different checkouts on one machine do not share it.
+standin_port=$((20000 + $(printf '%s' "$root" | cksum | cut -d' ' -f1) % 10000))
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_STANDIN_ACCOUNT_PORT="$standin_port"
 cmake --build build
 mkdir -p "$reports"
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/secrets.h"
-#include "build_config.h"
+#include "account_origin.h"
 #include "lib/json_text.h"
 #include "net/http_client.h"
 #include "net/loopback.h"
@@ -11,7 +11,7 @@
 
 namespace qb::account {
 
-std::string built_in_account_base_url() { return std::string(qb::build::ACCOUNT_BASE_URL); }
+std::string built_in_account_base_url() { return std::string(qb::build::account_base_url()); }
 
 std::string account_approval_url(std::string_view base_url, std::uint16_t port, std::string_view state,
                                  std::string_view challenge) {

@@ -57,7 +57,10 @@ export interface AccountService {
     name: string;
     token: string;
   };
-  sessionCookie(accountId: string): {
+  sessionCookie(
+    accountId: string,
+    fixed?: string,
+  ): {
     name: string;
     value: string;
     url: string;

@@ -46,8 +46,12 @@
 //
 // Command line (for the desktop window tests):
 //   node tests/standins/account-service.mjs [--port N] [--dist DIR] [--account ID:NAME:TOKEN]...
-// prints the service's address on its first line and serves until SIGTERM or SIGINT. Each line on
-// standard input "fail STATUS [COUNT] [METHOD] [PATH-PREFIX]" fails the next matching requests.
+//     [--session ID:VALUE]...
+// prints the service's address on its first line and serves until SIGTERM or SIGINT. --session
+// signs a browser in beforehand: the cookie "qb_session" with VALUE speaks for account ID. Each line
+// on standard input "fail STATUS [COUNT] [METHOD] [PATH-PREFIX]" fails the next matching requests;
+// "books ID" answers one line on standard output: "books " and the JSON list of the account's
+// stored books ({id, title, author, items: [{kind, title}]}, deleted ones left out).
 import { createHash, createPublicKey, generateKeyPairSync, randomBytes, sign, verify } from 'node:crypto';
 import { createRequire } from 'node:module';
 import { readFile, stat } from 'node:fs/promises';
@@ -756,10 +760,13 @@ export async function startAccountService(options = {}) {
 
     addAccount,
 
-    /** A signed-in browser session of the account, as a cookie for the service's origin. */
-    sessionCookie(accountId) {
+    /**
+     * A signed-in browser session of the account, as a cookie for the service's origin; `fixed`
+     * gives the session's value (the command line's --session), else a random one is made.
+     */
+    sessionCookie(accountId, fixed) {
       if (!accounts.has(accountId)) throw new Error('no account ' + accountId);
-      const value = token('qb-ses-');
+      const value = fixed ?? token('qb-ses-');
       sessions.set(value, accountId);
       return {
         name: SESSION_COOKIE,
@@ -849,6 +856,7 @@ export async function startAccountService(options = {}) {
 
 async function main(args) {
   const options = { accounts: [] };
+  const sessions = [];
   for (let at = 0; at < args.length; at += 1) {
     const flag = args[at];
     const value = args[at + 1];
@@ -857,6 +865,9 @@ async function main(args) {
     else if (flag === '--account') {
       const [id, name, fixed] = value.split(':');
       options.accounts.push({ id, name, token: fixed });
+    } else if (flag === '--session') {
+      const [id, fixed] = value.split(':');
+      sessions.push({ id, fixed });
     } else throw new Error('unknown option ' + flag);
     at += 1;
   }
@@ -867,10 +878,24 @@ async function main(args) {
       token: 'qb-test-token',
     });
   const service = await startAccountService(options);
+  for (const { id, fixed } of sessions) service.sessionCookie(id, fixed);
   process.stdout.write(service.url + '\n');
   createInterface({ input: process.stdin }).on('line', (line) => {
     const [command, status, count, method, path] = line.trim().split(/\s+/);
-    if (command === 'fail') {
+    if (command === 'books') {
+      const accountId = status;
+      const books = service.bookIds(accountId).map((bookId) => {
+        const book = service.book(accountId, bookId);
+        const items = book.items.filter((item) => !item.deleted);
+        return {
+          id: book.id,
+          title: book.title,
+          author: book.author,
+          items: items.map((item) => ({ kind: item.kind, title: item.title })),
+        };
+      });
+      process.stdout.write('books ' + JSON.stringify(books) + '\n');
+    } else if (command === 'fail') {
       service.fail({
         status: Number(status) || 500,
         count: Number(count) || 1,

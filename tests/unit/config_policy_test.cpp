@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "account_origin.h"
 #include "build_config.h"
 #include "security_policy.h"
 #include "shell/csp.h"
@@ -15,7 +16,7 @@ TEST(SecurityPolicy, ConfiguredTextHasTheSevenDirectivesInOrder) {
       "default-src 'self'; img-src 'self' data: blob: https:; style-src 'self' 'unsafe-inline'; "
       "connect-src 'self' " +
       std::string(qb::build::GOOGLE_API_ORIGIN) + " " + std::string(qb::build::GOOGLE_TOKEN_ORIGIN) + " " +
-      std::string(qb::build::ACCOUNT_BASE_URL) +
+      std::string(qb::build::account_base_url()) +
       "; font-src 'self' data:; media-src 'self' data: blob: https:; frame-src https://" +
       std::string(qb::build::VIDEO_EMBED_HOST) + " https://" + std::string(qb::build::VIDEO_PLAYER_HOST);
   EXPECT_EQ(qb::config::configured_policy(), expected);
