@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { Parser, Tree, TreeFragment, type Input, type PartialParse } from '@lezer/common';
+import { ensureSyntaxTree } from '@codemirror/language';
+import { EditorState } from '@codemirror/state';
 import { markdownLanguage } from './markdownSetup';
 import { PARAGRAPH_PIECE } from './parseLimits';
 import { ReuseBeforeEdits, safeFragmentEnd } from './parseReuse';
@@ -291,6 +293,25 @@ describe('reusing the tree before an edit', () => {
       ([, doc]) => firstDifference(unsafe, doc, doc.length, doc.length > 20_000 ? 12 : 60) !== null,
     );
     expect(caught).toBe(true);
+  });
+
+  // The same through the editor's own state, whose parse stops where its budget or the asked end is.
+  it.each(
+    chapters.filter(([name]) =>
+      /without quote-blank|lists inside|a long paragraph in|generated chapter 1$/.test(name),
+    ),
+  )('%s keeps the tree of a fresh parse while typing in the editor', (_, doc) => {
+    const rnd = random(doc.length + 1);
+    let state = EditorState.create({ doc, extensions: markdownLanguage });
+    ensureSyntaxTree(state, state.doc.length, 5_000);
+    for (let step = 0; step < 25; step++) {
+      const edit = randomEdit(rnd, state.doc.toString());
+      state = state.update({ changes: edit }).state;
+      // Sometimes only as far as some point, as for the visible part of a long chapter.
+      if (rnd.next() < 0.4) ensureSyntaxTree(state, rnd.int(state.doc.length + 1), 5_000);
+      const tree = ensureSyntaxTree(state, state.doc.length, 5_000);
+      expect(tree && nodeList(tree)).toEqual(nodeList(markdownLanguage.parser.parse(state.doc.toString())));
+    }
   });
 
   it('reuses a long quote up to the edit instead of reading it from its start', () => {
