@@ -13,10 +13,12 @@
 // qb_account_window_tests, built for the stand-in's loopback address; in any
 // other build it skips.
 
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -92,13 +95,25 @@ class StandInService {
   StandInService() = default;
   StandInService(const StandInService&) = delete;
   StandInService& operator=(const StandInService&) = delete;
-  ~StandInService() { stop(); }
+  ~StandInService() {
+    stop();
+    if (lock_ >= 0) close(lock_);
+  }
 
-  // Starts it. The port is fixed by the build, so another developer's run of
-  // this test may hold it for a while: then this waits for it, up to
-  // `timeout` in all.
-  Status start(std::uint16_t port, const std::vector<std::string>& options, std::chrono::milliseconds timeout = 60s) {
+  // Starts it. The port is fixed by the build, so another run of this test
+  // on the same machine may hold it for a while: then this waits for it, up
+  // to `timeout` in all. The port stays this run's until the end, even while
+  // the service is stopped: another run's service on it would answer this
+  // run's page in its place.
+  Status start(std::uint16_t port, const std::vector<std::string>& options, std::chrono::milliseconds timeout = 90s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::string lock_path =
+        std::string(g_get_tmp_dir()) + "/qb-standin-account-" + std::to_string(port) + ".lock";
+    lock_ = open(lock_path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (lock_ < 0) return fail("cannot open " + lock_path + ": " + std::strerror(errno));
+    if (!wait_for([&] { return flock(lock_, LOCK_EX | LOCK_NB) == 0; }, timeout)) {
+      return fail("another run kept the stand-in's port " + std::to_string(port));
+    }
     std::string last_failure;
     while (std::chrono::steady_clock::now() < deadline) {
       if (!wait_for([&] { return port_free(port); }, time_left(deadline))) break;
@@ -189,6 +204,7 @@ class StandInService {
     }
   }
 
+  int lock_ = -1;
   GPid pid_ = 0;
   int in_ = -1;
   int out_ = -1;
