@@ -4,7 +4,7 @@ import { activeBook, useLibrary } from '../store';
 import { startAccountSync } from '../sync/account';
 import { startDriveSync } from '../sync/drive';
 import { ErrorBoundary } from './ErrorBoundary';
-import { AccountDialog } from './AccountDialog';
+import { AccountDialog, preloadLaterParts } from './laterParts';
 import { setAccountDialogOpen, useAccountDialogOpen } from './accountDialogState';
 import { LibraryPage } from './LibraryPage';
 import { readFlag, SIDEBAR_KEY, TOOLS_KEY, writeFlag } from './persistentFlag';
@@ -13,6 +13,9 @@ import { useRootAttributes } from './useRootAttributes';
 import { useWindowKeys } from './useWindowKeys';
 import { WritingView, type PanelTab, type WritingViewProps } from './WritingView';
 import { openChapter } from './writingModel';
+
+/** How long after the library is read the parts that no first screen draws are fetched. */
+const LATER_PARTS_DELAY_MS = 1500;
 
 /** The root: loading mark, library page or writing view, and the whole-window behaviours. */
 export function App() {
@@ -69,6 +72,8 @@ export function App() {
         // so that neither ever sees the defaults in its stead.
         startAccountSync();
         startDriveSync();
+        // The dialogs and the side panel come after the first screen, not in its way.
+        window.setTimeout(preloadLaterParts, LATER_PARTS_DELAY_MS);
       });
   }, []);
 
@@ -109,7 +114,8 @@ export function App() {
   return (
     <>
       {view}
-      {accountOpen && <AccountDialog lang={lang} onClose={() => setAccountDialogOpen(false)} />}
+      {accountOpen &&
+        screen('account', <AccountDialog lang={lang} onClose={() => setAccountDialogOpen(false)} />)}
     </>
   );
 }

@@ -14,12 +14,11 @@ import {
 import { memo, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { message } from '../i18n';
 import { displayTitle, hasScenes, isPlan, isTrashed, useLibrary, type Book, type BookItem } from '../store';
-import { BookDetailsDialog } from './BookDetailsDialog';
 import { chapterNumbers, conflictCopyCount, visibleNotes, visibleRows } from './contentsModel';
 import { ContentsRow, rowTextKeys, type RowActions } from './ContentsRow';
 import { IconButton } from './IconButton';
 import { ItemTrash } from './ItemTrash';
-import { TemplatePicker } from './TemplatePicker';
+import { BookDetailsDialog, TemplatePicker } from './laterParts';
 import { useMessages } from './useMessages';
 
 export interface ContentsTreeProps {

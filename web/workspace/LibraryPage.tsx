@@ -3,14 +3,13 @@ import { IMPORT_ACCEPT, importBook, importText } from '../io';
 import { isTrashed, useLibrary } from '../store';
 import { setAccountDialogOpen } from './accountDialogState';
 import { BookCard } from './BookCard';
-import { BookDetailsDialog } from './BookDetailsDialog';
 import { BookTrash } from './BookTrash';
 import { dragRegionProps } from './dragRegion';
 import { LibraryHeader } from './LibraryHeader';
 import { libraryText } from './libraryTexts';
 import { SampleShelf } from './SampleShelf';
 import { StorageNotice } from './StorageNotice';
-import { TemplatePicker } from './TemplatePicker';
+import { BookDetailsDialog, TemplatePicker } from './laterParts';
 
 /** The bookshelf shown while no book is open. */
 export function LibraryPage({ lang }: { lang: string }) {

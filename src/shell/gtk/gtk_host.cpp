@@ -182,7 +182,10 @@ Status GtkHost::ready() {
       closed_ = true;
       if (gtk_main_level() > 0) gtk_main_quit();
     });
+    // The load first: it starts the web process, whose start is most of the
+    // time before the page draws, while the window is mapped and shown.
     window_->load();
+    window_->show();
   }
   if (auto setup = builder_.setup_hook()(*this); !setup) {
     return fail("error encountered during setup hook: " + setup.error());

@@ -264,7 +264,6 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
   g_signal_connect(window_.get(), "delete-event", G_CALLBACK(&MainWindow::on_delete), this);
   if (config.maximized) gtk_window_maximize(window_.get());
   if (config.fullscreen) gtk_window_fullscreen(window_.get());
-  gtk_widget_show_all(GTK_WIDGET(window_.get()));
 }
 
 MainWindow::~MainWindow() {
@@ -280,6 +279,8 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::load() { webkit_web_view_load_uri(web_view_, url_.c_str()); }
+
+void MainWindow::show() { gtk_widget_show_all(GTK_WIDGET(window_.get())); }
 
 void MainWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);

@@ -27,6 +27,9 @@ class MainWindow final : public WindowControl {
 
   // Points the web view at the configured page of the embedded files.
   void load();
+  // Shows the window with its web view (built hidden, so that the page's load
+  // can start first).
+  void show();
 
   GtkWindow* window() const { return window_.get(); }
   WebKitWebView* web_view() const { return web_view_; }
