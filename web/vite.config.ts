@@ -42,7 +42,14 @@ export default defineConfig({
     assetsDir: 'assets',
     // The desktop shell serves these files itself; no module-preload polyfill
     // (it would be an inline script, which the content security policy refuses).
-    modulePreload: { polyfill: false },
+    // A lazily loaded chunk is not hinted with modulepreload links either: the
+    // desktop engine fetched each such chunk twice, once for the hint and again
+    // for the import itself, so the editor's 320 KB reached the page twice at
+    // every start. Style sheets still load through the bundler's helper.
+    modulePreload: {
+      polyfill: false,
+      resolveDependencies: (_file, deps) => deps.filter((dep) => dep.endsWith('.css')),
+    },
     chunkSizeWarningLimit: 1200,
   },
 });

@@ -4,6 +4,7 @@ import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
 import { libraryStore, makeBook } from '../store';
 import { App } from './App';
+import { OPENS_BOOK_KEY } from './persistentFlag';
 import { useRootAttributes } from './useRootAttributes';
 
 // The frame's own renders are counted through the one hook it calls on every render; the writing
@@ -29,4 +30,16 @@ it('the frame does not render again while the writer types', async () => {
   expect(libraryStore.getState().books[0].items[0].body).toBe('Typed text ' + 'x'.repeat(19));
   expect(vi.mocked(useRootAttributes).mock.calls.length).toBe(frames);
   expect(document.querySelector('.writing-stub')).not.toBeNull();
+});
+
+it('leaves the next start a hint of whether it opens on a book', async () => {
+  const book = makeBook('Hinted', 'en');
+  render(<App />);
+  await act(async () => {
+    await vi.waitFor(() => expect(libraryStore.getState().ready).toBe(true));
+  });
+  act(() => libraryStore.setState({ books: [book], activeBookId: book.id }));
+  expect(localStorage.getItem(OPENS_BOOK_KEY)).toBe('1');
+  act(() => libraryStore.getState().openBook(null));
+  expect(localStorage.getItem(OPENS_BOOK_KEY)).toBe('0');
 });

@@ -7,7 +7,7 @@ import { ErrorBoundary } from './ErrorBoundary';
 import { AccountDialog, preloadLaterParts } from './laterParts';
 import { setAccountDialogOpen, useAccountDialogOpen } from './accountDialogState';
 import { LibraryPage } from './LibraryPage';
-import { readFlag, SIDEBAR_KEY, TOOLS_KEY, writeFlag } from './persistentFlag';
+import { OPENS_BOOK_KEY, readFlag, SIDEBAR_KEY, TOOLS_KEY, writeFlag } from './persistentFlag';
 import { ScreenError } from './ScreenError';
 import { useRootAttributes } from './useRootAttributes';
 import { useWindowKeys } from './useWindowKeys';
@@ -76,6 +76,11 @@ export function App() {
         window.setTimeout(preloadLaterParts, LATER_PARTS_DELAY_MS);
       });
   }, []);
+
+  // What the next start will most likely open on: it fetches the editor at once when this says a book.
+  useEffect(() => {
+    if (ready) writeFlag(OPENS_BOOK_KEY, showsBook);
+  }, [ready, showsBook]);
 
   const accountOpen = useAccountDialogOpen();
   useRootAttributes(settings);

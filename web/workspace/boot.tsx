@@ -5,6 +5,7 @@ import { flushSaves, libraryStore, storedOpenBook, writePendingNow } from '../st
 import { App } from './App';
 import { preloadEditor } from './LazyEditor';
 import { TooltipLayer } from './TooltipLayer';
+import { OPENS_BOOK_KEY, readFlag } from './persistentFlag';
 import { installReloadRule } from './reloadRule';
 import { shellApi } from '../sync/account';
 
@@ -24,14 +25,26 @@ export function followInterfaceLanguage(): () => void {
   });
 }
 
-/** The page's start: runs once per load, in this order. */
-export async function boot(): Promise<void> {
-  installReloadRule(flushSaves);
-  // A start that opens on a chapter fetches the editor while the library is read and the frame
-  // drawn, instead of after both; a start on the library page leaves it for the first chapter opened.
+/**
+ * A start that opens on a chapter fetches the editor while the library is read and the frame drawn,
+ * instead of after both; a start on the library page leaves it for the first chapter opened. The
+ * flag that the last page left says so at once; without it (a first start, refused storage) the
+ * stored library's root record does, a database read later.
+ */
+export function fetchEditorForStart(): void {
+  if (readFlag(OPENS_BOOK_KEY)) {
+    void preloadEditor().catch(() => undefined);
+    return;
+  }
   void storedOpenBook().then((opens) => {
     if (opens) void preloadEditor().catch(() => undefined);
   });
+}
+
+/** The page's start: runs once per load, in this order. */
+export async function boot(): Promise<void> {
+  installReloadRule(flushSaves);
+  fetchEditorForStart();
   // The store still holds its defaults here, so this is the system language's pack; the first
   // screen is then drawn in that language instead of flashing the fallback texts.
   try {

@@ -2,6 +2,11 @@
 export const SIDEBAR_KEY = 'qb-sidebar';
 /** localStorage key of whether the formatting toolbar is shown. */
 export const TOOLS_KEY = 'qb-tools';
+/**
+ * localStorage key of whether the page last showed an open book. Only a hint for the next start,
+ * which then fetches the editor before the database has answered; the stored library decides.
+ */
+export const OPENS_BOOK_KEY = 'qb-opens-book';
 
 /** A flag stored as "1" or "0"; unreadable storage reads as false. */
 export function readFlag(key: string): boolean {
