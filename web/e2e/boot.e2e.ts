@@ -12,3 +12,29 @@ test('the built page boots and renders into #root', async () => {
   expect(errors).toEqual([]);
   await context.close();
 });
+
+test('the loading mark is drawn before the entry script has run, and gives way to the page', async () => {
+  const context = await newIsolatedContext(session.browser);
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  let release: () => void = () => undefined;
+  const held = new Promise<void>((resolve) => (release = resolve));
+  await page.route(/\/assets\/index-[^/]*\.js$/, async (route) => {
+    await held;
+    await route.continue();
+  });
+  const mark = () =>
+    page.evaluate(() => {
+      const root = document.getElementById('root');
+      return root ? getComputedStyle(root, '::before').content : 'no root';
+    });
+  await page.goto(session.server.origin + '/', { waitUntil: 'commit' });
+  // The style sheet alone draws it: the entry script is still held back here.
+  await expect.poll(mark, { timeout: 20_000 }).toBe('"…"');
+  expect(await page.evaluate(() => document.getElementById('root')?.childElementCount)).toBe(0);
+  release();
+  await page.waitForFunction(() => (document.getElementById('root')?.childElementCount ?? 0) > 0);
+  expect(await mark()).toBe('none');
+  expect(errors).toEqual([]);
+  await context.close();
+});
