@@ -469,26 +469,9 @@ TEST(DISABLED_AccountSignInRun, NextStart) {
 // Runs one of the runs above in a process of its own on `root`, and gives what
 // it reported.
 nlohmann::json run(const std::string& name, const std::string& root, const std::string& guest_book = "") {
-  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-  const std::string filter = "--gtest_filter=DISABLED_AccountSignInRun." + name;
-  gchar* argv[] = {self, const_cast<gchar*>("--gtest_also_run_disabled_tests"), const_cast<gchar*>(filter.c_str()),
-                   nullptr};
-  gchar** env = g_environ_setenv(g_get_environ(), "QB_TEST_ROOT", root.c_str(), TRUE);
-  env = g_environ_setenv(env, "QB_SIGNIN_GUEST_BOOK", guest_book.c_str(), TRUE);
-  gchar* out = nullptr;
-  gint status = 0;
-  GError* error = nullptr;
-  const bool spawned =
-      g_spawn_sync(nullptr, argv, env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status, &error);
-  g_free(self);
-  g_strfreev(env);
-  std::string output = spawned ? out : (error != nullptr ? error->message : "spawn failed");
-  g_free(out);
-  g_clear_error(&error);
-  EXPECT_TRUE(spawned && g_spawn_check_wait_status(status, nullptr)) << output;
-  const auto at = output.find("SIGNIN-RESULT ");
-  if (at == std::string::npos) return nullptr;
-  return nlohmann::json::parse(output.substr(at + 14, output.find('\n', at) - at - 14), nullptr, false);
+  const std::string result = run_child_test(
+      "AccountSignInRun." + name, {{"QB_TEST_ROOT", root}, {"QB_SIGNIN_GUEST_BOOK", guest_book}}, "SIGNIN-RESULT ");
+  return nlohmann::json::parse(result, nullptr, false);
 }
 
 TEST(AccountSignInWindow, SignsInThroughTheDefaultHandlerSyncsAndSignsOutWithTheServiceStopped) {

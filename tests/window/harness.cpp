@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
@@ -178,6 +179,31 @@ Result<std::string> TestApp::js(const std::string& body, std::chrono::millisecon
   if (!wait_for([&] { return outcome->done; }, timeout)) return fail("timed out");
   if (!outcome->ok) return fail(outcome->text);
   return outcome->text;
+}
+
+std::string run_child_test(const std::string& test, const std::vector<std::pair<std::string, std::string>>& env,
+                           const std::string& marker) {
+  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+  const std::string filter = "--gtest_filter=DISABLED_" + test;
+  gchar* argv[] = {self, const_cast<gchar*>("--gtest_also_run_disabled_tests"), const_cast<gchar*>(filter.c_str()),
+                   nullptr};
+  gchar** environment = g_get_environ();
+  for (const auto& [name, value] : env) environment = g_environ_setenv(environment, name.c_str(), value.c_str(), TRUE);
+  gchar* out = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  const bool spawned =
+      g_spawn_sync(nullptr, argv, environment, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status, &error);
+  g_free(self);
+  g_strfreev(environment);
+  std::string output = spawned ? out : (error != nullptr ? error->message : "spawn failed");
+  g_free(out);
+  g_clear_error(&error);
+  EXPECT_TRUE(spawned && g_spawn_check_wait_status(status, nullptr)) << output;
+  const auto at = output.find(marker);
+  if (at == std::string::npos) return output;
+  const auto from = at + marker.size();
+  return output.substr(from, output.find('\n', from) - from);
 }
 
 }  // namespace qb::testing

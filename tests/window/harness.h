@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/result.h"
@@ -35,6 +36,15 @@ struct TestFolders {
   std::string home;
 };
 const TestFolders& test_folders();
+
+// Runs the disabled test `test` ("Suite.Name", without the DISABLED_ prefix of
+// its suite) of this test program in a process of its own, with `env` added to
+// this process's environment, so that a run can end the way the program ends
+// and a later run can find what it left. Expects the process to succeed and
+// returns the rest of the line it printed after `marker` (its whole output,
+// or the reason it could not start, when it printed none).
+std::string run_child_test(const std::string& test, const std::vector<std::pair<std::string, std::string>>& env,
+                           const std::string& marker);
 
 // The real shell, started in this process: the builder (with whatever the
 // test registers), the configuration context built from `tables`, the

@@ -61,29 +61,8 @@ TEST(DISABLED_StorageRun, WriteOrRead) {
 
 std::string run_phase(const std::string& phase) {
   const std::string root = test_folders().root + "/storage-run";
-  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-  std::string command =
-      std::string(self) + " --gtest_also_run_disabled_tests --gtest_filter=DISABLED_StorageRun.WriteOrRead";
-  g_free(self);
-  gchar** env = g_get_environ();
-  env = g_environ_setenv(env, "QB_STORAGE_PHASE", phase.c_str(), TRUE);
-  env = g_environ_setenv(env, "QB_TEST_ROOT", root.c_str(), TRUE);
-  gchar** argv = nullptr;
-  g_shell_parse_argv(command.c_str(), nullptr, &argv, nullptr);
-  gchar* out = nullptr;
-  gint status = 0;
-  GError* error = nullptr;
-  const bool spawned =
-      g_spawn_sync(nullptr, argv, env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status, &error);
-  g_strfreev(argv);
-  g_strfreev(env);
-  std::string output = spawned ? out : (error != nullptr ? error->message : "spawn failed");
-  g_free(out);
-  g_clear_error(&error);
-  EXPECT_TRUE(spawned && g_spawn_check_wait_status(status, nullptr)) << output;
-  const auto at = output.find("STORAGE-RESULT ");
-  if (at == std::string::npos) return output;
-  return output.substr(at + 15, output.find('\n', at) - at - 15);
+  return run_child_test("StorageRun.WriteOrRead", {{"QB_STORAGE_PHASE", phase}, {"QB_TEST_ROOT", root}},
+                        "STORAGE-RESULT ");
 }
 
 TEST(ShellStorage, LocalStorageAndIndexedDbSurviveARestart) {

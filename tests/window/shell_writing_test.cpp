@@ -103,26 +103,7 @@ TEST(DISABLED_WritingRun, Read) {
 // Runs one of the runs above in a process of its own on `root`, and returns
 // what it printed after "WRITING-RESULT ".
 std::string run_writing(const std::string& run, const std::string& root, const std::string& close) {
-  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-  const std::string filter = "--gtest_filter=DISABLED_WritingRun." + run;
-  gchar* argv[] = {self, const_cast<gchar*>("--gtest_also_run_disabled_tests"), const_cast<gchar*>(filter.c_str()),
-                   nullptr};
-  gchar** env = g_environ_setenv(g_get_environ(), "QB_TEST_ROOT", root.c_str(), TRUE);
-  env = g_environ_setenv(env, "QB_WRITING_CLOSE", close.c_str(), TRUE);
-  gchar* out = nullptr;
-  gint status = 0;
-  GError* error = nullptr;
-  const bool spawned =
-      g_spawn_sync(nullptr, argv, env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status, &error);
-  g_free(self);
-  g_strfreev(env);
-  std::string output = spawned ? out : (error != nullptr ? error->message : "spawn failed");
-  g_free(out);
-  g_clear_error(&error);
-  EXPECT_TRUE(spawned && g_spawn_check_wait_status(status, nullptr)) << output;
-  const auto at = output.find("WRITING-RESULT ");
-  if (at == std::string::npos) return output;
-  return output.substr(at + 15, output.find('\n', at) - at - 15);
+  return run_child_test("WritingRun." + run, {{"QB_TEST_ROOT", root}, {"QB_WRITING_CLOSE", close}}, "WRITING-RESULT ");
 }
 
 class ShellWriting : public ::testing::TestWithParam<const char*> {};
