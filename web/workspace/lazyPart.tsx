@@ -10,14 +10,16 @@ export interface LazyPart<P> {
 /**
  * Keeps a part that no first screen draws (a dialog, the side panel) out of the entry script, so the
  * start parses and runs less before the first frame. Like the editor, it takes no Suspense boundary:
- * React would hold the part back for up to 300 ms after a fallback showed. Nothing stands in while
- * the module loads (these parts open on a click, and `preload` fetches them once the first screen is
- * up); a load that the reload rule took over stays pending while the page reloads, and a load that
- * failed for good reaches the nearest error boundary.
+ * React would hold the part back for up to 300 ms after a fallback showed. While the module loads,
+ * `placeholder` stands in (nothing by default: most parts open on a click, and `preload` fetches them
+ * once the first screen is up); a module that is already there renders in the very first frame. A
+ * load that the reload rule took over stays pending while the page reloads, and a load that failed
+ * for good reaches the nearest error boundary.
  */
 export function lazyPart<P extends object, M>(
   load: () => Promise<M | undefined>,
   pick: (module: M) => ComponentType<P>,
+  placeholder: () => React.JSX.Element | null = () => null,
 ): LazyPart<P> {
   let loaded: ComponentType<P> | undefined;
   let loading: Promise<ComponentType<P>> | undefined;
@@ -43,7 +45,7 @@ export function lazyPart<P extends object, M>(
       };
     }, [Loaded]);
     if (failure) throw failure.error;
-    if (!Loaded) return null;
+    if (!Loaded) return placeholder();
     return <Loaded {...props} />;
   }
   Part.preload = preload;
