@@ -54,28 +54,15 @@
 // stored books ({id, title, author, items: [{kind, title}]}, deleted ones left out).
 import { createHash, createPublicKey, generateKeyPairSync, randomBytes, sign, verify } from 'node:crypto';
 import { createRequire } from 'node:module';
-import { readFile, stat } from 'node:fs/promises';
 import { createServer } from 'node:http';
-import { extname, join, normalize, resolve, sep } from 'node:path';
+import { resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { serveFrontEnd } from './static-files.mjs';
 
 export const SESSION_COOKIE = 'qb_session';
 const MAX_BODY = 64 * 1024 * 1024;
 const defaultDist = fileURLToPath(new URL('../../dist', import.meta.url));
-
-const contentTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.svg': 'image/svg+xml',
-  '.json': 'application/json',
-  '.png': 'image/png',
-  '.jpg': 'image/jpeg',
-  '.woff2': 'font/woff2',
-  '.woff': 'font/woff',
-  '.ttf': 'font/ttf',
-};
 
 const WIRE_KINDS = ['part', 'chapter', 'scene'];
 
@@ -631,31 +618,8 @@ export async function startAccountService(options = {}) {
     return [404, { error: 'not found' }];
   }
 
-  async function serveStatic(res, path) {
-    let relative;
-    try {
-      relative = normalize(decodeURIComponent(path));
-    } catch {
-      relative = '/';
-    }
-    if (relative.endsWith('/')) relative += 'index.html';
-    let file = resolve(join(staticRoot, relative));
-    if (file !== staticRoot && !file.startsWith(staticRoot + sep)) file = join(staticRoot, 'index.html');
-    try {
-      if (!(await stat(file)).isFile()) throw new Error('not a file');
-    } catch {
-      file = join(staticRoot, 'index.html');
-    }
-    try {
-      const content = await readFile(file);
-      res.writeHead(200, {
-        'content-type': contentTypes[extname(file)] ?? 'application/octet-stream',
-      });
-      res.end(content);
-    } catch {
-      res.writeHead(404, { 'content-type': 'text/plain' });
-      res.end('no front end built');
-    }
+  function serveStatic(res, path) {
+    return serveFrontEnd(res, staticRoot, path);
   }
 
   function readRequestBody(req) {

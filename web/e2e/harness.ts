@@ -3,26 +3,12 @@
 // Every request that leaves 127.0.0.1 is aborted, so a test never reaches
 // the network (the page names a web-font service, for instance).
 import { createServer, type Server } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
-import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
+import { serveFrontEnd } from '../../tests/standins/static-files.mjs';
 
 export const distDir = fileURLToPath(new URL('../../dist', import.meta.url));
-
-const contentTypes: Record<string, string> = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.svg': 'image/svg+xml',
-  '.json': 'application/json',
-  '.png': 'image/png',
-  '.jpg': 'image/jpeg',
-  '.woff2': 'font/woff2',
-  '.woff': 'font/woff',
-  '.ttf': 'font/ttf',
-};
 
 export interface StaticServer {
   origin: string;
@@ -31,19 +17,8 @@ export interface StaticServer {
 
 /** Serves `root` like the desktop shell does: unknown paths get index.html. */
 export async function serveDist(root = distDir): Promise<StaticServer> {
-  const server: Server = createServer(async (req, res) => {
-    const url = new URL(req.url ?? '/', 'http://127.0.0.1');
-    let path = normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, '');
-    if (path.endsWith('/')) path += 'index.html';
-    let file = join(root, path);
-    try {
-      if (!(await stat(file)).isFile()) throw new Error('not a file');
-    } catch {
-      file = join(root, 'index.html');
-    }
-    const body = await readFile(file);
-    res.writeHead(200, { 'content-type': contentTypes[extname(file)] ?? 'application/octet-stream' });
-    res.end(body);
+  const server: Server = createServer((req, res) => {
+    void serveFrontEnd(res, root, new URL(req.url ?? '/', 'http://127.0.0.1').pathname);
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   const address = server.address();
