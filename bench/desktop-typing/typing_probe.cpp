@@ -33,12 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "app_context.h"
-#include "lib/app_setup.h"
-#include "lib/command_dispatch.h"
 #include "lib/page_driver.h"
 #include "shell/gtk/gtk_host.h"
-#include "shell/opener.h"
 
 namespace {
 
@@ -143,28 +139,7 @@ constexpr const char* kFloorPage = R"(
 // its first chapter, waits for the save, then puts the caret in a paragraph
 // in the middle of the chapter. Nothing, or the step that failed.
 const char* open_long_chapter(WebKitWebView* view, const std::string& chapter) {
-  const auto seconds = [](int n) { return std::chrono::milliseconds(n * 1000); };
-  if (!wait_for([&] { return page_has(view, ".workspace-header .btn.primary"); }, seconds(60))) return "library";
-  js(view, "document.querySelector('.workspace-header .btn.primary').click(); return true;");
-  if (!wait_for([&] { return page_has(view, ".template-dialog .tpl"); }, seconds(20))) return "templates";
-  js(view, "document.querySelector('.template-dialog .tpl').click(); return true;");
-  if (!wait_for([&] { return page_has(view, ".cm-content"); }, seconds(20))) return "editor";
-
-  const auto pasted = js(view, R"(
-    const content = document.querySelector('.cm-content');
-    content.focus();
-    getSelection().selectAllChildren(content);
-    getSelection().collapseToEnd();
-    await new Promise((resolve) => requestAnimationFrame(resolve));
-    const data = new DataTransfer();
-    data.setData('text/plain', )" + json(chapter).dump() +
-                                   R"();
-    content.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    for (let i = 0; i < 30; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
-    return document.querySelector('.status')?.textContent ?? '';)");
-  if (!pasted) return "paste";
-  // Let the first save of the long chapter land before measuring.
-  if (!wait_for([&] { return page_has(view, ".status[data-state=saved]"); }, seconds(30))) return "save";
+  if (const char* failed = qb::bench::open_new_book_with(view, chapter)) return failed;
   if (js(view, kPlaceCaret) != "\"placed\"") return "caret";
   return nullptr;
 }
@@ -198,15 +173,9 @@ int main(int argc, char** argv) {
   const int count_arg = big_book ? 4 : 2;
   const int keystrokes = argc > count_arg ? std::atoi(argv[count_arg]) : 300;
 
-  qb::shell::Builder builder;
-  builder.plugin(qb::shell::opener_plugin(&qb::shell::open_url));
-  builder.setup(&qb::app_setup);
-  builder.invoke_handler(&qb::command_dispatch);
-  auto host =
-      qb::shell::gtk::GtkHost::create(std::move(builder), qb::config::app_context(qb::generated::front_end_tables()));
+  auto host = qb::bench::start_program();
   if (!host) return fail(host.error().c_str());
   auto& app = *host.value();
-  if (!app.ready()) return fail("ready step");
   WebKitWebView* view = app.main_window()->web_view();
   if (const char* accel = std::getenv("QB_BENCH_ACCEL"); accel != nullptr && std::string(accel) == "never") {
     // Painting without the engine's compositing, for comparison with the program's default.

@@ -17,8 +17,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -29,20 +27,12 @@
 #include <sstream>
 #include <string>
 
-#include "app_context.h"
-#include "lib/app_setup.h"
-#include "lib/command_dispatch.h"
 #include "lib/page_driver.h"
 #include "shell/gtk/gtk_host.h"
-#include "shell/opener.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using nlohmann::json;
-
 using qb::bench::js;
-using qb::bench::page_has;
 using qb::bench::wait_for;
 
 std::string read_file(const char* path) {
@@ -81,15 +71,9 @@ constexpr const char* kReport = R"(
   };)";
 
 int start(const char* style) {
-  qb::shell::Builder builder;
-  builder.plugin(qb::shell::opener_plugin(&qb::shell::open_url));
-  builder.setup(&qb::app_setup);
-  builder.invoke_handler(&qb::command_dispatch);
-  auto host =
-      qb::shell::gtk::GtkHost::create(std::move(builder), qb::config::app_context(qb::generated::front_end_tables()));
+  auto host = qb::bench::start_program();
   if (!host) return fail(host.error().c_str());
   auto& app = *host.value();
-  if (!app.ready()) return fail("ready step");
   if (style != nullptr) {
     WebKitWebView* view = app.main_window()->web_view();
     WebKitUserStyleSheet* sheet =
@@ -116,36 +100,10 @@ int fail(const char* step) {
 }
 
 int prepare(const std::string& chapter) {
-  qb::shell::Builder builder;
-  builder.plugin(qb::shell::opener_plugin(&qb::shell::open_url));
-  builder.setup(&qb::app_setup);
-  builder.invoke_handler(&qb::command_dispatch);
-  auto host =
-      qb::shell::gtk::GtkHost::create(std::move(builder), qb::config::app_context(qb::generated::front_end_tables()));
+  auto host = qb::bench::start_program();
   if (!host) return fail(host.error().c_str());
   auto& app = *host.value();
-  if (!app.ready()) return fail("ready step");
-  WebKitWebView* view = app.main_window()->web_view();
-  const auto seconds = [](int n) { return std::chrono::milliseconds(n * 1000); };
-  if (!wait_for([&] { return page_has(view, ".workspace-header .btn.primary"); }, seconds(60))) return fail("library");
-  js(view, "document.querySelector('.workspace-header .btn.primary').click(); return true;");
-  if (!wait_for([&] { return page_has(view, ".template-dialog .tpl"); }, seconds(20))) return fail("templates");
-  js(view, "document.querySelector('.template-dialog .tpl').click(); return true;");
-  if (!wait_for([&] { return page_has(view, ".cm-content"); }, seconds(20))) return fail("editor");
-  const auto pasted = js(view, R"(
-    const content = document.querySelector('.cm-content');
-    content.focus();
-    getSelection().selectAllChildren(content);
-    getSelection().collapseToEnd();
-    await new Promise((resolve) => requestAnimationFrame(resolve));
-    const data = new DataTransfer();
-    data.setData('text/plain', )" + json(chapter).dump() +
-                                   R"();
-    content.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    for (let i = 0; i < 10; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
-    return true;)");
-  if (!pasted) return fail("paste");
-  if (!wait_for([&] { return page_has(view, ".status[data-state=saved]"); }, seconds(60))) return fail("save");
+  if (const char* failed = qb::bench::open_new_book_with(app.main_window()->web_view(), chapter)) return fail(failed);
   app.release();
   return 0;
 }

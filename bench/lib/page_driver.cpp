@@ -3,6 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <utility>
+
+#include "app_context.h"
+#include "lib/run.h"
 
 namespace qb::bench {
 
@@ -48,6 +52,38 @@ std::optional<std::string> js(WebKitWebView* view, const std::string& body) {
 
 bool page_has(WebKitWebView* view, const std::string& selector) {
   return js(view, "return document.querySelector(" + nlohmann::json(selector).dump() + ") !== null;") == "true";
+}
+
+Result<std::unique_ptr<shell::gtk::GtkHost>> start_program() {
+  auto host = shell::gtk::GtkHost::create(program_builder(), config::app_context(generated::front_end_tables()));
+  if (!host) return host;
+  if (!host.value()->ready()) return fail("ready step");
+  return host;
+}
+
+const char* open_new_book_with(WebKitWebView* view, const std::string& chapter) {
+  const auto seconds = [](int n) { return std::chrono::milliseconds(n * 1000); };
+  if (!wait_for([&] { return page_has(view, ".workspace-header .btn.primary"); }, seconds(60))) return "library";
+  js(view, "document.querySelector('.workspace-header .btn.primary').click(); return true;");
+  if (!wait_for([&] { return page_has(view, ".template-dialog .tpl"); }, seconds(20))) return "templates";
+  js(view, "document.querySelector('.template-dialog .tpl').click(); return true;");
+  if (!wait_for([&] { return page_has(view, ".cm-content"); }, seconds(20))) return "editor";
+  // A paste as the clipboard gives it, so the chapter goes the way a writer's would.
+  const auto pasted = js(view, R"(
+    const content = document.querySelector('.cm-content');
+    content.focus();
+    getSelection().selectAllChildren(content);
+    getSelection().collapseToEnd();
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const data = new DataTransfer();
+    data.setData('text/plain', )" + nlohmann::json(chapter).dump() +
+                                   R"();
+    content.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    for (let i = 0; i < 30; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+    return true;)");
+  if (!pasted) return "paste";
+  if (!wait_for([&] { return page_has(view, ".status[data-state=saved]"); }, seconds(60))) return "save";
+  return nullptr;
 }
 
 }  // namespace qb::bench

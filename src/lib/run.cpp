@@ -56,7 +56,7 @@ config::AppContext build_context_on_own_thread(const shell::EmbeddedTables& tabl
 
 }  // namespace
 
-void run() {
+shell::Builder program_builder() {
   // 1. The builder with the shell's defaults; this makes the bridge key.
   shell::Builder builder;
   // 2. The URL opener plug-in.
@@ -65,6 +65,12 @@ void run() {
   builder.setup(&app_setup);
   // 4. The command handler.
   builder.invoke_handler(&command_dispatch);
+  return builder;
+}
+
+void run() {
+  // 1.-4. The builder, its plug-in, setup hook and command handler.
+  shell::Builder builder = program_builder();
   // 5. The configuration context, on its own thread.
   config::AppContext context = build_context_on_own_thread(generated::front_end_tables());
   // 6. The application.
