@@ -8,14 +8,15 @@
 //   --slow=4 with --app, --book or --profile: the processor slowed four times
 //   --case=quote|deep-quote|long-line|plain-lines: an odd chapter, the editor alone
 //   --case=... --profile: the same, unminified and under the sampling profiler
-import { mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { extname, join, normalize } from "node:path";
+import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { benchApp, summariseProfile } from "./app.mjs";
 import { benchChapter, oddChapter } from "./chapter.mjs";
+import { serveFrontEnd } from "../../tests/standins/static-files.mjs";
 
 const webDir = fileURLToPath(new URL("../../web/", import.meta.url));
 const requireFromWeb = createRequire(join(webDir, "package.json"));
@@ -39,27 +40,10 @@ const png = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==",
   "base64",
 );
-const types = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".png": "image/png",
-  ".woff2": "font/woff2",
-};
 
 async function serve(root) {
-  const server = createServer(async (req, res) => {
-    let path = normalize(
-      decodeURIComponent(new URL(req.url, "http://x").pathname),
-    ).replace(/^(\.\.[/\\])+/, "");
-    if (path.endsWith("/")) path += "index.html";
-    let file = join(root, path);
-    if (!(await stat(file).catch(() => null))?.isFile())
-      file = join(root, "index.html");
-    res.writeHead(200, {
-      "content-type": types[extname(file)] ?? "application/octet-stream",
-    });
-    res.end(await readFile(file));
+  const server = createServer((req, res) => {
+    void serveFrontEnd(res, root, new URL(req.url, "http://x").pathname);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
