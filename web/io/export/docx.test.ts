@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { strFromU8, unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
-import type { Book, BookItem } from '../../store';
+import type { BookItem } from '../../store';
+import { book, chapter } from './booksForTest';
 import { docxRuns, toDocx } from './docx';
 
 const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
@@ -89,23 +90,6 @@ describe('docxRuns', () => {
     expect(docxRuns('', false)).toBe('');
   });
 });
-
-function chapter(body: string, extra: Partial<BookItem> = {}): BookItem {
-  return { id: crypto.randomUUID(), kind: 'chapter', title: '', body, updated: 0, versions: [], ...extra };
-}
-
-function book(items: BookItem[], extra: Partial<Book> = {}): Book {
-  return {
-    id: crypto.randomUUID(),
-    title: 'T',
-    author: 'A',
-    lang: 'en',
-    created: 0,
-    items,
-    activeId: '',
-    ...extra,
-  };
-}
 
 interface ParagraphView {
   style: string;

@@ -5,25 +5,9 @@ import 'fake-indexeddb/auto';
 import { strFromU8, unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 import { pixelPng } from '../../e2e/fixtures/writersBooks';
-import type { Book, BookItem } from '../../store';
+import type { Book } from '../../store';
+import { book, chapter } from './booksForTest';
 import { toEpub, xhtmlPage } from './epub';
-
-function chapter(body: string, extra: Partial<BookItem> = {}): BookItem {
-  return { id: crypto.randomUUID(), kind: 'chapter', title: '', body, updated: 0, versions: [], ...extra };
-}
-
-function book(items: BookItem[], extra: Partial<Book> = {}): Book {
-  return {
-    id: crypto.randomUUID(),
-    title: 'T',
-    author: 'A',
-    lang: 'en',
-    created: 0,
-    items,
-    activeId: '',
-    ...extra,
-  };
-}
 
 function xml(text: string): Document {
   const doc = new DOMParser().parseFromString(text, 'application/xml');
