@@ -1,41 +1,11 @@
 import 'fake-indexeddb/auto';
-import { clear } from 'idb-keyval';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Book, LibrarySnapshot } from './model';
+import { GUEST, advance, endStorageTest, freshPage, startStorageTest, type Page } from './pagesForTest';
 
-// Each `page()` is one page of the origin: its own store, persistence and timers' state, over the one
-// fake database that every test empties first. Two of them stand for two tabs of the web edition.
-type Page = {
-  store: typeof import('./libraryStore');
-  db: typeof import('./database');
-  model: typeof import('./model');
-  storage: typeof import('./libraryStorage');
-  status: typeof import('./storageStatus');
-  media: typeof import('./media');
-};
-
-async function page(): Promise<Page> {
-  vi.resetModules();
-  return {
-    store: await import('./libraryStore'),
-    db: await import('./database'),
-    model: await import('./model'),
-    storage: await import('./libraryStorage'),
-    status: await import('./storageStatus'),
-    media: await import('./media'),
-  };
-}
-
-const GUEST = 'quillborne:platform:v1:guest';
-
-async function drain(): Promise<void> {
-  for (let n = 0; n < 40; n += 1) await new Promise((resolve) => setImmediate(resolve));
-}
-
-async function advance(ms: number): Promise<void> {
-  await vi.advanceTimersByTimeAsync(ms);
-  await drain();
-}
+// Each `page()` is one page of the origin over the one fake database that every test empties first.
+// Two of them stand for two tabs of the web edition.
+const page = freshPage;
 
 async function stored(p: Page, key = GUEST): Promise<LibrarySnapshot | undefined> {
   return (await p.storage.libraryStorage.load(key))?.library;
@@ -59,18 +29,8 @@ function memoryStorage() {
   };
 }
 
-beforeEach(async () => {
-  await clear();
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
-  vi.setSystemTime(Date.UTC(2026, 4, 10, 9, 0, 0));
-});
-
-afterEach(async () => {
-  await drain();
-  vi.restoreAllMocks();
-  vi.unstubAllGlobals();
-  vi.useRealTimers();
-});
+beforeEach(() => startStorageTest());
+afterEach(endStorageTest);
 
 describe('two pages of one library', () => {
   /** Page A writes a chapter, then page B, open since before A's write, does its own thing. */

@@ -1,40 +1,13 @@
 import 'fake-indexeddb/auto';
-import { clear } from 'idb-keyval';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { LibrarySnapshot } from './model';
+import { GUEST, advance, endStorageTest, freshPage, startStorageTest, type Page } from './pagesForTest';
 
 // Every test gets fresh module state (current key, timers, generations) over
 // one fake database that is emptied in between.
-type Modules = {
-  store: typeof import('./libraryStore');
-  db: typeof import('./database');
-  model: typeof import('./model');
-  storage: typeof import('./libraryStorage');
-};
-let m: Modules;
+let m: Page;
 
-async function fresh(): Promise<Modules> {
-  vi.resetModules();
-  return {
-    store: await import('./libraryStore'),
-    db: await import('./database'),
-    model: await import('./model'),
-    storage: await import('./libraryStorage'),
-  };
-}
-
-const GUEST = 'quillborne:platform:v1:guest';
 const state = () => m.store.libraryStore.getState();
-
-/** Lets the fake database finish its work: it runs on real macrotasks, not on the faked timers. */
-async function drain(): Promise<void> {
-  for (let n = 0; n < 30; n += 1) await new Promise((resolve) => setImmediate(resolve));
-}
-
-async function advance(ms: number): Promise<void> {
-  await vi.advanceTimersByTimeAsync(ms);
-  await drain();
-}
 
 const settle = () => advance(0);
 
@@ -61,19 +34,12 @@ async function stored(key: string): Promise<LibrarySnapshot | undefined> {
 /** Spies on the library's writes (one transaction per save). */
 const spyWrites = () => vi.spyOn(m.storage.libraryStorage, 'commit');
 
-beforeEach(async () => {
-  await clear();
-  m = await fresh();
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
-  vi.setSystemTime(Date.UTC(2026, 4, 10, 9, 0, 0));
-});
-
-afterEach(async () => {
-  await drain();
-  vi.restoreAllMocks();
-  vi.unstubAllGlobals();
-  vi.useRealTimers();
-});
+beforeEach(() =>
+  startStorageTest(async () => {
+    m = await freshPage();
+  }),
+);
+afterEach(endStorageTest);
 
 describe('the save timer and queue', () => {
   it('writes a burst of ten changes once, holding the last state, and a later change again', async () => {

@@ -1,0 +1,55 @@
+// What the store's storage tests share: a page of the origin made afresh (its own store, persistence
+// and module state over the one fake database), and the clock they run on. The fake database works
+// on real macrotasks, so every step of faked time is followed by letting it finish.
+import { clear } from 'idb-keyval';
+import { vi } from 'vitest';
+
+export type Page = {
+  store: typeof import('./libraryStore');
+  db: typeof import('./database');
+  model: typeof import('./model');
+  storage: typeof import('./libraryStorage');
+  status: typeof import('./storageStatus');
+  media: typeof import('./media');
+};
+
+/** A new page: fresh module state (current key, timers, generations) over the same database. */
+export async function freshPage(): Promise<Page> {
+  vi.resetModules();
+  return {
+    store: await import('./libraryStore'),
+    db: await import('./database'),
+    model: await import('./model'),
+    storage: await import('./libraryStorage'),
+    status: await import('./storageStatus'),
+    media: await import('./media'),
+  };
+}
+
+export const GUEST = 'quillborne:platform:v1:guest';
+
+/** Lets the fake database finish its work. */
+export async function drain(): Promise<void> {
+  for (let n = 0; n < 40; n += 1) await new Promise((resolve) => setImmediate(resolve));
+}
+
+export async function advance(ms: number): Promise<void> {
+  await vi.advanceTimersByTimeAsync(ms);
+  await drain();
+}
+
+/** Empties the database and starts the faked clock at a fixed time; `between` runs in between. */
+export async function startStorageTest(between: () => Promise<void> = async () => undefined): Promise<void> {
+  await clear();
+  await between();
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+  vi.setSystemTime(Date.UTC(2026, 4, 10, 9, 0, 0));
+}
+
+/** Lets pending writes land, then puts back every mock, global and the real clock. */
+export async function endStorageTest(): Promise<void> {
+  await drain();
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+}
