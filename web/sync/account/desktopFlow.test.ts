@@ -7,7 +7,7 @@ import 'fake-indexeddb/auto';
 import { createHash, randomBytes } from 'node:crypto';
 import { afterEach, expect, it, vi } from 'vitest';
 import { startAccountService } from '../../../tests/standins/account-service.mjs';
-import type { Book } from '../../store';
+import { oneChapterBook } from './booksForTest';
 import { SHELL_GLOBAL_NAME } from './shellApi';
 
 const globals = globalThis as Record<string, unknown>;
@@ -16,17 +16,6 @@ afterEach(() => {
   delete globals[SHELL_GLOBAL_NAME];
   vi.unstubAllEnvs();
 });
-
-function book(id: string, body: string): Book {
-  return {
-    id,
-    title: id,
-    author: '',
-    created: 0,
-    items: [{ id: id + '-c', kind: 'chapter', title: '', body, updated: 0, versions: [] }],
-    activeId: id + '-c',
-  };
-}
 
 it('signs in through the shell, syncs, and signs out with the service gone', async () => {
   const service = await startAccountService({ accounts: [{ id: 'ann', name: 'Ann' }] });
@@ -69,7 +58,7 @@ it('signs in through the shell, syncs, and signs out with the service gone', asy
   const state = () => store.libraryStore.getState();
 
   await state().init();
-  state().patch(() => ({ books: [book('guest-book', 'guest words')] }));
+  state().patch(() => ({ books: [oneChapterBook('guest-book', 'guest words')] }));
   // No token in the file: nobody is signed in and nothing was sent.
   await account.loadMe();
   expect(state().owner).toBeNull();
@@ -79,7 +68,7 @@ it('signs in through the shell, syncs, and signs out with the service gone', asy
   await account.loadMe();
   expect(state()).toMatchObject({ owner: 'ann', account: { name: 'Ann' }, books: [] });
 
-  state().patch((now) => ({ books: [...now.books, book('ann-book', 'ann words')] }));
+  state().patch((now) => ({ books: [...now.books, oneChapterBook('ann-book', 'ann words')] }));
   await account.runAccountSync();
   await vi.waitFor(() => expect(service.book('ann', 'ann-book')?.items[0].body).toBe('ann words'), {
     timeout: 10_000,

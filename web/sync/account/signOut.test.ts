@@ -1,23 +1,13 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { libraryStore, switchOwner, type Book } from '../../store';
+import { libraryStore, switchOwner } from '../../store';
 import { SHELL_GLOBAL_NAME } from './shellApi';
 import { desktopSignIn, getAccountToken } from './accountClient';
+import { oneChapterBook } from './booksForTest';
 import { createAccountScheduler } from './scheduler';
 import { signOutAccount } from './signOut';
 
 const ANN = { id: 'ann', name: 'Ann' };
-
-function book(id: string, body: string): Book {
-  return {
-    id,
-    title: id,
-    author: '',
-    created: 0,
-    items: [{ id: id + '-c', kind: 'chapter', title: '', body, updated: 0, versions: [] }],
-    activeId: id + '-c',
-  };
-}
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -68,9 +58,9 @@ describe('signing out', () => {
 describe('a sign-out during a running pass', () => {
   it('keeps each owner’s library under its own key', async () => {
     await libraryStore.getState().init();
-    libraryStore.getState().patch(() => ({ books: [book('guest-book', 'guest text')] }));
+    libraryStore.getState().patch(() => ({ books: [oneChapterBook('guest-book', 'guest text')] }));
     await switchOwner(ANN);
-    libraryStore.getState().patch(() => ({ books: [book('ann-book', 'ann text')] }));
+    libraryStore.getState().patch(() => ({ books: [oneChapterBook('ann-book', 'ann text')] }));
 
     // The service's book list is held back until the writer has signed out.
     let releaseList!: () => void;
