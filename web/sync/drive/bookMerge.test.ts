@@ -150,29 +150,58 @@ describe('applyBookResults', () => {
     expect(out.openChanged).toBe(false);
   });
 
-  it('removes a vanished chapter only while its body is the one noted, and keeps a live chapter', () => {
-    const start = book([chapter('c1', 'a'), chapter('c2', 'b')]);
-    const out = applyBookResults(
-      start,
-      results(start, {
-        vanished: new Map([
-          ['c1', bodyHash(start.items[0])],
-          ['c2', 'another hash'],
-        ]),
-      }),
-      1,
-    );
-    expect(ids(out.book)).toEqual(['c2']);
-    const all = applyBookResults(
-      start,
-      results(start, {
-        vanished: new Map(start.items.map((item) => [item.id, bodyHash(item)])),
-      }),
-      1,
-    );
-    expect(all.book.items).toHaveLength(1);
-    expect(all.book.items[0]).toMatchObject({ kind: 'chapter', body: '# \n\n' });
-    expect(all.book.activeId).toBe(all.book.items[0].id);
+  describe('a chapter whose file left Drive while it was unchanged here', () => {
+    const start = book([chapter('c1', 'a', { drive: link('x') }), chapter('c2', 'b', { drive: link('y') })], {
+      drive: { folderId: 'folder' },
+    });
+    const vanished = new Map([
+      ['c1', bodyHash(start.items[0])],
+      ['c2', 'another hash'],
+    ]);
+    const meta = (items: BookMetaDocument['items']) => ({ fileId: 'meta', version: '9', doc: doc(items) });
+    const both = [
+      { id: 'c1', kind: 'chapter' as const },
+      { id: 'c2', kind: 'chapter' as const },
+    ];
+
+    it.each([
+      ['no document was read', undefined],
+      ["Drive's document still names it", meta(both)],
+    ])('goes to the item trash with its text and without its link when %s', (_name, read) => {
+      const out = applyBookResults(start, results(start, { vanished, meta: read }), 1000);
+      expect(ids(out.book)).toEqual(['c1', 'c2']);
+      const [kept, other] = out.book.items;
+      expect(kept).toMatchObject({ body: 'a', trashed: 1000 });
+      expect(kept.drive).toBeUndefined();
+      // A body that moved since the file went missing is not touched.
+      expect(other).toEqual(start.items[1]);
+      expect(out.book.activeId).toBe('c2');
+      expect(out.openChanged).toBe(true);
+    });
+
+    it("is removed for good when Drive's document no longer names it: another device deleted it", () => {
+      const out = applyBookResults(start, results(start, { vanished, meta: meta([both[1]]) }), 1);
+      expect(ids(out.book)).toEqual(['c2']);
+      const all = applyBookResults(
+        start,
+        results(start, {
+          vanished: new Map(start.items.map((item) => [item.id, bodyHash(item)])),
+          meta: meta([]),
+        }),
+        1,
+      );
+      expect(all.book.items).toHaveLength(1);
+      expect(all.book.items[0]).toMatchObject({ kind: 'chapter', body: '# \n\n' });
+      expect(all.book.activeId).toBe(all.book.items[0].id);
+    });
+
+    it('keeps its trash mark over a document that shows it live, and the document goes up again', () => {
+      const linked = { ...start, drive: { folderId: 'folder', metaFileId: 'meta', metaVersion: '1' } };
+      linked.drive = { ...linked.drive, metaHash: bookMetaHash(linked) };
+      const out = applyBookResults(linked, results(linked, { vanished, meta: meta(both) }), 1000);
+      expect(out.book.items[0]).toMatchObject({ id: 'c1', trashed: 1000 });
+      expect(out.book.drive?.metaHash).not.toBe(bookMetaHash(out.book));
+    });
   });
 
   it('drops the links of items that got none when the book had no valid link', () => {

@@ -281,11 +281,24 @@ export function applyBookResults(current: Book, results: BookResults, now: numbe
     linked.add(item.id);
   }
 
-  items = items.filter((item) => {
+  // A chapter whose file left Drive while its text stayed as it was here. When Drive's document
+  // no longer names it, another device deleted it for good, and so does this one. Otherwise
+  // something else took the file (another tool, or the writer in Drive's own pages) and this text
+  // may be the only copy left: it goes to the item trash, where the writer can restore it, and
+  // without its link the next pass puts it back in Drive.
+  const doc = results.meta?.doc;
+  const named = doc ? new Set(doc.items.filter(isMetaItem).map((entry) => entry.id)) : undefined;
+  const keptInTrash = new Map<string, number>();
+  items = items.flatMap((item) => {
     const expected = results.vanished.get(item.id);
-    if (expected === undefined || bodyHash(item) !== expected) return true;
-    if (item.id === current.activeId) openChanged = true;
-    return false;
+    if (expected === undefined || bodyHash(item) !== expected) return [item];
+    if (named && !named.has(item.id)) {
+      if (item.id === current.activeId) openChanged = true;
+      return [];
+    }
+    const kept = { ...withoutLink(item), trashed: item.trashed ?? now };
+    keptInTrash.set(item.id, kept.trashed);
+    return [kept];
   });
 
   items = items.map((item) => {
@@ -301,17 +314,26 @@ export function applyBookResults(current: Book, results: BookResults, now: numbe
   });
 
   let book: Book = { ...current, items };
-  const doc = metaUnchanged ? results.meta?.doc : undefined;
+  const applied = metaUnchanged ? doc : undefined;
   let appliedHash: string | undefined;
-  if (doc) {
+  if (applied) {
     if (validLink?.metaHash === undefined && current.items.length > 0) {
       const adopted = new Set(results.adopted.map((item) => item.id));
       const local = new Set(book.items.filter((item) => !adopted.has(item.id)).map((item) => item.id));
-      book = mergeDocument(book, doc, local, now);
+      book = mergeDocument(book, applied, local, now);
       // What was kept from this device is not in Drive yet: the document goes up when they differ.
-      appliedHash = documentHash(doc);
+      appliedHash = documentHash(applied);
     } else {
-      book = applyWholeDocument(book, doc, now);
+      book = applyWholeDocument(book, applied, now);
+    }
+    if (keptInTrash.size > 0) {
+      // The document still shows these chapters live; the trash marks set here win over it and
+      // go up with the next document.
+      book.items = book.items.map((item) => {
+        const trashed = keptInTrash.get(item.id);
+        return trashed === undefined ? item : { ...item, trashed };
+      });
+      appliedHash = documentHash(applied);
     }
   }
 
@@ -324,7 +346,7 @@ export function applyBookResults(current: Book, results: BookResults, now: numbe
   const noted = metaUnchanged ? results.meta?.version : undefined;
   const metaVersion = noted ?? validLink?.metaVersion;
   if (metaVersion !== undefined) link.metaVersion = metaVersion;
-  if (doc && results.meta) {
+  if (applied && results.meta) {
     link.metaFileId = results.meta.fileId;
     link.metaHash = appliedHash ?? bookMetaHash(book);
   } else if (validLink?.metaHash !== undefined) {
@@ -335,6 +357,6 @@ export function applyBookResults(current: Book, results: BookResults, now: numbe
 }
 
 /** The chapter file's conflict mark no longer matches the chapter: the copy was accepted here. */
-export function staleConflictMark(item: BookItem, file: DriveFile): boolean {
+export function staleConflictMark(item: BookItem, file: Pick<DriveFile, 'appProperties'>): boolean {
   return file.appProperties?.[QB.conflict] === '1' && item.title !== CONFLICT_TITLE;
 }

@@ -145,15 +145,75 @@ describe('two-way mode (no account)', () => {
     expect(item(copyId).title).toBe('');
   });
 
-  it('removes a chapter deleted in Drive only while it is unchanged here', async () => {
-    setLibrary([newBook('b1', ['# One', '# Two', '# Three'])]);
+  it('keeps a chapter whose file was deleted in Drive: unchanged, in the item trash; changed, uploaded', async () => {
+    setLibrary([newBook('b1', ['# One\n\nthe only copy', '# Two', '# Three'])]);
     await pass();
     drive.changeFile(writer, chapterFile('b1-c1').id, { trashed: true });
     drive.changeFile(writer, chapterFile('b1-c2').id, { trashed: true });
     libraryStore.getState().setBody('b1-c2', '# Two\n\nedited here');
     await pass();
-    expect(theBook().items.map((entry) => entry.id)).toEqual(['b1-c2', 'b1-c3']);
+    expect(theBook().items.map((entry) => entry.id)).toEqual(['b1-c1', 'b1-c2', 'b1-c3']);
+    expect(item('b1-c1')).toMatchObject({ body: '# One\n\nthe only copy', trashed: expect.any(Number) });
     expect(text(chapterFile('b1-c2'))).toBe('# Two\n\nedited here');
+    // The next pass puts the trashed chapter back in Drive, marked trashed in the document.
+    await pass();
+    expect(text(chapterFile('b1-c1'))).toBe('# One\n\nthe only copy');
+    const meta = live().find((file) => file.appProperties?.qbKind === 'meta')!;
+    expect(JSON.parse(text(meta)).items[0]).toMatchObject({ id: 'b1-c1', trashed: expect.any(Number) });
+    expect(sync.driveSyncPending()).toBe(false);
+  });
+
+  /** Two devices on one Drive, passing in turn: each keeps its own library between its passes. */
+  async function twoDevices(bodies: string[]) {
+    setLibrary([newBook('b1', bodies)]);
+    await pass();
+    const devices = { one: structuredClone(theBook()), two: structuredClone(theBook()) };
+    const on = async (name: 'one' | 'two', work: () => unknown = () => undefined) => {
+      setLibrary([devices[name]]);
+      await work();
+      await pass();
+      devices[name] = structuredClone(theBook());
+    };
+    return { devices, on };
+  }
+  const renames = () =>
+    drive.requests.filter((request) => request.method === 'PATCH' && request.path.startsWith('/drive/'))
+      .length;
+
+  it('a chapter deleted for good on one device goes on the other too, and no file is renamed back', async () => {
+    const { devices, on } = await twoDevices(['# One', '# Two', '# Three']);
+    await on('one', () => libraryStore.getState().purgeItem('b1-c1'));
+    const settled = renames();
+    await on('two');
+    expect(devices.two.items.map((entry) => entry.id)).toEqual(['b1-c2', 'b1-c3']);
+    for (const name of ['one', 'two', 'one', 'two'] as const) await on(name);
+    expect(renames()).toBe(settled);
+    expect([chapterFile('b1-c2').name, chapterFile('b1-c3').name]).toEqual(['01-Two.md', '02-Three.md']);
+  });
+
+  it('a move on one device renames the files once; the other device takes the order without renaming', async () => {
+    const { devices, on } = await twoDevices(['# One', '# Two', '# Three']);
+    await on('one', () => libraryStore.getState().moveItem('b1-c3', 'b1-c1'));
+    const settled = renames();
+    for (const name of ['two', 'one', 'two'] as const) await on(name);
+    expect(devices.two.items.map((entry) => entry.id)).toEqual(['b1-c3', 'b1-c1', 'b1-c2']);
+    expect(renames()).toBe(settled);
+  });
+
+  it('a conflict copy stays right after its chapter on the other device', async () => {
+    const { devices, on } = await twoDevices(['# One\n\nbase', '# Two']);
+    await on('one', () => libraryStore.getState().setBody('b1-c1', '# One\n\nfrom one'));
+    await on('two', () => libraryStore.getState().setBody('b1-c1', '# One\n\nfrom two'));
+    const order = ['b1-c1', devices.two.items[1].id, 'b1-c2'];
+    expect(devices.two.items.map((entry) => entry.id)).toEqual(order);
+    // One reads two's document before the copy's file is in Drive, then adopts the file.
+    await on('one');
+    await on('two');
+    for (const name of ['one', 'two', 'one'] as const) await on(name);
+    for (const device of [devices.one, devices.two]) {
+      expect(device.items.map((entry) => entry.id)).toEqual(order);
+      expect(device.items[1]).toMatchObject({ title: '__conflict__', body: '# One\n\nfrom two' });
+    }
   });
 
   it("turns another device's book folder into a book with its chapters, parts and details", async () => {

@@ -44,6 +44,9 @@ import {
 /** Throws when the pass must stop writing: the owner changed or the library was disconnected. */
 export type PassCheck = () => void;
 
+/** What a call knows of a chapter file: as listed, or as its upload in this call left it. */
+type KnownFile = Pick<DriveFile, 'id' | 'name' | 'version' | 'appProperties'>;
+
 function currentBook(bookId: string): Book | undefined {
   return libraryStore.getState().books.find((book) => book.id === bookId);
 }
@@ -101,20 +104,22 @@ export async function syncBookWithDrive(
     accepted: new Set(),
     metaHashAtStart: bookMetaHash(book),
   };
-  const uploaded = new Set<string>();
-  const pulled = new Set<string>();
+  // The name and version each chapter file has in Drive as far as this call knows, by item id.
+  const fileNames = new Map<string, KnownFile>();
+  for (const [itemId, file] of listing.chapters) fileNames.set(itemId, file);
   const chapters = book.items.filter((item) => item.kind === 'chapter');
 
   const upload = async (item: BookItem, position: number, file: DriveFile | undefined, hash: string) => {
     check();
-    const reply = await driveUploadMultipart(
-      file?.id ?? null,
-      chapterMetadata(item, position, file, folderId),
-      item.body,
-      CHAPTER_MIME,
-    );
+    const metadata = chapterMetadata(item, position, file, folderId);
+    const reply = await driveUploadMultipart(file?.id ?? null, metadata, item.body, CHAPTER_MIME);
     results.newLinks.set(item.id, { fileId: reply.id, version: reply.version, hash });
-    uploaded.add(item.id);
+    fileNames.set(item.id, {
+      id: reply.id,
+      name: metadata.name ?? '',
+      version: reply.version,
+      appProperties: item.title === CONFLICT_TITLE ? { [QB.conflict]: '1' } : undefined,
+    });
   };
 
   for (const [index, item] of chapters.entries()) {
@@ -138,7 +143,6 @@ export async function syncBookWithDrive(
         const pull: DrivePull = { id: item.id, expect: hash, body: text, link: driveLink };
         if (outcome === 'conflict') pull.copy = conflictCopy(item.body, Date.now());
         results.pulls.push(pull);
-        pulled.add(item.id);
       }
       // Another device accepted this conflict copy and cleared the mark of its file.
       if (
@@ -171,30 +175,14 @@ export async function syncBookWithDrive(
     }
   }
 
-  for (const [index, item] of chapters.entries()) {
-    const file = listing.chapters.get(item.id);
-    if (!file || uploaded.has(item.id) || pulled.has(item.id)) continue;
-    const name = chapterFileName(item, index + 1);
-    const staleMark = staleConflictMark(item, file);
-    if (file.name === name && !staleMark) continue;
-    check();
-    const reply = await drivePatch(file.id, {
-      name,
-      ...(staleMark ? { appProperties: { [QB.conflict]: null } } : {}),
-    });
-    const known = results.newLinks.get(item.id) ??
-      (validLink ? item.drive : undefined) ?? {
-        fileId: file.id,
-        version: file.version,
-        hash: bodyHash(item),
-      };
-    results.newLinks.set(item.id, { ...known, fileId: file.id, version: reply.version });
-  }
-
   const metaFile = listing.meta;
   const metaChangedHere = validLink?.metaHash !== undefined && results.metaHashAtStart !== validLink.metaHash;
   const metaKnown = validLink?.metaFileId === metaFile?.id && validLink?.metaVersion === metaFile?.version;
-  if (!mirror && metaFile && !metaKnown && !metaChangedHere) {
+  // An adopted chapter takes its place from Drive's document, also when that document was read
+  // before the chapter's file arrived (a conflict copy goes up one pass after the document naming
+  // it): left at the end, it would go back up in this device's order and move on every device.
+  const placeAdopted = results.adopted.length > 0;
+  if (!mirror && metaFile && (!metaKnown || placeAdopted) && !metaChangedHere) {
     check();
     const text = await driveDownloadText(metaFile.id);
     results.meta = { fileId: metaFile.id, version: metaFile.version, doc: parseBookMetaDocument(text) };
@@ -215,6 +203,9 @@ export async function syncBookWithDrive(
       return openChanged ? { books, remoteTick: state.remoteTick + 1 } : { books };
     });
   }
+
+  check();
+  await renameChapterFiles(bookId, fileNames, check);
 
   check();
   const written = currentBook(bookId);
@@ -248,6 +239,49 @@ export async function syncBookWithDrive(
     await drivePatch(folderId, { name: title });
     folder.name = title;
   }
+}
+
+/**
+ * Gives every chapter file its name by the chapter's place in the book as this call left it: with
+ * the chapters deleted for good on another device gone and Drive's order applied. Names taken from
+ * the book as the call began were put back by the next pass, and two devices renamed the same files
+ * back and forth after every deletion or move. A rename moves the file's version, which the link
+ * takes, so the next pass does not download the text to compare it.
+ */
+async function renameChapterFiles(
+  bookId: string,
+  fileNames: Map<string, KnownFile>,
+  check: PassCheck,
+): Promise<void> {
+  const book = currentBook(bookId);
+  if (!book) return;
+  const renamed = new Map<string, { fileId: string; from: string; to: string }>();
+  const chapters = book.items.filter((item) => item.kind === 'chapter');
+  for (const [index, item] of chapters.entries()) {
+    const file = fileNames.get(item.id);
+    if (!file) continue;
+    const name = chapterFileName(item, index + 1);
+    const staleMark = staleConflictMark(item, file);
+    if (file.name === name && !staleMark) continue;
+    check();
+    const reply = await drivePatch(file.id, {
+      name,
+      ...(staleMark ? { appProperties: { [QB.conflict]: null } } : {}),
+    });
+    renamed.set(item.id, { fileId: file.id, from: file.version, to: reply.version });
+  }
+  if (renamed.size === 0) return;
+  check();
+  replaceBook(bookId, (entry) => ({
+    ...entry,
+    items: entry.items.map((item) => {
+      const versions = renamed.get(item.id);
+      // Only a link to the version this call saw is moved on; any other still has to be compared.
+      const link = item.drive;
+      if (!versions || link?.fileId !== versions.fileId || link.version !== versions.from) return item;
+      return { ...item, drive: { ...link, version: versions.to } };
+    }),
+  }));
 }
 
 /**
