@@ -33,7 +33,14 @@ export interface DriveService {
   baseUrl: string;
   tokenFor(email: string, lifetimeSeconds?: number): string;
   expireTokens(): void;
-  failNext(failure: { status: number; times?: number; method?: string; path?: string | RegExp }): void;
+  failNext(failure: {
+    status: number;
+    times?: number;
+    method?: string;
+    path?: string | RegExp;
+    /** The Retry-After header of the refusals: seconds or an HTTP date. */
+    retryAfter?: number | string;
+  }): void;
   setLatency(ms: number): void;
   setPageSize(size: number): void;
   setBrowserAccount(email: string | null, options?: { consented?: boolean; expiresIn?: number | null }): void;

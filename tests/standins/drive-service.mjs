@@ -32,7 +32,8 @@
 //   appProperties, parents, trashed; files(...) and nextPageToken in a listing).
 // - CORS as Google answers it: any origin, the Location header exposed, preflights answered.
 // - A log of every request (method, path, query, and the bytes of its body and of its answer).
-// - Switches: failNext (a status such as 401, 429, 500 or 503 for the next matching requests),
+// - Switches: failNext (a status such as 401, 429, 500 or 503 for the next matching requests,
+//   optionally with a Retry-After header),
 //   setLatency (a delay before every answer), expireTokens, setPageSize.
 // - Google's browser token client: GET /gsi/client is a small script that defines
 //   google.accounts.oauth2 (initTokenClient with requestAccessToken, and revoke). A token request
@@ -389,7 +390,7 @@ export async function startDriveService(options = {}) {
     const failure = failures[index];
     failure.times -= 1;
     if (failure.times <= 0) failures.splice(index, 1);
-    return failure.status;
+    return failure;
   };
 
   async function handle(request, url, body) {
@@ -521,7 +522,7 @@ export async function startDriveService(options = {}) {
   const server = createServer(async (request, response) => {
     const cors = {
       'access-control-allow-origin': '*',
-      'access-control-expose-headers': 'Location, Content-Length, Content-Type',
+      'access-control-expose-headers': 'Location, Content-Length, Content-Type, Retry-After',
     };
     if (request.method === 'OPTIONS') {
       response.writeHead(204, {
@@ -548,12 +549,17 @@ export async function startDriveService(options = {}) {
       };
       requests.push(logged);
       if (latency > 0) await new Promise((resolve) => setTimeout(resolve, latency));
-      const status = injected(request.method, url.pathname);
-      if (status !== undefined) throw new Refusal(status, 'Injected failure.');
+      const failure = injected(request.method, url.pathname);
+      if (failure !== undefined) {
+        const refusal = new Refusal(failure.status, 'Injected failure.');
+        if (failure.retryAfter !== undefined) refusal.headers = { 'retry-after': String(failure.retryAfter) };
+        throw refusal;
+      }
       reply = await handle(request, url, body);
     } catch (error) {
       const status = error instanceof Refusal ? error.status : 500;
       reply = { status, json: { error: { code: status, message: String(error.message) } } };
+      if (error instanceof Refusal && error.headers) reply.headers = error.headers;
     }
     const headers = { ...cors, ...(reply.headers ?? {}) };
     if (reply.json !== undefined) {
@@ -588,9 +594,12 @@ export async function startDriveService(options = {}) {
     expireTokens() {
       for (const entry of tokens.values()) entry.expiry = 0;
     },
-    /** The next `times` requests matching method and path (substring or RegExp) get `status`. */
-    failNext({ status, times = 1, method, path }) {
-      failures.push({ status, times, method, path });
+    /**
+     * The next `times` requests matching method and path (substring or RegExp) get `status`, with
+     * `retryAfter` (seconds or an HTTP date) as their Retry-After header when given.
+     */
+    failNext({ status, times = 1, method, path, retryAfter }) {
+      failures.push({ status, times, method, path, retryAfter });
     },
     setLatency(ms) {
       latency = ms;

@@ -196,8 +196,9 @@ describe('applyBookResults', () => {
     });
 
     it('keeps its trash mark over a document that shows it live, and the document goes up again', () => {
-      const linked = { ...start, drive: { folderId: 'folder', metaFileId: 'meta', metaVersion: '1' } };
-      linked.drive = { ...linked.drive, metaHash: bookMetaHash(linked) };
+      const drive = { folderId: 'folder', metaFileId: 'meta', metaVersion: '1' };
+      const linked: Book = { ...start, drive };
+      linked.drive = { ...drive, metaHash: bookMetaHash(linked) };
       const out = applyBookResults(linked, results(linked, { vanished, meta: meta(both) }), 1000);
       expect(out.book.items[0]).toMatchObject({ id: 'c1', trashed: 1000 });
       expect(out.book.drive?.metaHash).not.toBe(bookMetaHash(out.book));

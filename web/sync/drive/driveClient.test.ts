@@ -163,6 +163,24 @@ describe('the Drive client against the stand-in Drive', () => {
     expect(shell.calls).toEqual([false]);
   });
 
+  it('carries the wait that Drive asks for with a refusal, on requests and on the upload session', async () => {
+    const folder = await folderOf('busy');
+    drive.failNext({ status: 429, method: 'GET', retryAfter: 7 });
+    await expect(client.driveList(client.childrenQuery(folder.id))).rejects.toMatchObject({
+      status: 429,
+      retryAfterMs: 7000,
+    });
+    drive.failNext({ status: 503, method: 'PUT', retryAfter: 2 });
+    await expect(
+      client.driveUploadResumable(null, { name: 'x', parents: [folder.id] }, new Blob(['x'])),
+    ).rejects.toMatchObject({ status: 503, retryAfterMs: 2000 });
+    drive.failNext({ status: 500, method: 'GET' });
+    await expect(client.driveList(client.childrenQuery(folder.id))).rejects.toMatchObject({
+      status: 500,
+      retryAfterMs: undefined,
+    });
+  });
+
   it('fails with DriveError 500 when no upload address comes back', async () => {
     drive.failNext({ status: 200, path: '/upload/' });
     await expect(client.driveUploadResumable(null, { name: 'x' }, new Blob(['x']))).rejects.toMatchObject({
@@ -196,5 +214,21 @@ describe('the Drive client against the stand-in Drive', () => {
   it('refuses a query whose value breaks out of its literal', async () => {
     const unescaped = "'x' in parents and name='o'brien'";
     await expect(client.driveList(unescaped)).rejects.toMatchObject({ status: 400 });
+  });
+});
+
+describe('parseRetryAfter', () => {
+  const now = Date.parse('2026-03-01T10:00:00Z');
+  it.each([
+    ['whole seconds', '5', 5000],
+    ['seconds with spaces around', ' 120 ', 120_000],
+    ['an HTTP date ahead', 'Sun, 01 Mar 2026 10:01:30 GMT', 90_000],
+    ['an HTTP date gone by', 'Sun, 01 Mar 2026 09:00:00 GMT', 0],
+    ['no header', null, undefined],
+    ['a word', 'soon', undefined],
+    ['a negative number', '-5', undefined],
+    ['a fraction', '1.5', undefined],
+  ])('%s', (_name, header, wait) => {
+    expect(client.parseRetryAfter(header, now)).toBe(wait);
   });
 });

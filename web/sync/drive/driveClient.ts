@@ -1,7 +1,7 @@
 // The few Google Drive API v3 requests the Drive sync needs. Every request carries a token from the
 // cache (never interactive); nothing is retried here: a failed request ends the pass, and the next
 // pass repeats the work.
-import { AUTH, DriveError, driveFailure } from './failures';
+import { AUTH, DriveError, driveFailure, parseRetryAfter } from './failures';
 import { clearGoogleToken, getGoogleToken } from './googleToken';
 import { DRIVE_API_BASE, DRIVE_UPLOAD_BASE, FILE_FIELDS, FOLDER_MIME } from './driveSettings';
 
@@ -36,6 +36,12 @@ function discard(reply: Response): void {
   reply.body?.cancel().catch(() => undefined);
 }
 
+/** A refusal with the wait Drive asked for, so that the scheduler does not come back sooner. */
+function failedReply(reply: Response): DriveError {
+  discard(reply);
+  return new DriveError(reply.status, parseRetryAfter(reply.headers.get('retry-after')));
+}
+
 export async function driveFetch(
   path: string,
   request: RequestInit = {},
@@ -50,10 +56,7 @@ export async function driveFetch(
     clearGoogleToken();
     throw driveFailure(AUTH);
   }
-  if (reply.status < 200 || reply.status > 299) {
-    discard(reply);
-    throw new DriveError(reply.status);
-  }
+  if (reply.status < 200 || reply.status > 299) throw failedReply(reply);
   return reply;
 }
 
@@ -193,10 +196,7 @@ export async function driveUploadResumable(
   // The session address is the authorisation of this upload; the token does not travel with it, and
   // a 401 here says nothing about the cached token.
   const reply = await fetch(location, { method: 'PUT', headers: { 'content-type': type }, body: blob });
-  if (reply.status < 200 || reply.status > 299) {
-    discard(reply);
-    throw new DriveError(reply.status);
-  }
+  if (reply.status < 200 || reply.status > 299) throw failedReply(reply);
   return revision(await reply.json());
 }
 

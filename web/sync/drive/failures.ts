@@ -23,10 +23,27 @@ export function isDriveFailure(error: unknown, word: DriveFailureWord): boolean 
 /** A Drive request answered with a status outside 200-299 other than 401. */
 export class DriveError extends Error {
   readonly status: number;
+  /** How long Drive asked the client to wait before the next request (its Retry-After), in ms. */
+  readonly retryAfterMs: number | undefined;
 
-  constructor(status: number) {
+  constructor(status: number, retryAfterMs?: number) {
     super(`drive ${status}`);
     this.name = 'DriveError';
     this.status = status;
+    this.retryAfterMs = retryAfterMs;
   }
+}
+
+/**
+ * A Retry-After header as a wait in ms: either whole seconds or an HTTP date. A date in the past
+ * asks for no wait; anything unreadable asks for nothing, and the scheduler's own delay applies.
+ */
+export function parseRetryAfter(value: string | null, now = Date.now()): number | undefined {
+  if (value === null) return undefined;
+  const text = value.trim();
+  if (/^\d+$/.test(text)) return Number(text) * 1000;
+  // Only the date forms: a bare number with a sign or a fraction is no valid header.
+  if (!/[a-z]/i.test(text)) return undefined;
+  const at = Date.parse(text);
+  return Number.isNaN(at) ? undefined : Math.max(0, at - now);
 }

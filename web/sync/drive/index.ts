@@ -1,7 +1,15 @@
 // The Drive sync's public face: the Google token, the Drive client, the layout of a library in Drive
 // with its metadata document and change hash, the cover and narration files, the book sync and its
 // pass, the connection with its status and scheduler, and the Drive card of the account dialog.
-export { AUTH, DriveError, GSI, LIBRARY_CHANGED, driveFailure, isDriveFailure } from './failures';
+export {
+  AUTH,
+  DriveError,
+  GSI,
+  LIBRARY_CHANGED,
+  driveFailure,
+  isDriveFailure,
+  parseRetryAfter,
+} from './failures';
 export type { DriveFailureWord } from './failures';
 export {
   DRIVE_API_BASE,

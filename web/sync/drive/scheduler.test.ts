@@ -67,8 +67,12 @@ beforeEach(() => {
   });
 });
 
-// Lets whatever a test left scheduled run out before the next one starts.
+// Lets whatever a test left scheduled run out before the next one starts; a pass that ends well
+// also forgets the failures a test left behind.
 afterEach(async () => {
+  pass.run.mockReset().mockResolvedValue(undefined);
+  sync.driveStatusStore.setState({ status: 'idle' });
+  await sync.runDriveSync();
   sync.driveStatusStore.setState({ status: 'off' });
   await vi.advanceTimersByTimeAsync(5000);
 });
@@ -120,13 +124,15 @@ describe('start and triggers', () => {
     expect(status()).toBe('idle');
   });
 
-  it('ticks every minute only while idle', async () => {
-    sync.setDriveStatus('error');
+  it.each([
+    ['idle', 1],
+    ['error', 1],
+    ['offline', 1],
+    ['needs-auth', 0],
+  ] as const)('ticks every minute while %s: %i pass', async (state, passes) => {
+    sync.setDriveStatus(state);
     await vi.advanceTimersByTimeAsync(60_300);
-    expect(pass.run).not.toHaveBeenCalled();
-    sync.setDriveStatus('idle');
-    await vi.advanceTimersByTimeAsync(60_300);
-    expect(pass.run).toHaveBeenCalledTimes(1);
+    expect(pass.run).toHaveBeenCalledTimes(passes);
   });
 
   it('runs exactly one more pass, 800 ms after the running one, however often it was asked for', async () => {
@@ -142,6 +148,121 @@ describe('start and triggers', () => {
     await vi.advanceTimersByTimeAsync(799);
     expect(pass.run).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(1);
+    expect(pass.run).toHaveBeenCalledTimes(2);
+  });
+});
+
+/** The store writes of a pass that links the book: pending between them, settled after the last. */
+function linkingPass(version: string) {
+  return async () => {
+    libraryStore.getState().patch((state) => ({
+      books: state.books.map((entry) => ({
+        ...entry,
+        items: entry.items.map((item) => ({
+          ...item,
+          drive: { fileId: 'f-' + item.id, version, hash: bodyHash(item) },
+        })),
+      })),
+    }));
+    libraryStore.getState().patch((state) => ({
+      books: state.books.map((entry) => ({
+        ...entry,
+        drive: { folderId: 'folder', metaFileId: 'meta', metaHash: bookMetaHash(entry) },
+      })),
+    }));
+  };
+}
+
+describe('idle passes', () => {
+  it('ten idle minutes run one pass a minute, also when every pass writes links', async () => {
+    sync.setDriveStatus('idle');
+    let version = 0;
+    pass.run.mockImplementation(() => linkingPass(String((version += 1)))());
+    await vi.advanceTimersByTimeAsync(600_000);
+    expect(pass.run).toHaveBeenCalledTimes(10);
+  });
+
+  it('a change the writer made during a pass is sent 4,000 ms after the pass ends', async () => {
+    sync.setDriveStatus('idle');
+    const held = heldPass();
+    pass.run.mockImplementationOnce(async () => {
+      await linkingPass('1')();
+      await held.done;
+    });
+    const running = sync.runDriveSync();
+    await vi.advanceTimersByTimeAsync(0);
+    typeSomething();
+    await vi.advanceTimersByTimeAsync(10_000);
+    held.finish();
+    await running;
+    await vi.advanceTimersByTimeAsync(3999);
+    expect(pass.run).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(pass.run).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('retries after a failed pass', () => {
+  /** When each pass began, by the fake clock. */
+  let calledAt: number[] = [];
+  beforeEach(() => {
+    calledAt = [];
+  });
+  const failing = (error: () => unknown) =>
+    pass.run.mockImplementation(async () => {
+      calledAt.push(Date.now());
+      throw error();
+    });
+
+  it('retries by itself on a delay that doubles from 5 s up to 5 minutes', async () => {
+    sync.setDriveStatus('idle');
+    failing(() => new sync.DriveError(503));
+    await sync.runDriveSync();
+    expect(status()).toBe('error');
+    await vi.advanceTimersByTimeAsync(1_300_000);
+    const gaps = calledAt.slice(1).map((time, at) => time - calledAt[at]);
+    expect(gaps.slice(0, 8)).toEqual([5000, 10_000, 20_000, 40_000, 80_000, 160_000, 300_000, 300_000]);
+  });
+
+  it.each([
+    ['longer than the delay', 30_000, 30_000],
+    ['shorter than the delay', 2000, 5000],
+    ['beyond an hour', 86_400_000, 3_600_000],
+  ])('honours a Retry-After %s', async (_name, asked, wait) => {
+    sync.setDriveStatus('idle');
+    failing(() => new sync.DriveError(429, asked));
+    await sync.runDriveSync();
+    calledAt = [];
+    pass.run.mockReset().mockImplementation(async () => {
+      calledAt.push(Date.now());
+    });
+    const failedAt = Date.now();
+    // Neither the minute's tick nor the window's focus starts a pass before Drive's time.
+    window.dispatchEvent(new Event('focus'));
+    await vi.advanceTimersByTimeAsync(wait - 1);
+    expect(pass.run).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(calledAt).toEqual([failedAt + wait]);
+    expect(status()).toBe('idle');
+  });
+
+  it('a one-off 429 with Retry-After 5 s: the change reaches Drive without the writer', async () => {
+    sync.setDriveStatus('idle');
+    pass.run.mockRejectedValueOnce(new sync.DriveError(429, 5000));
+    typeSomething();
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(status()).toBe('error');
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(pass.run).toHaveBeenCalledTimes(2);
+    expect(status()).toBe('idle');
+  });
+
+  it('no retry when only the writer can give a token', async () => {
+    sync.setDriveStatus('idle');
+    pass.run.mockRejectedValue(sync.driveFailure(sync.AUTH));
+    await sync.runDriveSync();
+    expect(status()).toBe('needs-auth');
+    await vi.advanceTimersByTimeAsync(600_000);
     expect(pass.run).toHaveBeenCalledTimes(2);
   });
 });

@@ -1,13 +1,14 @@
 // When Drive passes run and how their outcome becomes the status the screens show: 4,000 ms after
 // the last change that has something to send, 300 ms after focus, the network's return or the page
-// becoming visible, 300 ms after each minute's tick while idle, 500 ms after a silent reconnection,
-// and 800 ms after a pass during which another was asked for. One timer carries every delayed
-// start, so a later request replaces a pending one; one pass runs at a time.
+// becoming visible, 300 ms after each minute's tick, 500 ms after a silent reconnection, 800 ms
+// after a pass during which another was asked for, and after a failed pass on a growing delay. One
+// timer carries every delayed start, so a later request replaces a pending one; one pass runs at a
+// time, and none starts by itself before the time Drive's Retry-After named.
 import { libraryGeneration, libraryStore, type Book, type BookItem } from '../../store';
 import { bookMetaHash } from './metaDocument';
 import { bodyHash } from './changeHash';
 import { runDrivePass } from './bookSync';
-import { AUTH, DISCONNECTED, LIBRARY_CHANGED, driveFailure, isDriveFailure } from './failures';
+import { AUTH, DISCONNECTED, DriveError, LIBRARY_CHANGED, driveFailure, isDriveFailure } from './failures';
 import { getGoogleToken } from './googleToken';
 import { driveStatusStore, readDriveMarker, setDriveStatus, stateFromMarker } from './driveState';
 
@@ -16,6 +17,11 @@ export const WAKE_DELAY_MS = 300;
 export const RESTORE_DELAY_MS = 500;
 export const RERUN_DELAY_MS = 800;
 export const TICK_MS = 60_000;
+/** The wait after the first failed pass; it doubles with each further failure in a row. */
+export const RETRY_FIRST_MS = 5_000;
+export const RETRY_MAX_MS = 300_000;
+/** A Retry-After beyond this is taken as this: a broken header must not stop the sync for days. */
+export const RETRY_AFTER_MAX_MS = 3_600_000;
 
 const scheduler = {
   timer: undefined as ReturnType<typeof setTimeout> | undefined,
@@ -23,19 +29,49 @@ const scheduler = {
   rerun: false,
   /** Raised by every disconnection: a pass that began under another value writes nothing more. */
   connection: 0,
+  /** Passes that failed in a row (needs-auth aside); sets the growing delay of the next retry. */
+  failures: 0,
+  /** No delayed start before this time: Drive's Retry-After. */
+  notBefore: 0,
+  /** When the growing delay after the last failure ends; the minute's tick does not cut it short. */
+  retryAt: 0,
+  /** The books changed while a pass ran. */
+  changedDuringPass: false,
 };
 
 /** Ends the running pass's right to write; called when the writer disconnects. */
 export function endConnection(): void {
   scheduler.connection += 1;
+  clearRetry();
 }
 
 export function scheduleDriveSync(delay = CHANGE_DELAY_MS): void {
   if (scheduler.timer !== undefined) clearTimeout(scheduler.timer);
-  scheduler.timer = setTimeout(() => {
-    scheduler.timer = undefined;
-    void runDriveSync();
-  }, delay);
+  scheduler.timer = setTimeout(
+    () => {
+      scheduler.timer = undefined;
+      void runDriveSync();
+    },
+    Math.max(delay, scheduler.notBefore - Date.now()),
+  );
+}
+
+/** The wait before retrying a failed pass: growing with each failure in a row, at least Retry-After. */
+function scheduleRetry(error: unknown): void {
+  scheduler.failures += 1;
+  const backoff = Math.min(RETRY_FIRST_MS * 2 ** (scheduler.failures - 1), RETRY_MAX_MS);
+  const asked = error instanceof DriveError ? error.retryAfterMs : undefined;
+  const wait = asked === undefined ? 0 : Math.min(asked, RETRY_AFTER_MAX_MS);
+  const now = Date.now();
+  scheduler.notBefore = now + wait;
+  scheduler.retryAt = now + Math.max(backoff, wait);
+  scheduleDriveSync(Math.max(backoff, wait));
+}
+
+function clearRetry(): void {
+  scheduler.failures = 0;
+  scheduler.notBefore = 0;
+  scheduler.retryAt = 0;
 }
 
 function mediaPending(ref: { up?: boolean; drive?: unknown } | undefined): boolean {
@@ -106,8 +142,12 @@ export async function runDriveSync(): Promise<void> {
     return;
   }
   scheduler.running = true;
+  scheduler.changedDuringPass = false;
   setDriveStatus('syncing');
   const check = passCheck();
+  // What follows the pass: a retry after a failure, else a pass for what the writer changed meanwhile.
+  let failure: unknown;
+  let failed = false;
   try {
     await getGoogleToken(false);
     try {
@@ -122,17 +162,36 @@ export async function runDriveSync(): Promise<void> {
       await runDrivePass(check);
     }
     check();
+    clearRetry();
     setDriveStatus('idle');
   } catch (error) {
     if (!isQuietEnd(error)) {
-      if (isDriveFailure(error, AUTH)) setDriveStatus('needs-auth');
-      else setDriveStatus(isOnline() ? 'error' : 'offline');
+      if (isDriveFailure(error, AUTH)) {
+        // No token without the writer: retrying on a timer would only fail again.
+        clearRetry();
+        setDriveStatus('needs-auth');
+      } else {
+        failed = true;
+        failure = error;
+        setDriveStatus(isOnline() ? 'error' : 'offline');
+      }
     }
   } finally {
     scheduler.running = false;
-    if (scheduler.rerun) {
+    const changed = scheduler.changedDuringPass;
+    scheduler.changedDuringPass = false;
+    if (failed) {
+      // A 403 rate limit, a 429 or a 5xx must not leave the library unsynced until the writer acts.
       scheduler.rerun = false;
-      scheduleDriveSync(RERUN_DELAY_MS);
+      scheduleRetry(failure);
+    } else {
+      // The pass's own writes leave the library pending for a moment (links before the metadata
+      // document); a pass is owed only when something is still to send once it ended.
+      if (changed && driveStatusStore.getState().status === 'idle' && driveSyncPending()) scheduleDriveSync();
+      if (scheduler.rerun) {
+        scheduler.rerun = false;
+        scheduleDriveSync(RERUN_DELAY_MS);
+      }
     }
   }
 }
@@ -176,6 +235,11 @@ export function startDriveSync(): void {
     }
     if (state.books === noted.books) return;
     noted = state;
+    // Changes during a pass, the pass's own included, are weighed when it ends.
+    if (scheduler.running) {
+      scheduler.changedDuringPass = true;
+      return;
+    }
     const status = driveStatusStore.getState().status;
     if (status !== 'off' && status !== 'needs-auth' && driveSyncPending()) scheduleDriveSync();
   });
@@ -188,7 +252,13 @@ export function startDriveSync(): void {
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'visible') wake();
   });
+  // The tick is how Drive's changes arrive while nothing changes here; after a failure it keeps
+  // trying too, though never sooner than the growing delay allows.
   setInterval(() => {
-    if (driveStatusStore.getState().status === 'idle') scheduleDriveSync(WAKE_DELAY_MS);
+    const status = driveStatusStore.getState().status;
+    if (status === 'idle') scheduleDriveSync(WAKE_DELAY_MS);
+    else if (status === 'error' || status === 'offline') {
+      scheduleDriveSync(Math.max(WAKE_DELAY_MS, scheduler.retryAt - Date.now()));
+    }
   }, TICK_MS);
 }
