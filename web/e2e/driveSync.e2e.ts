@@ -6,7 +6,7 @@
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Browser, BrowserContext } from 'playwright-core';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startAccountService, type AccountService } from '../../tests/standins/account-service.mjs';
 import {
@@ -20,7 +20,11 @@ import type { DriveFixture } from './fixtures/drive/main';
 import { launchChromium } from './harness';
 import { openDevicePage, StoreDevice } from './syncDevice';
 
-type Fixture = { qb: DriveFixture };
+type Fixture = {
+  qb: DriveFixture;
+  /** The scheduler's statuses as they came, with the page's clock at each. */
+  seen: { status: string; at: number }[];
+};
 
 let fixtureDir: string;
 let service: AccountService;
@@ -93,6 +97,30 @@ class Device extends StoreDevice {
     );
   }
 
+  /** Starts the Drive scheduler as the app's boot does, noting every status it goes through. */
+  startScheduler(): Promise<void> {
+    return this.page.evaluate(() => {
+      const page = window as unknown as Fixture;
+      page.seen = [];
+      page.qb.drive.driveStatusStore.subscribe((state, before) => {
+        if (state.status !== before.status) page.seen.push({ status: state.status, at: Date.now() });
+      });
+      page.qb.drive.startDriveSync();
+    });
+  }
+
+  seen(): Promise<Fixture['seen']> {
+    return this.page.evaluate(() => (window as unknown as Fixture).seen);
+  }
+
+  /** Fake time: runs the page's timers for `ms`, a second at a time, letting each pass end. */
+  async idleFor(ms: number): Promise<void> {
+    for (let run = 0; run < ms; run += 1000) {
+      await this.page.clock.runFor(1000);
+      await this.page.evaluate(() => (window as unknown as Fixture).qb.idle());
+    }
+  }
+
   async bodies(bookId: string): Promise<string[]> {
     return ((await this.book(bookId))?.items ?? [])
       .filter((it) => it.kind === 'chapter')
@@ -100,19 +128,22 @@ class Device extends StoreDevice {
   }
 }
 
-async function device(accountId?: string): Promise<Device> {
+async function device(accountId?: string, beforeLoad?: (page: Page) => Promise<void>): Promise<Device> {
   const account = accountId ? { id: accountId, cookie: service.sessionCookie(accountId) } : undefined;
-  const { page, errors } = await openDevicePage(browser, contexts, service.url, account);
+  const { page, errors } = await openDevicePage(browser, contexts, service.url, account, beforeLoad);
   return new Device(page, errors);
 }
 
 /** Two devices connected to a Google account of their own; with an account id, signed in to it. */
-async function twoDevices(accountId?: string): Promise<[Device, Device]> {
+async function twoDevices(
+  accountId?: string,
+  beforeLoad?: (page: Page) => Promise<void>,
+): Promise<[Device, Device]> {
   runs += 1;
   google = `writer${runs}@example.com`;
   drive.setBrowserAccount(google);
   if (accountId) service.addAccount({ id: accountId, name: accountId });
-  const pair: [Device, Device] = [await device(accountId), await device(accountId)];
+  const pair: [Device, Device] = [await device(accountId, beforeLoad), await device(accountId, beforeLoad)];
   for (const one of pair) expect(await one.connect()).toBe('idle');
   return pair;
 }
@@ -232,6 +263,85 @@ describe('two-way (no account)', () => {
     const book = (await one.book(bookId))!;
     expect(chapterText(book.items[0].id)).toBe('# One\n\ntext');
   });
+});
+
+describe('two-way, with nothing left to the writer', () => {
+  it('keeps a chapter whose file another tool deleted and re-created: in the item trash on both devices, its text back in Drive', async () => {
+    const [one, two] = await twoDevices();
+    const { bookId, chapterIds } = await one.addBook(['# Keep\n\nstays', '# Lost\n\nthe newest words']);
+    await one.pass();
+    await two.pass();
+    const file = live().find((entry) => entry.appProperties?.qbId === chapterIds[1])!;
+    drive.deleteFile(google, file.id);
+    // The other tool's file has the same name and text, but none of the program's properties.
+    drive.putFile(google, {
+      name: file.name,
+      parents: file.parents,
+      mimeType: 'text/markdown',
+      content: text(file),
+    });
+    for (const side of [one, two, one, two]) expect(await side.pass()).toBe('idle');
+
+    for (const side of [one, two]) {
+      const lost = (await side.book(bookId))!.items.find((entry) => entry.id === chapterIds[1]);
+      expect(lost).toMatchObject({ body: '# Lost\n\nthe newest words', trashed: expect.any(Number) });
+    }
+    expect(chapterText(chapterIds[1])).toBe('# Lost\n\nthe newest words');
+    expect(live().filter((entry) => entry.appProperties?.qbId === chapterIds[1])).toHaveLength(1);
+  });
+
+  it('a one-off 429 with Retry-After 5: the change reaches Drive within a minute, the writer doing nothing', async () => {
+    const [one] = await twoDevices();
+    const { bookId, chapterIds } = await one.addBook(['# One\n\nfirst words']);
+    await one.pass();
+    await one.startScheduler();
+    drive.failNext({ status: 429, path: '/upload/', retryAfter: 5 });
+    await one.edit(bookId, 'setBody', chapterIds[0], '# One\n\nwritten, then left alone');
+    await expect
+      .poll(() => chapterText(chapterIds[0]), { timeout: 60_000, interval: 250 })
+      .toBe('# One\n\nwritten, then left alone');
+    const seen = await one.seen();
+    const failed = seen.findIndex((entry) => entry.status === 'error');
+    expect(failed).toBeGreaterThanOrEqual(0);
+    const retried = seen.slice(failed).find((entry) => entry.status === 'syncing')!;
+    expect(retried.at - seen[failed].at).toBeGreaterThanOrEqual(5000);
+    expect(one.errors).toEqual([]);
+  }, 120_000);
+
+  it('ten idle minutes after a chapter was deleted for good: one pass per device per minute, files renamed once', async () => {
+    const start = new Date('2026-03-01T10:00:00Z');
+    const devices = await twoDevices(undefined, (page) => page.clock.install({ time: start }));
+    const [one, two] = devices;
+    const { bookId, chapterIds } = await one.addBook(['# One\n\ntext', '# Two\n\ntext', '# Three\n\ntext']);
+    for (const side of [one, two, one]) await side.pass();
+    // One deletes the first chapter for good and renames the files after it; two has not seen it yet.
+    await one.edit(bookId, 'purgeItem', chapterIds[0]);
+    await one.pass();
+    const renames = () =>
+      drive.requests.filter((request) => request.method === 'PATCH' && request.path.startsWith('/drive/'))
+        .length;
+    const renamed = renames();
+    for (const side of devices) {
+      await side.page.clock.pauseAt(new Date(start.getTime() + 3_600_000));
+      await side.startScheduler();
+    }
+    const quiet = uploads();
+    // The first tick comes a minute after the start, and its pass 300 ms after that.
+    for (const side of devices) await side.idleFor(601_000);
+
+    expect(renames()).toBe(renamed);
+    // Two's first pass takes the deletion and one's document as they are: nothing goes up.
+    expect(uploads()).toBe(quiet);
+    expect(await two.bodies(bookId)).toEqual(['# Two\n\ntext', '# Three\n\ntext']);
+    for (const side of devices) {
+      const passes = (await side.seen())
+        .filter((entry) => entry.status === 'syncing')
+        .map((entry) => entry.at);
+      expect(passes).toHaveLength(10);
+      expect(passes.slice(1).map((at, index) => at - passes[index])).toEqual(Array(9).fill(60_000));
+      expect(side.errors).toEqual([]);
+    }
+  }, 300_000);
 });
 
 describe('mirror (signed in to one account)', () => {

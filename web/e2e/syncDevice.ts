@@ -41,19 +41,22 @@ export class StoreDevice {
 /**
  * Opens the fixture page at `origin` in a new context, added to `contexts` at once so the test's
  * clean-up closes it even if the page fails to load; with an account id, signed in to it by the
- * service's cookie and made the library's owner.
+ * service's cookie and made the library's owner. `beforeLoad` runs on the page before its scripts
+ * do (to install a fake clock, for instance).
  */
 export async function openDevicePage(
   browser: Browser,
   contexts: BrowserContext[],
   origin: string,
   account?: { id: string; cookie: Parameters<BrowserContext['addCookies']>[0][number] },
+  beforeLoad?: (page: Page) => Promise<void>,
 ): Promise<{ page: Page; errors: string[] }> {
   const context = await newIsolatedContext(browser);
   contexts.push(context);
   if (account) await context.addCookies([account.cookie]);
   const page = await context.newPage();
   const errors = collectPageErrors(page);
+  await beforeLoad?.(page);
   await page.goto(origin + '/');
   await page.waitForSelector('body[data-ready]', { state: 'attached' });
   if (account) {
