@@ -444,3 +444,42 @@ describe('a book that keeps failing', () => {
     expect(libraryStore.getState().sync.status).toBe('idle');
   });
 });
+
+describe('a reply that never comes', () => {
+  it('fails the pass after the time limit and the next minute’s pass runs', async () => {
+    const w = world();
+    signedInWith([book('b1')]);
+    // The real client under the scheduler: the first book list is taken and never answered.
+    let lists = 0;
+    vi.stubGlobal(
+      'fetch',
+      vi.fn((url: string, init: RequestInit) => {
+        if (url !== '/api/books') return Promise.resolve(Response.json({ user: ANN }));
+        lists += 1;
+        if (lists > 1) return Promise.resolve(Response.json({ books: [] }));
+        return new Promise<Response>((_resolve, reject) =>
+          init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))),
+        );
+      }),
+    );
+    const scheduler = createAccountScheduler({
+      switchOwner: w.switchOwner,
+      libraryGeneration: () => 0,
+      online: () => true,
+      syncBook: async () => undefined,
+    });
+    alive.push(scheduler);
+    scheduler.startAccountSync(w.win, w.doc);
+    await vi.advanceTimersByTimeAsync(10);
+    expect(libraryStore.getState().sync.status).toBe('syncing');
+    await vi.advanceTimersByTimeAsync(29_980);
+    expect(libraryStore.getState().sync.status).toBe('syncing');
+    await vi.advanceTimersByTimeAsync(20);
+    expect(libraryStore.getState().sync.status).toBe('error');
+    // The pass is over: the minute's tick starts the next one, which gets its answer.
+    await vi.advanceTimersByTimeAsync(30_300);
+    expect(lists).toBe(2);
+    expect(libraryStore.getState().sync.status).toBe('idle');
+    vi.unstubAllGlobals();
+  });
+});
