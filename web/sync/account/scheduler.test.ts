@@ -36,7 +36,8 @@ function world(options: { online?: boolean } = {}) {
   let generation = 0;
   const env = {
     online: options.online ?? true,
-    me: { status: 200, data: { user: ANN } } as ApiResult,
+    me: { status: 200, data: { user: ANN } } as ApiResult | Error,
+    meAsked: 0,
     list: { status: 200, data: { books: [] } } as ApiResult,
     deleteStatus: 200,
     bookFailure: null as Error | null,
@@ -64,7 +65,11 @@ function world(options: { online?: boolean } = {}) {
     now: () => Date.now(),
     api: vi.fn(async (path: string, init?: { method?: string }) => {
       env.calls.push((init?.method ?? 'GET') + ' ' + path);
-      if (path === '/me') return env.me;
+      if (path === '/me') {
+        env.meAsked += 1;
+        if (env.me instanceof Error) throw env.me;
+        return env.me;
+      }
       if (path === '/books') return env.list;
       return { status: env.deleteStatus, data: {} };
     }),
@@ -410,6 +415,69 @@ describe('loadMe', () => {
     replies[0]({ status: 200, data: { user: ANN } });
     await Promise.all([first, second]);
     expect(w.switchOwner.mock.calls).toEqual([[{ id: 'u2', name: 'Bo' }]]);
+  });
+});
+
+describe('a start whose question of who is signed in got no answer', () => {
+  const fires: Array<[string, (w: ReturnType<typeof world>) => void, number]> = [
+    ['the minute’s tick', () => undefined, 60_000],
+    ['focus', (w) => w.win.dispatchEvent(new Event('focus')), 0],
+    ['the network coming back', (w) => w.win.dispatchEvent(new Event('online')), 0],
+  ];
+
+  it.each<[string, ApiResult | Error]>([
+    ['no reply', new TypeError('Failed to fetch')],
+    ['a server error', { status: 503, data: {} }],
+    ['too many requests', { status: 429, data: {} }],
+  ])('asks again after %s, on each trigger, until the service names the writer', async (_name, first) => {
+    for (const [, fire, wait] of fires) {
+      libraryStore.setState({ owner: null, account: null, books: [], sync: { status: 'off', last: null } });
+      const w = world();
+      w.env.me = first;
+      w.scheduler.startAccountSync(w.win, w.doc);
+      await settle();
+      expect(w.env.meAsked).toBe(1);
+      expect(w.switchOwner).not.toHaveBeenCalled();
+      w.env.me = { status: 200, data: { user: ANN } };
+      fire(w);
+      await vi.advanceTimersByTimeAsync(wait);
+      expect(w.env.meAsked).toBe(2);
+      expect(w.switchOwner).toHaveBeenCalledWith(ANN);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(w.env.calls).toContain('GET /books');
+      w.scheduler.stop();
+    }
+  });
+
+  it('asks no more once the service has answered, whoever it named', async () => {
+    const w = world();
+    w.env.me = { status: 401, data: {} };
+    w.scheduler.startAccountSync(w.win, w.doc);
+    await settle();
+    for (const [, fire] of fires) fire(w);
+    await vi.advanceTimersByTimeAsync(5 * 60_000);
+    expect(w.env.meAsked).toBe(1);
+    expect(w.env.calls).toEqual(['GET /me']);
+  });
+
+  it('keeps one question open at a time while the service is slow', async () => {
+    const w = world();
+    let answer!: (reply: ApiResult) => void;
+    (w.env as { me: unknown }).me = new Promise<ApiResult>((resolve) => (answer = resolve));
+    w.scheduler.startAccountSync(w.win, w.doc);
+    await settle();
+    w.win.dispatchEvent(new Event('focus'));
+    w.win.dispatchEvent(new Event('online'));
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(w.env.meAsked).toBe(1);
+    answer({ status: 502, data: {} });
+    await settle();
+    // That answer said nothing; the next trigger asks again.
+    w.env.me = { status: 200, data: { user: ANN } };
+    w.win.dispatchEvent(new Event('focus'));
+    await settle();
+    expect(w.env.meAsked).toBe(2);
+    expect(w.switchOwner).toHaveBeenCalledWith(ANN);
   });
 });
 
