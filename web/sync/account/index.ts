@@ -29,4 +29,4 @@ export {
   startAccountSync,
 } from './scheduler';
 export type { AccountScheduler, SchedulerDeps } from './scheduler';
-export { signOutAccount } from './signOut';
+export { SignOutUnreached, signOutAccount } from './signOut';
