@@ -27,6 +27,7 @@ import { SidePanel } from './laterParts';
 import type { PanelTab } from './SidePanel';
 import { StatusLine } from './StatusLine';
 import { StorageNotice } from './StorageNotice';
+import { syncNoticeText } from './syncNoticeTexts';
 import { TitleBar } from './TitleBar';
 import { Toast, useToast } from './Toast';
 import { useDictation } from './useDictation';
@@ -150,7 +151,12 @@ export function WritingView(props: WritingViewProps) {
 
   const showSidebar = (pinned || peek) && !fullScreen;
   const bookLang = resolveBookLanguage(book, lang);
-  const icon = writingAccountIcon(sync.status, account !== null, drive);
+  const bookRemoved = account !== null && book.accountRemoved !== undefined;
+  const icon = writingAccountIcon(sync.status, account !== null, drive, bookRemoved);
+  const accountTitle =
+    bookRemoved && icon.status !== 'syncing'
+      ? message(lang, 'account') + ' · ' + syncNoticeText(lang).bookRemoved
+      : accountButtonTitle(lang, icon.signedIn ? icon.status : 'off');
   const focusLabel = message(lang, 'focus');
   return (
     <div className={fullScreen ? 'app zen' : 'app'}>
@@ -163,7 +169,7 @@ export function WritingView(props: WritingViewProps) {
         toolsShown={toolsShown}
         panelOpen={panel !== null}
         accountIcon={<AccountIcon {...icon} />}
-        accountTitle={accountButtonTitle(lang, icon.signedIn ? icon.status : 'off')}
+        accountTitle={accountTitle}
         onLibrary={() => openBook(null)}
         onToggleSidebar={() => props.setPinned(!pinned)}
         onAccount={() => setAccountDialogOpen(true)}

@@ -109,10 +109,30 @@ describe('syncBookWithServer', () => {
     expect(libraryStore.getState().books[0]).toBe(book);
   });
 
-  it('leaves a book the service no longer has exactly as it was', async () => {
-    const book = seed({ metaDirty: true });
+  it('keeps a book the service no longer has as a local book, its text untouched, and sends it no more', async () => {
+    seed({
+      metaDirty: true,
+      orderDirty: true,
+      removed: [{ id: 'gone', seq: 3 }],
+      syncConflict: { order: ['c2', 'c1'] },
+    });
+    const before = Date.now();
     await syncAnswering(410, {});
-    expect(libraryStore.getState().books[0]).toBe(book);
+    const [book] = libraryStore.getState().books;
+    expect(book.accountRemoved).toBeGreaterThanOrEqual(before);
+    for (const link of ['remote', 'cursor', 'metaDirty', 'orderDirty', 'removed', 'syncConflict']) {
+      expect(book).not.toHaveProperty(link);
+    }
+    expect(book.items.map((it) => [it.id, it.body, 'seq' in it, 'dirty' in it])).toEqual([
+      ['c1', '# c1', false, false],
+      ['c2', 'new text', false, false],
+    ]);
+    expect(libraryStore.getState().saving).toBe(true);
+
+    // Written in afterwards, the book still goes nowhere.
+    libraryStore.getState().setBody('c1', 'written later');
+    await syncBookWithServer(BOOK_ID);
+    expect(fetchMock).toHaveBeenCalledTimes(1);
   });
 
   it('sends nothing for a book that is not there', async () => {

@@ -127,6 +127,12 @@ describe('accountSyncPending', () => {
     ['changed order', { orderDirty: true }, [], true],
     ['removed items', { removed: [{ id: 'x', seq: 2 }] }, [], true],
     [
+      'a book the service no longer has, written in since',
+      { accountRemoved: 1, remote: undefined, metaDirty: true, items: [] },
+      [],
+      false,
+    ],
+    [
       'a trashed book with a dirty item',
       {
         trashed: 1,

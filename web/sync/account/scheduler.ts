@@ -32,11 +32,13 @@ export function accountSyncPending(state: Pick<LibraryStore, 'books' | 'deletedB
   if (state.deletedBooks.length > 0) return true;
   return state.books.some(
     (book) =>
-      book.remote !== true ||
-      book.metaDirty === true ||
-      book.orderDirty === true ||
-      (book.removed?.length ?? 0) > 0 ||
-      book.items.some(isServerDirty),
+      // A book the service no longer has is never sent again, whatever changes in it.
+      book.accountRemoved === undefined &&
+      (book.remote !== true ||
+        book.metaDirty === true ||
+        book.orderDirty === true ||
+        (book.removed?.length ?? 0) > 0 ||
+        book.items.some(isServerDirty)),
   );
 }
 

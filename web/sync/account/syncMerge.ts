@@ -259,3 +259,23 @@ export function mergeSyncReply(
     next.removed === book.removed;
   return { book: unchanged ? book : next, openChanged };
 }
+
+/**
+ * A book the service no longer has, made a local book: every link to the service goes (its cursor,
+ * the sequence numbers, what waited to be sent or settled), the text stays as it is, and the mark
+ * keeps the account sync from sending it again, which would only be refused again.
+ */
+export function unlinkFromAccount(book: Book, now: number = Date.now()): Book {
+  const local: Book = { ...book, accountRemoved: now };
+  for (const key of ['remote', 'cursor', 'metaDirty', 'orderDirty', 'removed', 'syncConflict'] as const) {
+    delete local[key];
+  }
+  local.items = book.items.map((item) => {
+    if (item.seq === undefined && item.dirty === undefined) return item;
+    const unlinked = { ...item };
+    delete unlinked.seq;
+    delete unlinked.dirty;
+    return unlinked;
+  });
+  return local;
+}
