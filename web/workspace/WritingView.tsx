@@ -20,6 +20,7 @@ import { BookmarkMenu } from './BookmarkMenu';
 import { BubbleToolbar } from './BubbleToolbar';
 import { ChapterNav } from './ChapterNav';
 import { ConflictBanner } from './ConflictBanner';
+import { ReplacedChapterNotice } from './ReplacedChapterNotice';
 import { ContentsTree } from './ContentsTree';
 import { IconButton } from './IconButton';
 import { LazyEditor } from './LazyEditor';
@@ -149,6 +150,11 @@ export function WritingView(props: WritingViewProps) {
     setReloads((n) => n + 1);
   };
 
+  const openVersions = (itemId: string) => {
+    if (itemId !== chapter.id) setActive(itemId);
+    props.setPanel('history');
+  };
+
   const showSidebar = (pinned || peek) && !fullScreen;
   const bookLang = resolveBookLanguage(book, lang);
   const bookRemoved = account !== null && book.accountRemoved !== undefined;
@@ -209,6 +215,7 @@ export function WritingView(props: WritingViewProps) {
       {/* The status line already reports a failed save here. */}
       <StorageNotice lang={lang} saveErrors={false} />
       <ConflictBanner lang={lang} />
+      <ReplacedChapterNotice lang={lang} book={book} onOpenVersions={openVersions} />
       <div className="body">
         {showSidebar && (
           <div className={pinned ? 'sb-wrap' : 'sb-wrap peek'} onMouseLeave={() => setPeek(false)}>

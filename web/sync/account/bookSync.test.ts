@@ -2,6 +2,7 @@ import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { libraryStore, switchOwner, type Book, type BookItem } from '../../store';
 import { SyncFailure, syncBookWithServer } from './bookSync';
+import { useReplacedChapters } from './replacedChapters';
 
 const BOOK_ID = 'b 1/ü';
 
@@ -84,6 +85,19 @@ describe('syncBookWithServer', () => {
     expect(state.saving).toBe(true);
     // The merge, then the save flag: one data update.
     expect(changes).toHaveBeenCalledTimes(2);
+  });
+
+  it('notes a chapter whose sent text gave way to another device’s, once', async () => {
+    seed();
+    const refusal = {
+      accepted: {},
+      items: [{ id: 'c2', kind: 'chapter', title: '', body: 'their text', seq: 7 }],
+      conflicts: [{ id: 'c2' }],
+      cursor: 9,
+    };
+    await syncAnswering(200, refusal);
+    expect(libraryStore.getState().books[0].items[1].versions[0]).toMatchObject({ body: 'new text' });
+    expect(useReplacedChapters.getState().chapters).toEqual([{ owner: 'u1', bookId: BOOK_ID, itemId: 'c2' }]);
   });
 
   it('leaves the store untouched when the reply changes nothing', async () => {

@@ -2,6 +2,7 @@
 import { libraryGeneration, libraryStore, type Book } from '../../store';
 import { apiFetch, bookPath } from './accountClient';
 import { buildSyncRequest, readSyncResponse } from './syncProtocol';
+import { noteReplacedChapters } from './replacedChapters';
 import { mergeSyncReply, unlinkFromAccount } from './syncMerge';
 
 export type SyncFailureWord = 'auth' | 'sync';
@@ -53,11 +54,12 @@ export async function syncBookWithServer(bookId: string): Promise<void> {
 
   const current = state.books.find((candidate) => candidate.id === bookId);
   if (!current) return;
-  const { book: merged, openChanged } = mergeSyncReply(current, sent, reply);
+  const { book: merged, openChanged, replaced } = mergeSyncReply(current, sent, reply);
   // A reply that changes nothing leaves the store alone: no new shelf, no redraw, no save.
   if (merged === current) return;
   state.patch((now) => ({
     books: replaceBook(now.books, merged),
     ...(openChanged ? { remoteTick: now.remoteTick + 1 } : {}),
   }));
+  noteReplacedChapters(accountId, bookId, replaced);
 }

@@ -30,3 +30,5 @@ export {
 } from './scheduler';
 export type { AccountScheduler, SchedulerDeps } from './scheduler';
 export { SignOutUnreached, signOutAccount } from './signOut';
+export { dismissReplacedChapter, useReplacedChapters } from './replacedChapters';
+export type { ReplacedChapter } from './replacedChapters';
