@@ -313,3 +313,60 @@ describe('Google’s sign-in button', () => {
     await context.close();
   }, 60_000);
 });
+
+describe('a chapter changed on two devices', () => {
+  test('names the chapter whose text gave way and opens its versions, where the writer’s text is', async () => {
+    const ann = service.addAccount({ id: 'ann-conflict', name: 'Ann Conflict' });
+    const bookId = 'shared-book';
+    // The other device, speaking to the service with its own token.
+    const otherDevice = async (body: unknown) => {
+      const reply = await fetch(service.url + '/api/books/' + bookId + '/sync', {
+        method: 'POST',
+        headers: { 'content-type': 'application/json', authorization: 'Bearer ' + ann.token },
+        body: JSON.stringify(body),
+      });
+      return (await reply.json()) as { accepted: Record<string, number>; cursor: number };
+    };
+    const first = await otherDevice({
+      cursor: 0,
+      meta: { title: 'Shared', author: '' },
+      order: ['c1'],
+      items: [{ id: 'c1', kind: 'chapter', title: '', body: '# Storm\n\nthe first words', baseSeq: 0 }],
+    });
+
+    const context = await browser.newContext();
+    await context.route(
+      (url) => url.hostname !== '127.0.0.1',
+      (route) => route.abort(),
+    );
+    await context.addCookies([service.sessionCookie(ann.id)]);
+    const page = await context.newPage();
+    const errors = collectPageErrors(page);
+    await page.goto(service.url + '/');
+    await expect.poll(() => shelf(page), poll).toContain('Shared');
+    await page.locator('.book-open').first().click();
+    await expect.poll(() => page.locator('.cm-content').textContent(), poll).toContain('the first words');
+
+    await otherDevice({
+      cursor: first.cursor,
+      items: [
+        { id: 'c1', kind: 'chapter', title: '', body: '# Storm\n\ntheir words', baseSeq: first.accepted.c1 },
+      ],
+    });
+    await page.click('.cm-content');
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' and mine');
+
+    const notice = page.getByRole('status').filter({ hasText: 'Storm' });
+    await notice.waitFor({ timeout: 30_000 });
+    expect(await notice.textContent()).toContain(
+      '“Storm” was also changed on another device. The chapter now holds that text',
+    );
+    await expect.poll(() => page.locator('.cm-content').textContent(), poll).toContain('their words');
+    await notice.getByRole('button', { name: 'Open versions' }).click();
+    await expect.poll(() => page.locator('.versions').first().textContent(), poll).toContain('and mine');
+    expect(await page.getByRole('status').filter({ hasText: 'Storm' }).count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  }, 90_000);
+});

@@ -247,24 +247,143 @@ describe('two devices on one account', () => {
     },
   );
 
-  it('leave a book that the service deleted untouched, and stop on a 401', async () => {
+  it('keep a book deleted on the other device as a local book that sends nothing more, and stop on a 401', async () => {
     const account = newAccount();
-    const one = await webDevice(account);
+    const [one, two] = [await webDevice(account), await webDevice(account)];
     const { bookId, chapterIds } = await one.addBook(['# Gone\n\ntext']);
     await one.pass();
+    await two.pass();
+    // One deletes the book on the service while two keeps writing in it.
     await one.page.evaluate(
       ([id]) =>
         (window as unknown as Fixture).qb.apiFetch('/books/' + encodeURIComponent(id), { method: 'DELETE' }),
       [bookId] as const,
     );
-    await one.setBody(bookId, chapterIds[0], '# Gone\n\ntext kept here');
-    const before = await one.book(bookId);
-    await one.pass();
-    expect(await one.book(bookId)).toEqual(before);
+    await two.setBody(bookId, chapterIds[0], '# Gone\n\ntext kept here');
+    await two.pass();
+    const kept = await two.book(bookId);
+    expect(kept?.accountRemoved).toEqual(expect.any(Number));
+    expect(kept?.remote).toBeUndefined();
+    expect(kept?.items.map((it) => [it.body, it.seq])).toEqual([['# Gone\n\ntext kept here', undefined]]);
+
+    service.clearLog();
+    await two.setBody(bookId, chapterIds[0], '# Gone\n\nwritten on after it left the account');
+    await two.pass();
+    expect(service.requests().map((r) => r.method + ' ' + r.path)).toEqual(['GET /api/books']);
+    expect((await two.item(bookId, chapterIds[0]))?.body).toBe(
+      '# Gone\n\nwritten on after it left the account',
+    );
+    expect(two.errors).toEqual([]);
 
     service.fail({ path: '/api/books', status: 401 });
-    await expect(one.pass()).rejects.toThrow('auth');
+    await expect(two.pass()).rejects.toThrow('auth');
   });
+
+  it('fail a pass whose reply never comes after the time limit, and finish on the next', async () => {
+    const account = newAccount();
+    const [one, two] = [await webDevice(account), await webDevice(account)];
+    const { bookId, chapterIds } = await one.addBook(['# Held\n\nfirst']);
+    await one.pass();
+    await one.setBody(bookId, chapterIds[0], '# Held\n\nsecond');
+
+    // The service takes the request and stays silent; the page's clock is moved, not the test's.
+    const held = service.stall({ path: '/api/books/' + encodeURIComponent(bookId) + '/sync' });
+    await one.page.clock.install();
+    const failed = one.page.evaluate(() =>
+      (window as unknown as Fixture).qb.pass().then(
+        () => 'completed',
+        (error: Error) => error.name,
+      ),
+    );
+    await held.reached;
+    await one.page.clock.runFor(30_000);
+    expect(await failed).toBe('TimeoutError');
+    held.drop();
+
+    await one.pass();
+    await two.pass();
+    expect((await two.item(bookId, chapterIds[0]))?.body).toBe('# Held\n\nsecond');
+    expect(pending(await one.book(bookId))).toEqual([]);
+  });
+});
+
+describe('signing in and out of the web edition', () => {
+  /** A page signed in by the service's cookie whose library has not been switched yet. */
+  async function cookiePage(accountId: string) {
+    const context = await newIsolatedContext(browser);
+    contexts.push(context);
+    await context.addCookies([service.sessionCookie(accountId)]);
+    const page = await context.newPage();
+    const errors = collectPageErrors(page);
+    await page.goto(service.url + '/');
+    await page.waitForSelector('body[data-ready]', { state: 'attached' });
+    return { context, page, errors };
+  }
+  const owner = (page: Device['page']) =>
+    page.evaluate(() => (window as unknown as Fixture).qb.store.getState().owner);
+  const meAsked = () => service.requests().filter((r) => r.path === '/api/me').length;
+
+  it('changes nothing when the sign-out gets no reply, so the next start is still signed in', async () => {
+    const account = newAccount();
+    const device = await webDevice(account);
+    const { bookId } = await device.addBook(['# Mine\n\nwords']);
+    await device.page.context().setOffline(true);
+    const outcome = await device.page.evaluate(() =>
+      (window as unknown as Fixture).qb.signOut().then(
+        () => 'signed out',
+        (error: Error) => error.name,
+      ),
+    );
+    expect(outcome).toBe('SignOutUnreached');
+    expect(await owner(device.page)).toBe(account);
+    expect(await device.book(bookId)).toBeDefined();
+
+    await device.page.context().setOffline(false);
+    await device.page.reload();
+    await device.page.waitForSelector('body[data-ready]', { state: 'attached' });
+    const me = await device.page.evaluate(() => (window as unknown as Fixture).qb.apiFetch('/me'));
+    expect(me.data.user).toMatchObject({ id: account });
+
+    // Reached, the sign-out ends the session for good.
+    await device.page.evaluate(
+      (id) => (window as unknown as Fixture).qb.switchOwner({ id, name: id }),
+      account,
+    );
+    await device.page.evaluate(() => (window as unknown as Fixture).qb.signOut());
+    expect(await owner(device.page)).toBeNull();
+    const after = await device.page.evaluate(() => (window as unknown as Fixture).qb.apiFetch('/me'));
+    expect(after.status).toBe(401);
+  });
+
+  it.each([
+    ['answers 503', (path: string) => service.fail({ path, status: 503 })],
+    ['breaks off its reply', (path: string) => service.stall({ path, phase: 'after' }).drop()],
+  ])(
+    'asks who is signed in again on focus after a start whose question %s, and then no more',
+    async (_name, breakIt) => {
+      const account = newAccount();
+      const { page, errors } = await cookiePage(account);
+      service.clearLog();
+      breakIt('/api/me');
+      await page.evaluate(() => (window as unknown as Fixture).qb.start());
+      await expect.poll(meAsked, { timeout: 20_000 }).toBe(1);
+      expect(await owner(page)).toBeNull();
+
+      await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+      await expect.poll(() => owner(page), { timeout: 20_000 }).toBe(account);
+      expect(meAsked()).toBe(2);
+      await page.evaluate(() => {
+        window.dispatchEvent(new Event('focus'));
+        window.dispatchEvent(new Event('online'));
+      });
+      // The focus starts a pass instead; once it has asked for the book list, /me was not asked.
+      await expect
+        .poll(() => service.requests().filter((r) => r.path === '/api/books').length, { timeout: 20_000 })
+        .toBeGreaterThan(1);
+      expect(meAsked()).toBe(2);
+      expect(errors).toEqual([]);
+    },
+  );
 });
 
 describe('the two modes on the wire', () => {

@@ -102,6 +102,11 @@ export interface Book {
   cursor?: number;
   removed?: RemovedItem[];
   syncConflict?: SyncConflict;
+  /**
+   * When the account service answered that it no longer has this book (another device deleted it).
+   * From then on it is a local book of this device: the account sync sends nothing for it.
+   */
+  accountRemoved?: number;
   drive?: BookDriveLink;
 }
 

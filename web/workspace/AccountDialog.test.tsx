@@ -9,6 +9,7 @@ import { AccountDialog } from './AccountDialog';
 import { approvalNavigation, DesktopApprovalDialog } from './DesktopApprovalDialog';
 import { parseDesktopApproval } from './desktopApproval';
 import { desktopSignInTexts } from './desktopSignInTexts';
+import { syncNoticeTexts } from './syncNoticeTexts';
 
 const passkeys = vi.hoisted(() => ({
   startAuthentication: vi.fn(),
@@ -219,7 +220,24 @@ describe('signed in', () => {
     expect(document.querySelector('.card .dot')?.textContent).toBe(text);
   });
 
-  it('signs out to the guest library even when the service does not answer', async () => {
+  it('stays signed in and says so when the web edition’s sign-out gets no reply', async () => {
+    const onClose = vi.fn();
+    routes['POST /api/auth/logout'] = () => Promise.reject(new TypeError('offline'));
+    const ann = { id: 'u1', name: 'Ann' };
+    act(() => libraryStore.setState({ account: ann, owner: 'u1', books: [], activeBookId: null }));
+    const library = libraryStore.getState().books;
+    render(<AccountDialog lang="de" onClose={onClose} />);
+    fireEvent.click(button(message('de', 'signOut')));
+    await screen.findByText(syncNoticeTexts.de.signOutUnreached);
+    expect(onClose).not.toHaveBeenCalled();
+    expect(libraryStore.getState()).toMatchObject({ account: ann, owner: 'u1' });
+    expect(libraryStore.getState().books).toBe(library);
+  });
+
+  it('signs the desktop out to the guest library even when the service does not answer', async () => {
+    (globalThis as Record<string, unknown>)[SHELL_GLOBAL_NAME] = {
+      core: { invoke: async (command: string) => (command === 'account_token' ? 'tok' : null) },
+    };
     const onClose = vi.fn();
     routes['POST /api/auth/logout'] = () => Promise.reject(new TypeError('offline'));
     act(() => libraryStore.setState({ account: { id: 'u1', name: 'Ann' }, owner: 'u1' }));
@@ -227,6 +245,7 @@ describe('signed in', () => {
     fireEvent.click(button(t('signOut')));
     await waitFor(() => expect(onClose).toHaveBeenCalled());
     expect(libraryStore.getState().account).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });
 

@@ -9,11 +9,13 @@ import {
   loadMe,
   runAccountSync,
   signOutAccount,
+  SignOutUnreached,
   type ApiData,
 } from '../sync/account';
 import { DriveCard } from '../sync/drive';
 import { desktopSignInText, syncStatusKey } from './desktopSignInTexts';
 import { GoogleSignInButton } from './GoogleSignInButton';
+import { syncNoticeText } from './syncNoticeTexts';
 
 export type AccountScreen = 'home' | 'create' | 'recover' | 'code';
 
@@ -162,10 +164,13 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
   };
 
   const signOut = async () => {
+    setNote('');
     try {
       await signOutAccount();
-    } catch {
-      // The shell kept the token: the dialog stays open, signed in as far as the page can tell.
+    } catch (error) {
+      // Still signed in: the dialog stays open. Only a sign-out the service never heard of is told;
+      // a token the shell kept has nothing the writer can act on.
+      if (error instanceof SignOutUnreached) setNote(syncNoticeText(lang).signOutUnreached);
       return;
     }
     onClose();

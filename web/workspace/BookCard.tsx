@@ -1,4 +1,4 @@
-import { Pencil } from 'lucide-react';
+import { CloudOff, Pencil } from 'lucide-react';
 import type { MouseEvent } from 'react';
 import { htmlLangTag, message, resolveBookLanguage } from '../i18n';
 import { useLibrary, type Book } from '../store';
@@ -7,6 +7,7 @@ import { landFocus, neighbourControl } from './focusLanding';
 import { countWithNoun } from './cardCounts';
 import { lastSentence } from './lastSentence';
 import { libraryText } from './libraryTexts';
+import { syncNoticeText } from './syncNoticeTexts';
 import { bookWords, chapterCount } from './writingModel';
 
 export interface BookCardProps {
@@ -23,6 +24,7 @@ export function BookCard({ book, lang, onEdit }: BookCardProps) {
   // The book's own words carry its language: capitals, hyphenation and direction follow the book.
   const bookLang = htmlLangTag(resolveBookLanguage(book, lang));
   const open = () => openBook(book.id);
+  const removedText = syncNoticeText(lang).bookRemoved;
   // The card's own buttons act on the book, never open it.
   const only = (action: () => void) => (event: MouseEvent) => {
     event.stopPropagation();
@@ -55,6 +57,11 @@ export function BookCard({ book, lang, onEdit }: BookCardProps) {
             {countWithNoun(bookWords(book), 'words', lang)} ·{' '}
             {countWithNoun(chapterCount(book), 'chapters', lang)}
           </span>
+          {book.accountRemoved !== undefined && (
+            <span className="book-local" role="img" title={removedText} aria-label={removedText}>
+              <CloudOff size={13} />
+            </span>
+          )}
           <button
             type="button"
             className="icon"

@@ -4,6 +4,7 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
 import { libraryStore, makeBook, useStorageStatus as storageStatus, type Book } from '../store';
 import { LibraryPage } from './LibraryPage';
+import { syncNoticeTexts } from './syncNoticeTexts';
 
 afterEach(cleanup);
 
@@ -36,4 +37,15 @@ it.each([
   render(<LibraryPage lang="en" />);
   expect(screen.getByRole('alert').textContent).toContain(text);
   act(() => storageStatus.setState({ loadFailed: false, conflictCopies: 0 }));
+});
+
+it('marks a book the account no longer has, in the interface language, and no other', () => {
+  const removed = { ...makeBook('Removed elsewhere', 'en'), accountRemoved: Date.UTC(2026, 2, 14) };
+  const linked = { ...makeBook('Still in the account', 'en'), remote: true };
+  act(() => libraryStore.setState({ books: [removed, linked], activeBookId: null, ready: true }));
+  const { container } = render(<LibraryPage lang="fr" />);
+  const marked = Array.from(container.querySelectorAll('.shelf .book'))
+    .filter((card) => card.querySelector(`[aria-label="${syncNoticeTexts.fr.bookRemoved}"]`))
+    .map((card) => card.querySelector('h3')?.textContent);
+  expect(marked).toEqual(['Removed elsewhere']);
 });

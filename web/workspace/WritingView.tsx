@@ -20,6 +20,7 @@ import { BookmarkMenu } from './BookmarkMenu';
 import { BubbleToolbar } from './BubbleToolbar';
 import { ChapterNav } from './ChapterNav';
 import { ConflictBanner } from './ConflictBanner';
+import { ReplacedChapterNotice } from './ReplacedChapterNotice';
 import { ContentsTree } from './ContentsTree';
 import { IconButton } from './IconButton';
 import { LazyEditor } from './LazyEditor';
@@ -27,6 +28,7 @@ import { SidePanel } from './laterParts';
 import type { PanelTab } from './SidePanel';
 import { StatusLine } from './StatusLine';
 import { StorageNotice } from './StorageNotice';
+import { syncNoticeText } from './syncNoticeTexts';
 import { TitleBar } from './TitleBar';
 import { Toast, useToast } from './Toast';
 import { useDictation } from './useDictation';
@@ -148,9 +150,19 @@ export function WritingView(props: WritingViewProps) {
     setReloads((n) => n + 1);
   };
 
+  const openVersions = (itemId: string) => {
+    if (itemId !== chapter.id) setActive(itemId);
+    props.setPanel('history');
+  };
+
   const showSidebar = (pinned || peek) && !fullScreen;
   const bookLang = resolveBookLanguage(book, lang);
-  const icon = writingAccountIcon(sync.status, account !== null, drive);
+  const bookRemoved = account !== null && book.accountRemoved !== undefined;
+  const icon = writingAccountIcon(sync.status, account !== null, drive, bookRemoved);
+  const accountTitle =
+    bookRemoved && icon.status !== 'syncing'
+      ? message(lang, 'account') + ' · ' + syncNoticeText(lang).bookRemoved
+      : accountButtonTitle(lang, icon.signedIn ? icon.status : 'off');
   const focusLabel = message(lang, 'focus');
   return (
     <div className={fullScreen ? 'app zen' : 'app'}>
@@ -163,7 +175,7 @@ export function WritingView(props: WritingViewProps) {
         toolsShown={toolsShown}
         panelOpen={panel !== null}
         accountIcon={<AccountIcon {...icon} />}
-        accountTitle={accountButtonTitle(lang, icon.signedIn ? icon.status : 'off')}
+        accountTitle={accountTitle}
         onLibrary={() => openBook(null)}
         onToggleSidebar={() => props.setPinned(!pinned)}
         onAccount={() => setAccountDialogOpen(true)}
@@ -203,6 +215,7 @@ export function WritingView(props: WritingViewProps) {
       {/* The status line already reports a failed save here. */}
       <StorageNotice lang={lang} saveErrors={false} />
       <ConflictBanner lang={lang} />
+      <ReplacedChapterNotice lang={lang} book={book} onOpenVersions={openVersions} />
       <div className="body">
         {showSidebar && (
           <div className={pinned ? 'sb-wrap' : 'sb-wrap peek'} onMouseLeave={() => setPeek(false)}>

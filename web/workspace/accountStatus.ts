@@ -6,14 +6,19 @@ export type { DriveStatus };
 
 /**
  * The writing view's account icon: it turns while either sync runs, and counts as signed in with an
- * account or with a Drive connection. (The library page's icon looks at the account alone.)
+ * account or with a Drive connection. (The library page's icon looks at the account alone.) An open
+ * book that the account no longer has shows as not synced, whatever the account's own status: a
+ * "Synced" over a book that goes nowhere would tell the writer it is safe elsewhere.
  */
 export function writingAccountIcon(
   sync: SyncStatus,
   signedIn: boolean,
   drive: DriveStatus,
+  bookRemoved = false,
 ): AccountIconProps {
-  return { status: drive === 'syncing' ? 'syncing' : sync, signedIn: signedIn || drive !== 'off' };
+  if (drive === 'syncing') return { status: 'syncing', signedIn: true };
+  if (signedIn && bookRemoved) return { status: sync, signedIn: false };
+  return { status: sync, signedIn: signedIn || drive !== 'off' };
 }
 
 /** The Drive sync's status for the frame. */

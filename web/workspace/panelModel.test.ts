@@ -68,4 +68,15 @@ describe('the writing view account icon', () => {
   ] as const)('account %s, signed in %s, Drive %s', (sync, signedIn, drive, icon) => {
     expect(writingAccountIcon(sync, signedIn, drive)).toEqual(icon);
   });
+
+  it.each([
+    ['idle', 'off', { status: 'idle', signedIn: false }],
+    ['idle', 'idle', { status: 'idle', signedIn: false }],
+    ['idle', 'syncing', { status: 'syncing', signedIn: true }],
+  ] as const)(
+    'shows an open book the account no longer has as not synced: account %s, Drive %s',
+    (sync, drive, icon) => {
+      expect(writingAccountIcon(sync, true, drive, true)).toEqual(icon);
+    },
+  );
 });

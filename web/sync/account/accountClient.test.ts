@@ -101,6 +101,56 @@ describe('apiFetch in web mode', () => {
   });
 });
 
+describe('the time limit of a request', () => {
+  /** A service that takes the request and stays silent, as fetch sees it: only the abort ends it. */
+  const silent = (init: RequestInit) =>
+    new Promise<Response>((_resolve, reject) =>
+      init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))),
+    );
+  /** A reply whose head came and whose body stops halfway. */
+  const stopsHalfway = async (init: RequestInit) => {
+    const body = new ReadableStream<Uint8Array>({
+      start(controller) {
+        controller.enqueue(new TextEncoder().encode('{"books":'));
+        init.signal?.addEventListener('abort', () =>
+          controller.error(new DOMException('aborted', 'AbortError')),
+        );
+      },
+    });
+    return new Response(body, { status: 200 });
+  };
+
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it.each([
+    ['no reply comes', silent],
+    ['the reply stops halfway', stopsHalfway],
+  ])('fails the request after 30 s when %s, as a failure of its own kind', async (_name, service) => {
+    const { apiFetch, REQUEST_TIME_LIMIT_MS } = await loadClient();
+    fetchMock.mockImplementationOnce((_url: string, init: RequestInit) => service(init));
+    const outcome = apiFetch('/books').then(
+      () => 'answered',
+      (error: Error) => error.name + ': ' + error.message,
+    );
+    await vi.advanceTimersByTimeAsync(REQUEST_TIME_LIMIT_MS - 1);
+    let settled = false;
+    void outcome.then(() => (settled = true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    // Not "AbortError", which the account dialog takes for a dismissed passkey prompt.
+    await expect(outcome).resolves.toBe('TimeoutError: timed out');
+  });
+
+  it('leaves no timer behind once the reply is in', async () => {
+    const { apiFetch } = await loadClient();
+    reply(200, '{}');
+    await apiFetch('/me');
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
 describe('apiFetch in desktop mode', () => {
   it('asks the service origin with the bearer token and no cookies, asking the shell once', async () => {
     const invoke = installShell({ account_token: async () => 'tok-1' });

@@ -7,6 +7,21 @@ import { shellApi } from './shellApi';
 /** The service's origin for desktop mode, fixed when the front end is built. */
 export const accountBaseUrl: string = import.meta.env.VITE_ACCOUNT_BASE_URL.replace(/\/+$/, '');
 
+/**
+ * The longest an account request may take, reply body included. A reply that never comes would
+ * otherwise hold a sync pass, and every pass after it, for as long as the connection stays open.
+ */
+export const REQUEST_TIME_LIMIT_MS = 30_000;
+
+/** A request that got no whole reply within the time limit: a failure like no reply at all. */
+export class RequestTimedOut extends Error {
+  constructor() {
+    super('timed out');
+    // Not "AbortError": the account dialog reads that name as a passkey prompt the writer dismissed.
+    this.name = 'TimeoutError';
+  }
+}
+
 /** A reply body read as JSON; fields a caller reads may be absent whatever the status. */
 export type ApiData = Record<string, unknown>;
 
@@ -89,8 +104,8 @@ function readBody(text: string): ApiData {
 
 /**
  * Sends one JSON request to `/api` + `path` and yields the reply's status and body. A reply of any
- * status is a result; only a request that gets no reply fails. Desktop mode without a token yields
- * 401 and sends nothing.
+ * status is a result; only a request that gets no reply, or none within the time limit, fails.
+ * Desktop mode without a token yields 401 and sends nothing.
  */
 export async function apiFetch(path: string, options: ApiOptions = {}): Promise<ApiResult> {
   const headers: Record<string, string> = {};
@@ -102,13 +117,26 @@ export async function apiFetch(path: string, options: ApiOptions = {}): Promise<
     if (token === null) return { status: 401, data: {} };
     headers.authorization = 'Bearer ' + token;
   }
-  const response = await fetch((desktop ? accountBaseUrl : '') + '/api' + path, {
-    method: options.method ?? (hasBody ? 'POST' : 'GET'),
-    headers,
-    body: hasBody ? JSON.stringify(options.body) : undefined,
-    // The desktop page talks to another origin with its token alone; the web edition is signed in
-    // by the service's own cookies.
-    credentials: desktop ? 'omit' : 'same-origin',
-  });
-  return { status: response.status, data: readBody(await response.text()) };
+  const limit = new AbortController();
+  let timedOut = false;
+  const timer = setTimeout(() => {
+    timedOut = true;
+    limit.abort();
+  }, REQUEST_TIME_LIMIT_MS);
+  try {
+    const response = await fetch((desktop ? accountBaseUrl : '') + '/api' + path, {
+      method: options.method ?? (hasBody ? 'POST' : 'GET'),
+      headers,
+      body: hasBody ? JSON.stringify(options.body) : undefined,
+      // The desktop page talks to another origin with its token alone; the web edition is signed in
+      // by the service's own cookies.
+      credentials: desktop ? 'omit' : 'same-origin',
+      signal: limit.signal,
+    });
+    return { status: response.status, data: readBody(await response.text()) };
+  } catch (error) {
+    throw timedOut ? new RequestTimedOut() : error;
+  } finally {
+    clearTimeout(timer);
+  }
 }

@@ -2,6 +2,7 @@ import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { libraryStore, switchOwner, type Book, type BookItem } from '../../store';
 import { SyncFailure, syncBookWithServer } from './bookSync';
+import { useReplacedChapters } from './replacedChapters';
 
 const BOOK_ID = 'b 1/ü';
 
@@ -86,6 +87,19 @@ describe('syncBookWithServer', () => {
     expect(changes).toHaveBeenCalledTimes(2);
   });
 
+  it('notes a chapter whose sent text gave way to another device’s, once', async () => {
+    seed();
+    const refusal = {
+      accepted: {},
+      items: [{ id: 'c2', kind: 'chapter', title: '', body: 'their text', seq: 7 }],
+      conflicts: [{ id: 'c2' }],
+      cursor: 9,
+    };
+    await syncAnswering(200, refusal);
+    expect(libraryStore.getState().books[0].items[1].versions[0]).toMatchObject({ body: 'new text' });
+    expect(useReplacedChapters.getState().chapters).toEqual([{ owner: 'u1', bookId: BOOK_ID, itemId: 'c2' }]);
+  });
+
   it('leaves the store untouched when the reply changes nothing', async () => {
     const book = seed({ items: [item('c1', { seq: 1, dirty: false })] });
     const changes = vi.fn();
@@ -109,10 +123,30 @@ describe('syncBookWithServer', () => {
     expect(libraryStore.getState().books[0]).toBe(book);
   });
 
-  it('leaves a book the service no longer has exactly as it was', async () => {
-    const book = seed({ metaDirty: true });
+  it('keeps a book the service no longer has as a local book, its text untouched, and sends it no more', async () => {
+    seed({
+      metaDirty: true,
+      orderDirty: true,
+      removed: [{ id: 'gone', seq: 3 }],
+      syncConflict: { order: ['c2', 'c1'] },
+    });
+    const before = Date.now();
     await syncAnswering(410, {});
-    expect(libraryStore.getState().books[0]).toBe(book);
+    const [book] = libraryStore.getState().books;
+    expect(book.accountRemoved).toBeGreaterThanOrEqual(before);
+    for (const link of ['remote', 'cursor', 'metaDirty', 'orderDirty', 'removed', 'syncConflict']) {
+      expect(book).not.toHaveProperty(link);
+    }
+    expect(book.items.map((it) => [it.id, it.body, 'seq' in it, 'dirty' in it])).toEqual([
+      ['c1', '# c1', false, false],
+      ['c2', 'new text', false, false],
+    ]);
+    expect(libraryStore.getState().saving).toBe(true);
+
+    // Written in afterwards, the book still goes nowhere.
+    libraryStore.getState().setBody('c1', 'written later');
+    await syncBookWithServer(BOOK_ID);
+    expect(fetchMock).toHaveBeenCalledTimes(1);
   });
 
   it('sends nothing for a book that is not there', async () => {

@@ -2,7 +2,8 @@
 import { libraryGeneration, libraryStore, type Book } from '../../store';
 import { apiFetch, bookPath } from './accountClient';
 import { buildSyncRequest, readSyncResponse } from './syncProtocol';
-import { mergeSyncReply } from './syncMerge';
+import { noteReplacedChapters } from './replacedChapters';
+import { mergeSyncReply, unlinkFromAccount } from './syncMerge';
 
 export type SyncFailureWord = 'auth' | 'sync';
 
@@ -20,7 +21,8 @@ function replaceBook(books: Book[], merged: Book): Book[] {
 
 /**
  * Syncs one book with the account service. Finishes normally when the book was synced, is gone,
- * is no longer on the service (410) or changed owner under the request; fails with `auth` on 401,
+ * is no longer on the service (410: it stays here as a local book, see `unlinkFromAccount`), was
+ * made local that way before (nothing is sent), or changed owner under the request; fails with `auth` on 401,
  * with `sync` on any other status but 200, and with the failure of a request that got no reply or
  * of a reply that cannot be read. Nothing of a failed request is merged, so every flag stays and
  * the next pass sends the same changes again.
@@ -28,7 +30,7 @@ function replaceBook(books: Book[], merged: Book): Book[] {
 export async function syncBookWithServer(bookId: string): Promise<void> {
   const before = libraryStore.getState();
   const book = before.books.find((candidate) => candidate.id === bookId);
-  if (!book) return;
+  if (!book || book.accountRemoved !== undefined) return;
   const accountId = before.account?.id ?? null;
   const generation = libraryGeneration();
   const { request, sent } = buildSyncRequest(book);
@@ -39,17 +41,25 @@ export async function syncBookWithServer(bookId: string): Promise<void> {
   const state = libraryStore.getState();
   if ((state.account?.id ?? null) !== accountId || libraryGeneration() !== generation) return;
   if (result.status === 401) throw new SyncFailure('auth');
-  if (result.status === 410) return;
+  if (result.status === 410) {
+    state.patch((now) => ({
+      books: now.books.map((candidate) =>
+        candidate.id === bookId ? unlinkFromAccount(candidate) : candidate,
+      ),
+    }));
+    return;
+  }
   if (result.status !== 200) throw new SyncFailure('sync');
   const reply = readSyncResponse(result.data);
 
   const current = state.books.find((candidate) => candidate.id === bookId);
   if (!current) return;
-  const { book: merged, openChanged } = mergeSyncReply(current, sent, reply);
+  const { book: merged, openChanged, replaced } = mergeSyncReply(current, sent, reply);
   // A reply that changes nothing leaves the store alone: no new shelf, no redraw, no save.
   if (merged === current) return;
   state.patch((now) => ({
     books: replaceBook(now.books, merged),
     ...(openChanged ? { remoteTick: now.remoteTick + 1 } : {}),
   }));
+  noteReplacedChapters(accountId, bookId, replaced);
 }

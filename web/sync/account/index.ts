@@ -15,7 +15,7 @@ export { SyncFailure, syncBookWithServer } from './bookSync';
 export type { SyncFailureWord } from './bookSync';
 export { MalformedSyncReply, buildSyncRequest, readSyncResponse } from './syncProtocol';
 export type { BookMeta, ServerItem, SyncItem, SyncRequest, SyncResponse } from './syncProtocol';
-export { mergeSyncReply } from './syncMerge';
+export { mergeSyncReply, unlinkFromAccount } from './syncMerge';
 export {
   CHANGE_DELAY_MS,
   INTERVAL_MS,
@@ -29,4 +29,6 @@ export {
   startAccountSync,
 } from './scheduler';
 export type { AccountScheduler, SchedulerDeps } from './scheduler';
-export { signOutAccount } from './signOut';
+export { SignOutUnreached, signOutAccount } from './signOut';
+export { dismissReplacedChapter, useReplacedChapters } from './replacedChapters';
+export type { ReplacedChapter } from './replacedChapters';

@@ -36,7 +36,8 @@ function world(options: { online?: boolean } = {}) {
   let generation = 0;
   const env = {
     online: options.online ?? true,
-    me: { status: 200, data: { user: ANN } } as ApiResult,
+    me: { status: 200, data: { user: ANN } } as ApiResult | Error,
+    meAsked: 0,
     list: { status: 200, data: { books: [] } } as ApiResult,
     deleteStatus: 200,
     bookFailure: null as Error | null,
@@ -64,7 +65,11 @@ function world(options: { online?: boolean } = {}) {
     now: () => Date.now(),
     api: vi.fn(async (path: string, init?: { method?: string }) => {
       env.calls.push((init?.method ?? 'GET') + ' ' + path);
-      if (path === '/me') return env.me;
+      if (path === '/me') {
+        env.meAsked += 1;
+        if (env.me instanceof Error) throw env.me;
+        return env.me;
+      }
       if (path === '/books') return env.list;
       return { status: env.deleteStatus, data: {} };
     }),
@@ -121,6 +126,12 @@ describe('accountSyncPending', () => {
     ['changed details', { metaDirty: true }, [], true],
     ['changed order', { orderDirty: true }, [], true],
     ['removed items', { removed: [{ id: 'x', seq: 2 }] }, [], true],
+    [
+      'a book the service no longer has, written in since',
+      { accountRemoved: 1, remote: undefined, metaDirty: true, items: [] },
+      [],
+      false,
+    ],
     [
       'a trashed book with a dirty item',
       {
@@ -413,6 +424,69 @@ describe('loadMe', () => {
   });
 });
 
+describe('a start whose question of who is signed in got no answer', () => {
+  const fires: Array<[string, (w: ReturnType<typeof world>) => void, number]> = [
+    ['the minute’s tick', () => undefined, 60_000],
+    ['focus', (w) => w.win.dispatchEvent(new Event('focus')), 0],
+    ['the network coming back', (w) => w.win.dispatchEvent(new Event('online')), 0],
+  ];
+
+  it.each<[string, ApiResult | Error]>([
+    ['no reply', new TypeError('Failed to fetch')],
+    ['a server error', { status: 503, data: {} }],
+    ['too many requests', { status: 429, data: {} }],
+  ])('asks again after %s, on each trigger, until the service names the writer', async (_name, first) => {
+    for (const [, fire, wait] of fires) {
+      libraryStore.setState({ owner: null, account: null, books: [], sync: { status: 'off', last: null } });
+      const w = world();
+      w.env.me = first;
+      w.scheduler.startAccountSync(w.win, w.doc);
+      await settle();
+      expect(w.env.meAsked).toBe(1);
+      expect(w.switchOwner).not.toHaveBeenCalled();
+      w.env.me = { status: 200, data: { user: ANN } };
+      fire(w);
+      await vi.advanceTimersByTimeAsync(wait);
+      expect(w.env.meAsked).toBe(2);
+      expect(w.switchOwner).toHaveBeenCalledWith(ANN);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(w.env.calls).toContain('GET /books');
+      w.scheduler.stop();
+    }
+  });
+
+  it('asks no more once the service has answered, whoever it named', async () => {
+    const w = world();
+    w.env.me = { status: 401, data: {} };
+    w.scheduler.startAccountSync(w.win, w.doc);
+    await settle();
+    for (const [, fire] of fires) fire(w);
+    await vi.advanceTimersByTimeAsync(5 * 60_000);
+    expect(w.env.meAsked).toBe(1);
+    expect(w.env.calls).toEqual(['GET /me']);
+  });
+
+  it('keeps one question open at a time while the service is slow', async () => {
+    const w = world();
+    let answer!: (reply: ApiResult) => void;
+    (w.env as { me: unknown }).me = new Promise<ApiResult>((resolve) => (answer = resolve));
+    w.scheduler.startAccountSync(w.win, w.doc);
+    await settle();
+    w.win.dispatchEvent(new Event('focus'));
+    w.win.dispatchEvent(new Event('online'));
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(w.env.meAsked).toBe(1);
+    answer({ status: 502, data: {} });
+    await settle();
+    // That answer said nothing; the next trigger asks again.
+    w.env.me = { status: 200, data: { user: ANN } };
+    w.win.dispatchEvent(new Event('focus'));
+    await settle();
+    expect(w.env.meAsked).toBe(2);
+    expect(w.switchOwner).toHaveBeenCalledWith(ANN);
+  });
+});
+
 describe('a book that keeps failing', () => {
   it('neither re-arms a pass by itself nor changes the store, and backs off under edits', async () => {
     const w = world();
@@ -442,5 +516,44 @@ describe('a book that keeps failing', () => {
     w.env.bookFailure = null;
     await w.scheduler.runAccountSync();
     expect(libraryStore.getState().sync.status).toBe('idle');
+  });
+});
+
+describe('a reply that never comes', () => {
+  it('fails the pass after the time limit and the next minute’s pass runs', async () => {
+    const w = world();
+    signedInWith([book('b1')]);
+    // The real client under the scheduler: the first book list is taken and never answered.
+    let lists = 0;
+    vi.stubGlobal(
+      'fetch',
+      vi.fn((url: string, init: RequestInit) => {
+        if (url !== '/api/books') return Promise.resolve(Response.json({ user: ANN }));
+        lists += 1;
+        if (lists > 1) return Promise.resolve(Response.json({ books: [] }));
+        return new Promise<Response>((_resolve, reject) =>
+          init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))),
+        );
+      }),
+    );
+    const scheduler = createAccountScheduler({
+      switchOwner: w.switchOwner,
+      libraryGeneration: () => 0,
+      online: () => true,
+      syncBook: async () => undefined,
+    });
+    alive.push(scheduler);
+    scheduler.startAccountSync(w.win, w.doc);
+    await vi.advanceTimersByTimeAsync(10);
+    expect(libraryStore.getState().sync.status).toBe('syncing');
+    await vi.advanceTimersByTimeAsync(29_980);
+    expect(libraryStore.getState().sync.status).toBe('syncing');
+    await vi.advanceTimersByTimeAsync(20);
+    expect(libraryStore.getState().sync.status).toBe('error');
+    // The pass is over: the minute's tick starts the next one, which gets its answer.
+    await vi.advanceTimersByTimeAsync(30_300);
+    expect(lists).toBe(2);
+    expect(libraryStore.getState().sync.status).toBe('idle');
+    vi.unstubAllGlobals();
   });
 });

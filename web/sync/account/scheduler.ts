@@ -32,11 +32,13 @@ export function accountSyncPending(state: Pick<LibraryStore, 'books' | 'deletedB
   if (state.deletedBooks.length > 0) return true;
   return state.books.some(
     (book) =>
-      book.remote !== true ||
-      book.metaDirty === true ||
-      book.orderDirty === true ||
-      (book.removed?.length ?? 0) > 0 ||
-      book.items.some(isServerDirty),
+      // A book the service no longer has is never sent again, whatever changes in it.
+      book.accountRemoved === undefined &&
+      (book.remote !== true ||
+        book.metaDirty === true ||
+        book.orderDirty === true ||
+        (book.removed?.length ?? 0) > 0 ||
+        book.items.some(isServerDirty)),
   );
 }
 
@@ -47,6 +49,14 @@ function readUser(data: ApiData): AccountUser | null {
   const { id, name } = user as Record<string, unknown>;
   if (typeof id !== 'string' || id === '') return null;
   return { ...(user as Record<string, unknown>), id, name: typeof name === 'string' ? name : '' };
+}
+
+/**
+ * Whether a `/me` reply settles who is signed in. A server error, an overloaded service or a timed-out
+ * gateway says nothing about the session, so the question stays open and is asked again.
+ */
+function saysWhoIsSignedIn(status: number): boolean {
+  return status < 500 && status !== 408 && status !== 429;
 }
 
 /** Stubs for the books the service lists that this device neither has nor has deleted. */
@@ -115,6 +125,10 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
   let rerun = false;
   let timer: ReturnType<typeof setTimeout> | undefined;
   let meCounter = 0;
+  // Until the service has said who is signed in, the page may be showing the guest library only
+  // because the first question got no answer; the triggers ask again until one comes.
+  let meAnswered = false;
+  let meAsking = false;
   let started = false;
   const undo: Array<() => void> = [];
   // Passes that failed in a row: a book the service keeps refusing must not have every keystroke
@@ -144,10 +158,14 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
   async function loadMe(): Promise<void> {
     const ticket = ++meCounter;
     const generation = deps.libraryGeneration();
+    meAsking = true;
     try {
-      const reply = await deps.api('/me');
-      if (ticket !== meCounter || generation !== deps.libraryGeneration()) return;
+      const reply = await deps.api('/me').finally(() => {
+        if (ticket === meCounter) meAsking = false;
+      });
       const user = readUser(reply.data);
+      if (user !== null || saysWhoIsSignedIn(reply.status)) meAnswered = true;
+      if (ticket !== meCounter || generation !== deps.libraryGeneration()) return;
       if (user) {
         await deps.switchOwner(user);
         failedPasses = 0;
@@ -236,6 +254,7 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
     const signedIn = (): boolean => store.getState().account !== null;
     const soon = (): void => {
       if (signedIn()) scheduleAccountSync(TRIGGER_DELAY_MS);
+      else if (!meAnswered && !meAsking) void loadMe();
     };
     let seenBooks = store.getState().books;
     const visible = (): void => {

@@ -2,10 +2,10 @@ import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { libraryStore, switchOwner } from '../../store';
 import { SHELL_GLOBAL_NAME } from './shellApi';
-import { desktopSignIn, getAccountToken } from './accountClient';
+import { RequestTimedOut, desktopSignIn, getAccountToken } from './accountClient';
 import { oneChapterBook } from './booksForTest';
 import { createAccountScheduler } from './scheduler';
-import { signOutAccount } from './signOut';
+import { SignOutUnreached, signOutAccount } from './signOut';
 
 const ANN = { id: 'ann', name: 'Ann' };
 
@@ -51,6 +51,22 @@ describe('signing out', () => {
     const toGuest = vi.fn(async () => undefined);
     const forgetToken = vi.fn(async () => Promise.reject(new Error('not ready')));
     await expect(signOutAccount({ switchOwner: toGuest, forgetToken })).rejects.toThrow('not ready');
+    expect(toGuest).not.toHaveBeenCalled();
+  });
+});
+
+describe('signing out of the web edition', () => {
+  it.each<[string, () => Promise<Response>]>([
+    ['gets no reply', () => Promise.reject(new TypeError('Failed to fetch'))],
+    ['times out', () => Promise.reject(new RequestTimedOut())],
+  ])('changes nothing when the logout request %s', async (_name, answer) => {
+    vi.stubGlobal('fetch', vi.fn(answer));
+    const toGuest = vi.fn(async () => undefined);
+    const forgetToken = vi.fn(async () => undefined);
+    await expect(signOutAccount({ switchOwner: toGuest, forgetToken })).rejects.toBeInstanceOf(
+      SignOutUnreached,
+    );
+    expect(forgetToken).not.toHaveBeenCalled();
     expect(toGuest).not.toHaveBeenCalled();
   });
 });

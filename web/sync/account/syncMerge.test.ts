@@ -98,6 +98,28 @@ describe('refused items', () => {
     expect(openChanged).toBe(true);
   });
 
+  it.each<[string, Book, SyncResponse, (b: Book) => Book, string[]]>([
+    ['a refused text that gave way', sent, refusal, (b) => b, ['c1']],
+    ['a refused text typed on meanwhile', sent, refusal, editItem('c1', { body: 'mine, more' }), []],
+    ['a refused blank text', book([item('c1', { dirty: true, seq: 3, body: ' \n' })]), refusal, (b) => b, []],
+    [
+      'a refused text equal to the service’s',
+      book([item('c1', { dirty: true, seq: 3, body: 'theirs' })]),
+      refusal,
+      (b) => b,
+      [],
+    ],
+    [
+      'a clean text another device changed',
+      book([item('c1', { dirty: false, seq: 3, body: 'mine' })]),
+      reply({ items: [server('c1', { body: 'theirs', seq: 5 })] }),
+      (b) => b,
+      [],
+    ],
+  ])('report %s among the replaced items as they stand', (_name, mine, answer, meanwhile, replaced) => {
+    expect(merge(mine, answer, meanwhile).replaced).toEqual(replaced);
+  });
+
   it('drop the oldest version when forty are kept already', () => {
     const versions: Version[] = Array.from({ length: 40 }, (_, n) => ({ t: 100 - n, body: 'v' + n }));
     const full = book([item('c1', { dirty: true, seq: 3, body: 'mine', versions })]);

@@ -31,6 +31,11 @@ export interface MergeResult {
   book: Book;
   /** The body of the book's open chapter was replaced or the chapter went away: the editor reloads. */
   openChanged: boolean;
+  /**
+   * Items whose text, sent from here and refused because another device changed them first, gave
+   * way to the service's text; this device's text is the newest "sync" version of each.
+   */
+  replaced: string[];
 }
 
 /** Every field that went out must still be as sent before the item counts as clean. */
@@ -134,6 +139,7 @@ export function mergeSyncReply(
   const metaConflict = metadataConflicts.includes('meta');
   const orderConflict = metadataConflicts.includes('order');
   let openChanged = false;
+  const replaced: string[] = [];
 
   // Slots keep their index while items are removed, so the id lookup stays valid to the end.
   const slots: (BookItem | undefined)[] = book.items.slice();
@@ -194,6 +200,7 @@ export function mergeSyncReply(
     if (local && index !== undefined) {
       if (sameItem(local, taken)) continue;
       put(index, taken);
+      if (refusedAsSent && taken.versions !== local.versions) replaced.push(local.id);
       if (local.id === book.activeId && local.body !== taken.body) openChanged = true;
     } else {
       at.set(server.id, slots.length);
@@ -257,5 +264,25 @@ export function mergeSyncReply(
     next.metaDirty === book.metaDirty &&
     next.orderDirty === book.orderDirty &&
     next.removed === book.removed;
-  return { book: unchanged ? book : next, openChanged };
+  return { book: unchanged ? book : next, openChanged, replaced };
+}
+
+/**
+ * A book the service no longer has, made a local book: every link to the service goes (its cursor,
+ * the sequence numbers, what waited to be sent or settled), the text stays as it is, and the mark
+ * keeps the account sync from sending it again, which would only be refused again.
+ */
+export function unlinkFromAccount(book: Book, now: number = Date.now()): Book {
+  const local: Book = { ...book, accountRemoved: now };
+  for (const key of ['remote', 'cursor', 'metaDirty', 'orderDirty', 'removed', 'syncConflict'] as const) {
+    delete local[key];
+  }
+  local.items = book.items.map((item) => {
+    if (item.seq === undefined && item.dirty === undefined) return item;
+    const unlinked = { ...item };
+    delete unlinked.seq;
+    delete unlinked.dirty;
+    return unlinked;
+  });
+  return local;
 }
