@@ -4,9 +4,10 @@
 // new `docId` starts a fresh editing run.
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { syntaxHighlighting } from '@codemirror/language';
-import { Compartment, EditorSelection, EditorState, type Transaction } from '@codemirror/state';
-import { EditorView, keymap, placeholder } from '@codemirror/view';
+import { type ChangeSet, Compartment, EditorSelection, EditorState, type Transaction } from '@codemirror/state';
+import { EditorView, keymap, placeholder, type ViewUpdate } from '@codemirror/view';
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
+import type { TextEdit } from '../store';
 import { toggleWrap } from './commands';
 import { livePreview } from './livePreview';
 import { contentAttributes, guideTagMarks, highlightStyle, markdownSupport } from './markdownSetup';
@@ -20,8 +21,11 @@ export interface EditorProps {
   value: string;
   focus: boolean;
   typewriter: boolean;
-  /** Called with the whole text after every change of the text. */
-  onChange: (text: string) => void;
+  /**
+   * Called with the whole text after every change of the text, and with where it changed, so that
+   * work on a long chapter can look at the changed stretch only.
+   */
+  onChange: (text: string, edit?: TextEdit) => void;
   /** The editor view after creation, null at teardown. */
   onView: (view: EditorView | null) => void;
   /** Screen position of the start of a non-empty selection while focused, else null. */
@@ -42,6 +46,15 @@ const editorKeys = keymap.of([
   ...defaultKeymap,
   ...historyKeymap,
 ]);
+
+/** The one stretch of the old text, and of the new, that holds every change of a change set. */
+export function changedStretch(changes: ChangeSet): TextEdit | undefined {
+  let edit: TextEdit | undefined;
+  changes.iterChangedRanges((fromA, toA, _fromB, toB) => {
+    edit = edit ? { from: edit.from, toOld: toA, toNew: toB } : { from: fromA, toOld: toA, toNew: toB };
+  });
+  return edit;
+}
 
 /**
  * The text a failed update would have produced, handed on as if the editor had taken it: the
@@ -87,9 +100,29 @@ export function Editor(props: EditorProps) {
     const { focus: focusSlot, typewriter: typewriterSlot, lang: langSlot } = slots.current;
     applied.current = { focus: initial.focus, typewriter: initial.typewriter, bookLang: initial.bookLang };
 
+    // The text handed out last. Building a chapter's whole text from the editor's lines costs time
+    // in proportion to its length, and so does every first read of a string built that way; the
+    // next text is therefore the last one with the changed stretch put in, which costs the
+    // stretch and one copy. A value with carriage returns is not what the editor holds (it keeps
+    // line breaks as "\n"), so the first change then builds the text once from the lines.
+    let handed: string | null = initial.value.includes('\r') ? null : initial.value;
+    const textAfter = (update: ViewUpdate): { text: string; edit?: TextEdit } => {
+      const edit = changedStretch(update.changes);
+      const { doc } = update.state;
+      if (handed !== null && edit && handed.length === update.startState.doc.length) {
+        handed = handed.slice(0, edit.from) + doc.sliceString(edit.from, edit.toNew) + handed.slice(edit.toOld);
+      } else {
+        handed = doc.toString();
+      }
+      return { text: handed, edit };
+    };
+
     const updateListener = EditorView.updateListener.of((update) => {
       const current = propsRef.current;
-      if (update.docChanged) current.onChange(update.state.doc.toString());
+      if (update.docChanged) {
+        const { text, edit } = textAfter(update);
+        current.onChange(text, edit);
+      }
       const onSelect = current.onSelect;
       if (onSelect && (update.selectionSet || update.docChanged || update.focusChanged)) {
         const range = update.state.selection.main;
@@ -123,6 +156,8 @@ export function Editor(props: EditorProps) {
         try {
           target.update(transactions);
         } catch (error) {
+          // The update may have stopped before the text was handed out; build the next one afresh.
+          handed = null;
           keepFailedInput(transactions, (text) => propsRef.current.onChange(text));
           setFailure({ error });
         }

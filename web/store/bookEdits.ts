@@ -22,7 +22,7 @@ import {
   type DailyCount,
   type Version,
 } from './model';
-import { countWords, countWordsAfterEdit } from './wordCounts';
+import { countWords, countWordsAfterEdit, type TextEdit } from './wordCounts';
 
 /** Automatic versions are taken at most once per five minutes of typing. */
 export const AUTO_VERSION_GAP = 300_000;
@@ -167,9 +167,15 @@ export interface BodyChange {
 }
 
 /** The new item and daily count for a typed change, or null when the text is unchanged. */
-export function changeBody(item: BookItem, text: string, daily: DailyCount, now: number): BodyChange | null {
+export function changeBody(
+  item: BookItem,
+  text: string,
+  daily: DailyCount,
+  now: number,
+  edit?: TextEdit,
+): BodyChange | null {
   if (item.body === text) return null;
-  const difference = countWordsAfterEdit(item.body, text) - countWords(item.body);
+  const difference = countWordsAfterEdit(item.body, text, edit) - countWords(item.body);
   const newest = item.versions[0]?.t ?? 0;
   const versions =
     now - newest > AUTO_VERSION_GAP && item.body.trim() !== ''

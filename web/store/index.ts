@@ -51,6 +51,7 @@ export {
   wordCount,
 } from './model';
 export { countWords, countWordsAfterEdit } from './wordCounts';
+export type { TextEdit } from './wordCounts';
 export type { Debouncer, SaveQueue } from './saveQueue';
 export { makeDebouncer, makeSaveQueue } from './saveQueue';
 export { libraryKey, mediaKey } from './database';

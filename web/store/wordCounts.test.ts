@@ -43,6 +43,46 @@ describe('wordCountAfterEdit', () => {
     expect(wordCountAfterEdit(after, wordCount(after), before)).toBe(wordCount(before));
   });
 
+  // How the caller describes each random edit: not at all, exactly, as a wider stretch than the
+  // change (as the editor does for two changes far apart), or by a stretch that cannot turn the old
+  // text into the new one (a stale description, which must be ignored).
+  it.each(['none', 'exact', 'wide', 'wrong'] as const)(
+    'keeps the whole count through random edits told where they are (%s)',
+    (told) => {
+      const pieces = ['a', 'b', ' ', '\n', '\t', '<!--', '-->', '\n\n', '#', '\u00a0', 'word', '<!-', '->', '-'];
+      let seed = 11;
+      const next = (n: number) => {
+        seed = (seed * 1103515245 + 12345) % 2147483648;
+        return seed % n;
+      };
+      let text = 'the light fell\n\n'.repeat(40) + guided + 'on the quay '.repeat(40) + guided;
+      for (let step = 0; step < 3000; step++) {
+        const from = next(text.length + 1);
+        const to = Math.min(text.length, from + next(4));
+        const insert = Array.from({ length: next(3) }, () => pieces[next(pieces.length)]).join('');
+        const edited = text.slice(0, from) + insert + text.slice(to);
+        const grow = told === 'wide' ? Math.min(from, next(30)) : 0;
+        const after = told === 'wide' ? next(30) : 0;
+        const edit =
+          told === 'none'
+            ? undefined
+            : told === 'wrong'
+              ? { from, toOld: to, toNew: from + insert.length + 1 + next(3) }
+              : {
+                  from: from - grow,
+                  toOld: Math.min(text.length, to + after),
+                  toNew: Math.min(edited.length, from + insert.length + after),
+                };
+        if (edit && told === 'wide' && text.length - edit.toOld !== edited.length - edit.toNew) {
+          edit.toOld = to;
+          edit.toNew = from + insert.length;
+        }
+        expect(countWordsAfterEdit(text, edited, edit)).toBe(wordCount(edited));
+        text = edited;
+      }
+    },
+  );
+
   it('keeps the whole count through a long run of random edits', () => {
     const pieces = ['a', 'b', ' ', '\n', '\t', '<!--', '-->', '\n\n', '#', '\u00a0', 'word'];
     let seed = 7;

@@ -24,9 +24,53 @@ export function isSpaceCode(code: number): boolean {
 // The same comments that `stripGuideComments` removes.
 const guideComment = /<!--[\s\S]*?-->\n*/g;
 
-function guideSpans(text: string): [number, number][] {
+type Span = [number, number];
+
+function guideSpans(text: string): Span[] {
   if (!text.includes('<!--')) return [];
   return Array.from(text.matchAll(guideComment), (match) => [match.index, match.index + match[0].length]);
+}
+
+/**
+ * Where the editor says a text changed: the stretch [from, toOld) of the old text became
+ * [from, toNew) of the new one, and everything outside it is the same. The editor knows this for
+ * every change; handed along, it spares comparing two long chapters character by character.
+ */
+export interface TextEdit {
+  from: number;
+  toOld: number;
+  toNew: number;
+}
+
+/** Whether an edit is one that can turn `before` into `after`; a stale or wrong one is ignored. */
+function fits(edit: TextEdit | undefined, before: string, after: string): edit is TextEdit {
+  return (
+    edit !== undefined &&
+    Number.isInteger(edit.from) &&
+    Number.isInteger(edit.toOld) &&
+    Number.isInteger(edit.toNew) &&
+    edit.from >= 0 &&
+    edit.toOld >= edit.from &&
+    edit.toNew >= edit.from &&
+    edit.toOld <= before.length &&
+    edit.toNew <= after.length &&
+    before.length - edit.toOld === after.length - edit.toNew
+  );
+}
+
+const hasCommentMark = (text: string) => text.includes('<!--') || text.includes('-->');
+
+/**
+ * The guide comments of `after`, from those of `before`, when the edit neither touches one nor makes
+ * or breaks a delimiter (within a delimiter's length of the edit, on either side): the comments then
+ * pair up as before and only those behind the edit move. Otherwise null, and the text is searched.
+ */
+function spansAfterEdit(before: string, spans: readonly Span[], after: string, edit: TextEdit): Span[] | null {
+  const near = (text: string, to: number) => text.substring(Math.max(0, edit.from - 3), to + 3);
+  if (hasCommentMark(near(before, edit.toOld)) || hasCommentMark(near(after, edit.toNew))) return null;
+  if (spans.some((span) => touches(span, edit.from - 1, edit.toOld))) return null;
+  const shift = edit.toNew - edit.toOld;
+  return spans.map(([start, end]) => (start >= edit.toOld ? [start + shift, end + shift] : [start, end]));
 }
 
 /** Whether a span [start, end) touches the closed range [from, to]. */
@@ -77,15 +121,33 @@ function commonTail(a: string, b: string, limit: number): number {
  * runs that begin inside it or right behind it; an edit next to or inside a comment, which can move
  * where comments begin and end, counts the whole text.
  */
-export function wordCountAfterEdit(before: string, beforeWords: number, after: string): number {
+export function wordCountAfterEdit(
+  before: string,
+  beforeWords: number,
+  after: string,
+  edit?: TextEdit,
+  known?: { before?: readonly Span[]; after?: (spans: Span[]) => void },
+): number {
   if (before === after) return beforeWords;
-  const shorter = Math.min(before.length, after.length);
-  const head = commonHead(before, after, shorter);
-  const tail = commonTail(before, after, shorter - head);
+  let head: number;
+  let tail: number;
+  if (fits(edit, before, after)) {
+    // Any start shorter than the common one, and any end, give the same count: words wholly
+    // outside the stretch are the same in both texts.
+    head = edit.from;
+    tail = before.length - edit.toOld;
+  } else {
+    const shorter = Math.min(before.length, after.length);
+    head = commonHead(before, after, shorter);
+    tail = commonTail(before, after, shorter - head);
+  }
   const beforeEnd = before.length - tail;
   const afterEnd = after.length - tail;
-  const oldSpans = guideSpans(before);
-  const newSpans = guideSpans(after);
+  const oldSpans = known?.before ?? guideSpans(before);
+  const newSpans =
+    (known?.before && fits(edit, before, after) ? spansAfterEdit(before, oldSpans, after, edit) : null) ??
+    guideSpans(after);
+  known?.after?.(newSpans);
   if (
     oldSpans.length !== newSpans.length ||
     oldSpans.some((span) => touches(span, head - 1, beforeEnd)) ||
@@ -96,24 +158,45 @@ export function wordCountAfterEdit(before: string, beforeWords: number, after: s
   return beforeWords - wordStarts(before, head, beforeEnd) + wordStarts(after, head, afterEnd);
 }
 
-const remembered: { text: string; words: number }[] = [];
+// With each text its count and, once known, where its guide comments are, so that the next edit
+// need not search the whole chapter for them.
+interface Counted {
+  text: string;
+  words: number;
+  spans?: Span[];
+}
+
+const remembered: Counted[] = [];
 const REMEMBERED = 4;
 
-function remember(text: string, words: number): number {
-  remembered.unshift({ text, words });
+function remember(entry: Counted): Counted {
+  remembered.unshift(entry);
   remembered.length = Math.min(remembered.length, REMEMBERED);
-  return words;
+  return entry;
+}
+
+function counted(text: string): Counted {
+  return remembered.find((entry) => entry.text === text) ?? remember({ text, words: wordCount(text) });
 }
 
 /** `wordCount`, remembered for the last few texts counted. */
 export function countWords(text: string): number {
-  const known = remembered.find((entry) => entry.text === text);
-  return known ? known.words : remember(text, wordCount(text));
+  return counted(text).words;
 }
 
-/** The count of an edited text, from the count of the text it replaced. */
-export function countWordsAfterEdit(before: string, after: string): number {
+/**
+ * The count of an edited text, from the count of the text it replaced; `edit`, when given, says
+ * where the two differ (it is checked against both lengths and ignored when it cannot be right).
+ */
+export function countWordsAfterEdit(before: string, after: string, edit?: TextEdit): number {
   const known = remembered.find((entry) => entry.text === after);
   if (known) return known.words;
-  return remember(after, wordCountAfterEdit(before, countWords(before), after));
+  const old = counted(before);
+  old.spans ??= guideSpans(before);
+  const entry: Counted = { text: after, words: 0 };
+  entry.words = wordCountAfterEdit(before, old.words, after, edit, {
+    before: old.spans,
+    after: (spans) => (entry.spans = spans),
+  });
+  return remember(entry).words;
 }

@@ -229,7 +229,7 @@ export function WritingView(props: WritingViewProps) {
               typewriter={settings.typewriter || fullScreen}
               hint={message(lang, 'startWriting')}
               bookLang={bookLang}
-              onChange={(text) => setBody(chapter.id, text)}
+              onChange={(text, edit) => setBody(chapter.id, text, edit)}
               onSelect={setBubble}
               onView={onView}
             />
