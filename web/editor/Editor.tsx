@@ -4,10 +4,17 @@
 // new `docId` starts a fresh editing run.
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { syntaxHighlighting } from '@codemirror/language';
-import { type ChangeSet, Compartment, EditorSelection, EditorState, type Transaction } from '@codemirror/state';
+import {
+  type ChangeSet,
+  Compartment,
+  EditorSelection,
+  EditorState,
+  type Text,
+  type Transaction,
+} from '@codemirror/state';
 import { EditorView, keymap, placeholder, type ViewUpdate } from '@codemirror/view';
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
-import type { TextEdit } from '../store';
+import { editWindow, type TextEdit } from '../store';
 import { toggleWrap } from './commands';
 import { livePreview } from './livePreview';
 import { contentAttributes, guideTagMarks, highlightStyle, markdownSupport } from './markdownSetup';
@@ -47,13 +54,24 @@ const editorKeys = keymap.of([
   ...historyKeymap,
 ]);
 
-/** The one stretch of the old text, and of the new, that holds every change of a change set. */
-export function changedStretch(changes: ChangeSet): TextEdit | undefined {
-  let edit: TextEdit | undefined;
+/**
+ * The one stretch of the old text, and of the new, that holds every change of a change set, with
+ * the two texts around it read from the editor's lines.
+ */
+export function changedStretch(changes: ChangeSet, oldDoc: Text, newDoc: Text): TextEdit | undefined {
+  let stretch: { from: number; toOld: number; toNew: number } | undefined;
   changes.iterChangedRanges((fromA, toA, _fromB, toB) => {
-    edit = edit ? { from: edit.from, toOld: toA, toNew: toB } : { from: fromA, toOld: toA, toNew: toB };
+    stretch = { from: stretch ? stretch.from : fromA, toOld: toA, toNew: toB };
   });
-  return edit;
+  if (!stretch) return undefined;
+  const { from, toOld, toNew } = stretch;
+  return {
+    from,
+    toOld,
+    toNew,
+    before: oldDoc.sliceString(...editWindow(oldDoc.length, from, toOld)),
+    after: newDoc.sliceString(...editWindow(newDoc.length, from, toNew)),
+  };
 }
 
 /**
@@ -107,7 +125,7 @@ export function Editor(props: EditorProps) {
     // line breaks as "\n"), so the first change then builds the text once from the lines.
     let handed: string | null = initial.value.includes('\r') ? null : initial.value;
     const textAfter = (update: ViewUpdate): { text: string; edit?: TextEdit } => {
-      const edit = changedStretch(update.changes);
+      const edit = changedStretch(update.changes, update.startState.doc, update.state.doc);
       const { doc } = update.state;
       if (handed !== null && edit && handed.length === update.startState.doc.length) {
         handed = handed.slice(0, edit.from) + doc.sliceString(edit.from, edit.toNew) + handed.slice(edit.toOld);

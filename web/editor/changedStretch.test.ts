@@ -1,5 +1,6 @@
 import { ChangeSet, Text } from '@codemirror/state';
 import { describe, expect, it } from 'vitest';
+import { editWindow } from '../store';
 import { changedStretch } from './Editor';
 
 describe('changedStretch', () => {
@@ -18,11 +19,15 @@ describe('changedStretch', () => {
     ],
   ])('names the stretch of %s', (_name, spec) => {
     const changes = ChangeSet.of(spec, old.length);
-    const text = changes.apply(Text.of([old])).toString();
-    const edit = changedStretch(changes);
+    const oldDoc = Text.of([old]);
+    const newDoc = changes.apply(oldDoc);
+    const text = newDoc.toString();
+    const edit = changedStretch(changes, oldDoc, newDoc);
     expect(edit).toBeDefined();
     if (!edit) return;
     expect(old.length - edit.toOld).toBe(text.length - edit.toNew);
     expect(old.slice(0, edit.from) + text.slice(edit.from, edit.toNew) + old.slice(edit.toOld)).toBe(text);
+    expect(edit.before).toBe(old.slice(...editWindow(old.length, edit.from, edit.toOld)));
+    expect(edit.after).toBe(text.slice(...editWindow(text.length, edit.from, edit.toNew)));
   });
 });
