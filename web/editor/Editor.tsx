@@ -12,10 +12,11 @@ import {
   type Text,
   type Transaction,
 } from '@codemirror/state';
-import { EditorView, keymap, placeholder, type ViewUpdate } from '@codemirror/view';
+import { EditorView, keymap, placeholder } from '@codemirror/view';
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
 import { editWindow, type TextEdit } from '../store';
 import { toggleWrap } from './commands';
+import { docText } from './docText';
 import { livePreview } from './livePreview';
 import { contentAttributes, guideTagMarks, highlightStyle, markdownSupport } from './markdownSetup';
 import { mediaPreview } from './mediaPreview';
@@ -118,28 +119,13 @@ export function Editor(props: EditorProps) {
     const { focus: focusSlot, typewriter: typewriterSlot, lang: langSlot } = slots.current;
     applied.current = { focus: initial.focus, typewriter: initial.typewriter, bookLang: initial.bookLang };
 
-    // The text handed out last. Building a chapter's whole text from the editor's lines costs time
-    // in proportion to its length, and so does every first read of a string built that way; the
-    // next text is therefore the last one with the changed stretch put in, which costs the
-    // stretch and one copy. A value with carriage returns is not what the editor holds (it keeps
-    // line breaks as "\n"), so the first change then builds the text once from the lines.
-    let handed: string | null = initial.value.includes('\r') ? null : initial.value;
-    const textAfter = (update: ViewUpdate): { text: string; edit?: TextEdit } => {
-      const edit = changedStretch(update.changes, update.startState.doc, update.state.doc);
-      const { doc } = update.state;
-      if (handed !== null && edit && handed.length === update.startState.doc.length) {
-        handed = handed.slice(0, edit.from) + doc.sliceString(edit.from, edit.toNew) + handed.slice(edit.toOld);
-      } else {
-        handed = doc.toString();
-      }
-      return { text: handed, edit };
-    };
-
     const updateListener = EditorView.updateListener.of((update) => {
       const current = propsRef.current;
       if (update.docChanged) {
-        const { text, edit } = textAfter(update);
-        current.onChange(text, edit);
+        current.onChange(
+          docText(update.state.doc),
+          changedStretch(update.changes, update.startState.doc, update.state.doc),
+        );
       }
       const onSelect = current.onSelect;
       if (onSelect && (update.selectionSet || update.docChanged || update.focusChanged)) {
@@ -174,8 +160,6 @@ export function Editor(props: EditorProps) {
         try {
           target.update(transactions);
         } catch (error) {
-          // The update may have stopped before the text was handed out; build the next one afresh.
-          handed = null;
           keepFailedInput(transactions, (text) => propsRef.current.onChange(text));
           setFailure({ error });
         }
