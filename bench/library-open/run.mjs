@@ -9,6 +9,7 @@
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { summariseProfile } from "../web-typing/app.mjs";
 import { benchBook, storeBenchBook } from "../web-typing/book.mjs";
 
 const webDir = fileURLToPath(new URL("../../web/", import.meta.url));
@@ -18,6 +19,9 @@ const flags = process.argv.slice(2).filter((arg) => arg.startsWith("--"));
 const numbers = process.argv.slice(2).filter((arg) => !arg.startsWith("--"));
 const runs = Number(numbers[0] ?? 3);
 const which = flags.find((flag) => flag.startsWith("--layout="))?.slice(9) ?? "both";
+// --profile: the start runs under Chromium's sampling profiler and the functions that took the
+// time are listed (with the built dist/, so the front end's own names are minified).
+const profile = flags.includes("--profile");
 
 const ms = (value) => Number(value.toFixed(1));
 
@@ -48,7 +52,7 @@ async function main() {
     configFile: false,
     logLevel: "error",
   });
-  const big = benchBook({ chapters: 300, wordsPerChapter: 400, versionsPerChapter: 40 });
+  const big = benchBook({ chapters: 300, wordsPerChapter: 600, versionsPerChapter: 40 });
   const book = big.library.books[0];
   const open = book.items.find((item) => item.id === book.activeId);
   const heading = open.body.split("\n")[0].slice(2);
@@ -100,9 +104,16 @@ async function main() {
         const measured = await context.newPage();
         measured.on("pageerror", (error) => errors.push(String(error)));
         await measured.addInitScript(watchLongTasks);
+        const cdp = profile ? await context.newCDPSession(measured) : null;
+        if (cdp) {
+          await cdp.send("Profiler.enable");
+          await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+          await cdp.send("Profiler.start");
+        }
         await measured.goto(server.origin + "/");
         const shown = await measured.evaluate(`(${textShown})(${JSON.stringify(heading)})`);
         await measured.waitForTimeout(1000);
+        const cpu = cdp ? (await cdp.send("Profiler.stop")).profile : null;
         const tasks = await measured.evaluate(() => window.__longTasks);
         const after = await measured.evaluate(() => performance.now());
         await context.close();
@@ -116,6 +127,7 @@ async function main() {
           longestBeforeTextMs: ms(Math.max(0, ...before.map((task) => task.duration))),
           longTasks: tasks.length,
           watchedMs: ms(after),
+          ...(cpu ? { profile: summariseProfile(cpu, 1, 30) } : {}),
         });
       }
     }
