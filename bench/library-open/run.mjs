@@ -18,10 +18,13 @@ const load = (name) => import(pathToFileURL(requireFromWeb.resolve(name)).href);
 const flags = process.argv.slice(2).filter((arg) => arg.startsWith("--"));
 const numbers = process.argv.slice(2).filter((arg) => !arg.startsWith("--"));
 const runs = Number(numbers[0] ?? 3);
-const which = flags.find((flag) => flag.startsWith("--layout="))?.slice(9) ?? "both";
+const which =
+  flags.find((flag) => flag.startsWith("--layout="))?.slice(9) ?? "both";
 // --profile: the start runs under Chromium's sampling profiler and the functions that took the
 // time are listed (with the built dist/, so the front end's own names are minified).
 const profile = flags.includes("--profile");
+// --dist=path: another build of the front end (e.g. an older one, for the figures before a change).
+const dist = flags.find((flag) => flag.startsWith("--dist="))?.slice(7);
 
 const ms = (value) => Number(value.toFixed(1));
 
@@ -30,7 +33,10 @@ const watchLongTasks = () => {
   window.__longTasks = [];
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries())
-      window.__longTasks.push({ start: entry.startTime, duration: entry.duration });
+      window.__longTasks.push({
+        start: entry.startTime,
+        duration: entry.duration,
+      });
   }).observe({ type: "longtask", buffered: true });
 };
 
@@ -40,7 +46,8 @@ const textShown = (heading) =>
   new Promise((resolve) => {
     const check = () => {
       const content = document.querySelector(".cm-content");
-      if (content && content.textContent.includes(heading)) resolve(performance.now());
+      if (content && content.textContent.includes(heading))
+        resolve(performance.now());
       else requestAnimationFrame(check);
     };
     check();
@@ -48,11 +55,18 @@ const textShown = (heading) =>
 
 async function main() {
   const { runnerImport } = await load("vite");
-  const { module: harness } = await runnerImport(join(webDir, "e2e/harness.ts"), {
-    configFile: false,
-    logLevel: "error",
+  const { module: harness } = await runnerImport(
+    join(webDir, "e2e/harness.ts"),
+    {
+      configFile: false,
+      logLevel: "error",
+    },
+  );
+  const big = benchBook({
+    chapters: 300,
+    wordsPerChapter: 600,
+    versionsPerChapter: 40,
   });
-  const big = benchBook({ chapters: 300, wordsPerChapter: 600, versionsPerChapter: 40 });
   const book = big.library.books[0];
   const open = book.items.find((item) => item.id === book.activeId);
   const heading = open.body.split("\n")[0].slice(2);
@@ -61,13 +75,15 @@ async function main() {
     characters += item.body.length;
     for (const version of item.versions) characters += version.body.length;
   }
-  const server = await harness.serveDist();
+  const server = await harness.serveDist(dist);
   const browser = await harness.launchChromium();
   const results = [];
   try {
     for (const layout of which === "both" ? ["first", "parted"] : [which]) {
       for (let run = 0; run < runs; run++) {
-        const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+        const context = await browser.newContext({
+          viewport: { width: 1200, height: 800 },
+        });
         await context.route(
           (url) => url.hostname !== "127.0.0.1",
           (route) => route.abort(),
@@ -76,11 +92,17 @@ async function main() {
         const errors = harness.collectPageErrors(page);
         await page.goto(server.origin + "/");
         await page.waitForSelector(".workspace-library");
-        await page.evaluate(`(${storeBenchBook})(${JSON.stringify(big.library)})`);
+        await page.evaluate(
+          `(${storeBenchBook})(${JSON.stringify(big.library)})`,
+        );
         if (layout === "parted") {
-          // The front end itself moves the first layout into the parted one on its first write.
+          // The front end moves the first layout into the parted one with its first write: one
+          // character typed at the end of the open chapter.
           await page.reload();
           await page.evaluate(`(${textShown})(${JSON.stringify(heading)})`);
+          await page.click(".cm-content");
+          await page.keyboard.press("Control+End");
+          await page.keyboard.type(" ");
           await page.waitForFunction(
             () =>
               new Promise((resolve) => {
@@ -99,6 +121,9 @@ async function main() {
             null,
             { timeout: 120_000, polling: 500 },
           );
+          await page.waitForSelector(".status[data-state=saved]", {
+            timeout: 120_000,
+          });
         }
         await page.close();
         const measured = await context.newPage();
@@ -111,7 +136,9 @@ async function main() {
           await cdp.send("Profiler.start");
         }
         await measured.goto(server.origin + "/");
-        const shown = await measured.evaluate(`(${textShown})(${JSON.stringify(heading)})`);
+        const shown = await measured.evaluate(
+          `(${textShown})(${JSON.stringify(heading)})`,
+        );
         await measured.waitForTimeout(1000);
         const cpu = cdp ? (await cdp.send("Profiler.stop")).profile : null;
         const tasks = await measured.evaluate(() => window.__longTasks);
@@ -124,7 +151,9 @@ async function main() {
           run: run + 1,
           textShownMs: ms(shown),
           longestTaskMs: ms(Math.max(0, ...tasks.map((task) => task.duration))),
-          longestBeforeTextMs: ms(Math.max(0, ...before.map((task) => task.duration))),
+          longestBeforeTextMs: ms(
+            Math.max(0, ...before.map((task) => task.duration)),
+          ),
           longTasks: tasks.length,
           watchedMs: ms(after),
           ...(cpu ? { profile: summariseProfile(cpu, 1, 30) } : {}),

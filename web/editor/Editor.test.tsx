@@ -28,11 +28,41 @@ function mount(value: string) {
 describe('the text the editor hands out', () => {
   // Each run of edits, applied in order; after every one the handed text must be the editor's own.
   it.each([
-    ['typing in the middle', 'one\ntwo\nthree', [{ from: 5, insert: 'x' }, { from: 6, insert: 'y' }]],
+    [
+      'typing in the middle',
+      'one\ntwo\nthree',
+      [
+        { from: 5, insert: 'x' },
+        { from: 6, insert: 'y' },
+      ],
+    ],
     ['deleting across lines', 'one\ntwo\nthree', [{ from: 2, to: 9 }]],
-    ['two changes far apart', 'one\ntwo\nthree', [[{ from: 0, insert: '# ' }, { from: 13, insert: '!' }]]],
-    ['a start with carriage returns', 'one\r\ntwo\r\nthree', [{ from: 4, insert: 'x' }, { from: 0, to: 1 }]],
-    ['an empty start', '', [{ from: 0, insert: 'a' }, { from: 1, insert: '\n\nb' }]],
+    [
+      'two changes far apart',
+      'one\ntwo\nthree',
+      [
+        [
+          { from: 0, insert: '# ' },
+          { from: 13, insert: '!' },
+        ],
+      ],
+    ],
+    [
+      'a start with carriage returns',
+      'one\r\ntwo\r\nthree',
+      [
+        { from: 4, insert: 'x' },
+        { from: 0, to: 1 },
+      ],
+    ],
+    [
+      'an empty start',
+      '',
+      [
+        { from: 0, insert: 'a' },
+        { from: 1, insert: '\n\nb' },
+      ],
+    ],
   ])('follows the editor through %s', (_name, value, edits) => {
     const { handed, view } = mount(value);
     for (const changes of edits) {

@@ -89,7 +89,11 @@ describe('libraryStorage.load', () => {
       body: long(n),
       versions: Array.from({ length: 40 }, (_, v) => ({ t: v, body: long(n * 100 + v) })),
     }));
-    const written = library([book('A', items), book('B', [item('b1', 3), item('b2')]), book('C', [item('c')])]);
+    const written = library([
+      book('A', items),
+      book('B', [item('b1', 3), item('b2')]),
+      book('C', [item('c')]),
+    ]);
     const key = 'quillborne:platform:v1:slices';
     await expect(libraryStorage.commit(key, 0, planWrite(key, null, written))).resolves.toEqual({
       committed: true,

@@ -109,13 +109,32 @@ describe('countEditedItem', () => {
   it.each(['none', 'exact', 'wide', 'stale'] as const)(
     'keeps the whole count through random edits described %s',
     (told) => {
-      const pieces = ['a', 'b', ' ', '\n', '\t', '<!--', '-->', '\n\n', '#', '\u00a0', 'word', '<!-', '->', '-'];
+      const pieces = [
+        'a',
+        'b',
+        ' ',
+        '\n',
+        '\t',
+        '<!--',
+        '-->',
+        '\n\n',
+        '#',
+        '\u00a0',
+        'word',
+        '<!-',
+        '->',
+        '-',
+      ];
       let seed = 11;
       const next = (n: number) => {
         seed = (seed * 1103515245 + 12345) % 2147483648;
         return seed % n;
       };
-      let item: BookItem = makeItem('chapter', '', 'the light fell\n\n'.repeat(40) + guided + 'on the quay '.repeat(40));
+      let item: BookItem = makeItem(
+        'chapter',
+        '',
+        'the light fell\n\n'.repeat(40) + guided + 'on the quay '.repeat(40),
+      );
       expect(itemWords(item)).toBe(wordCount(item.body));
       for (let step = 0; step < 3000; step++) {
         const text = item.body;
@@ -126,7 +145,12 @@ describe('countEditedItem', () => {
         if (told === 'wide') {
           const start = Math.max(0, from - next(30));
           const grow = Math.min(next(30), text.length - to);
-          const wide = edited(text, start, to + grow, text.slice(start, from) + insert + text.slice(to, to + grow));
+          const wide = edited(
+            text,
+            start,
+            to + grow,
+            text.slice(start, from) + insert + text.slice(to, to + grow),
+          );
           change = { text: change.text, edit: wide.edit };
         }
         if (told === 'stale') change.edit.toNew += 1 + next(3);

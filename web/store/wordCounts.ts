@@ -197,7 +197,9 @@ export function countAfterEdit(old: TextCount, newLength: number, edit: TextEdit
       wordStarts(edit.before, start, old.length, edit.from, edit.toOld) +
       wordStarts(edit.after, start, newLength, edit.from, edit.toNew),
     // Only the comments behind the edit move: the delimiters pair up as before.
-    spans: old.spans.map(([from, to]): Span => (from >= edit.toOld ? [from + shift, to + shift] : [from, to])),
+    spans: old.spans.map(([from, to]): Span =>
+      from >= edit.toOld ? [from + shift, to + shift] : [from, to],
+    ),
   };
 }
 
