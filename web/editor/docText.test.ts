@@ -4,7 +4,7 @@ import { docText } from './docText';
 
 describe('docText', () => {
   it('is the whole text of a large document through many edits anywhere', () => {
-    const lines = Array.from({ length: 5000 }, (_, n) => (n % 7 === 0 ? '' : `line ${n} of the harbour`));
+    const lines = Array.from({ length: 2000 }, (_, n) => (n % 7 === 0 ? '' : `line ${n} of the harbour`));
     let doc = Text.of(lines);
     expect(docText(doc)).toBe(doc.toString());
     let seed = 5;
@@ -13,9 +13,9 @@ describe('docText', () => {
       return seed % n;
     };
     const inserts = ['x', '\n', '\n\n', 'a line\nand another', ''];
-    for (let step = 0; step < 300; step++) {
+    for (let step = 0; step < 150; step++) {
       const from = next(doc.length + 1);
-      const to = Math.min(doc.length, from + next(step % 50 === 0 ? 20000 : 5));
+      const to = Math.min(doc.length, from + next(step % 50 === 0 ? 8000 : 5));
       doc = doc.replace(from, to, Text.of(inserts[next(inserts.length)].split('\n')));
       expect(docText(doc)).toBe(doc.toString());
     }

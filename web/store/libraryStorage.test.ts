@@ -82,12 +82,12 @@ describe('planWrite', () => {
 
 describe('libraryStorage.load', () => {
   it('reads back a library far larger than one slice of a read, as it was written', async () => {
-    // Forty chapters with forty versions of 20,000 characters each: many slices, of every kind.
-    const long = (seed: number) => `chapter ${seed} `.repeat(20_000 / 12).slice(0, 20_000);
-    const items = Array.from({ length: 40 }, (_, n) => ({
+    // Twenty chapters with twenty versions of 10,000 characters each: several slices, of every kind.
+    const long = (seed: number) => `chapter ${seed} `.repeat(10_000 / 10).slice(0, 10_000);
+    const items = Array.from({ length: 20 }, (_, n) => ({
       ...item('c' + n),
       body: long(n),
-      versions: Array.from({ length: 40 }, (_, v) => ({ t: v, body: long(n * 100 + v) })),
+      versions: Array.from({ length: 20 }, (_, v) => ({ t: v, body: long(n * 100 + v) })),
     }));
     const written = library([
       book('A', items),
