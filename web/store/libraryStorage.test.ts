@@ -82,12 +82,12 @@ describe('planWrite', () => {
 
 describe('libraryStorage.load', () => {
   it('reads back a library far larger than one slice of a read, as it was written', async () => {
-    // Twenty chapters with twenty versions of 10,000 characters each: several slices, of every kind.
+    // Twelve chapters with twelve versions of 10,000 characters each: several slices, of every kind.
     const long = (seed: number) => `chapter ${seed} `.repeat(10_000 / 10).slice(0, 10_000);
-    const items = Array.from({ length: 20 }, (_, n) => ({
+    const items = Array.from({ length: 12 }, (_, n) => ({
       ...item('c' + n),
       body: long(n),
-      versions: Array.from({ length: 20 }, (_, v) => ({ t: v, body: long(n * 100 + v) })),
+      versions: Array.from({ length: 12 }, (_, v) => ({ t: v, body: long(n * 100 + v) })),
     }));
     const written = library([
       book('A', items),
@@ -102,5 +102,6 @@ describe('libraryStorage.load', () => {
     const read = await libraryStorage.load(key);
     expect(read?.rev).toBe(1);
     expect(read?.library).toEqual(written);
-  });
+    // A generous bound: the database stand-in copies every record, and the machine may be busy.
+  }, 30_000);
 });

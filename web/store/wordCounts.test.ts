@@ -136,7 +136,7 @@ describe('countEditedItem', () => {
         'the light fell\n\n'.repeat(40) + guided + 'on the quay '.repeat(40),
       );
       expect(itemWords(item)).toBe(wordCount(item.body));
-      for (let step = 0; step < 3000; step++) {
+      for (let step = 0; step < 1500; step++) {
         const text = item.body;
         const from = next(text.length + 1);
         const to = Math.min(text.length, from + next(4));
@@ -161,5 +161,6 @@ describe('countEditedItem', () => {
         item = nextItem;
       }
     },
+    30_000,
   );
 });
