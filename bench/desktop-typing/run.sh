@@ -6,7 +6,18 @@
 #   bench/desktop-typing/run.sh --book [keystrokes=300] [build dir]
 #     a book of 300 chapters (about 200,000 words) with the sidebar pinned and
 #     the side panel open on its versions tab
+#   bench/desktop-typing/run.sh --pair [keystrokes=300] [build dir]
+#     the 30,000-word chapter, then a 10 MB one (1,350,000 words), one after
+#     the other in one run
 set -euo pipefail
+
+if [[ "${1:-}" == "--pair" ]]; then
+  shift
+  for words in 30000 1350000; do
+    "$0" "${1:-300}" "$words" "${2:-}"
+  done
+  exit
+fi
 
 book=0
 if [[ "${1:-}" == "--book" ]]; then

@@ -148,6 +148,7 @@ export async function benchApp({
   profile,
   slowdown = 1,
   book = false,
+  dist,
 }) {
   const requireFromWeb = createRequire(join(webDir, "package.json"));
   const load = (name) =>
@@ -159,7 +160,7 @@ export async function benchApp({
   );
   // The profile needs readable names: it runs on an unminified build of the
   // same sources; the timing runs on the built dist/ itself.
-  let root;
+  let root = dist;
   if (profile) {
     root = await mkdtemp(join(tmpdir(), "qb-typing-app-"));
     process.env.NODE_ENV = "production";
@@ -223,7 +224,7 @@ export async function benchApp({
         );
       }, "\n\n" + text);
       await page.waitForSelector(".status[data-state=saved]", {
-        timeout: 30_000,
+        timeout: 300_000,
       });
       measured = { words: chapter.words, characters: text.length };
     }
@@ -271,6 +272,6 @@ export async function benchApp({
   } finally {
     await browser.close();
     await server.close();
-    if (root) await rm(root, { recursive: true, force: true });
+    if (root && root !== dist) await rm(root, { recursive: true, force: true });
   }
 }

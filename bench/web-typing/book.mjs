@@ -25,16 +25,20 @@ function prose(seed, count) {
 const uuid = (kind, n) =>
   `00000000-0000-4000-8000-${kind}${String(n).padStart(11, "0")}`;
 
-export function benchBook({ chapters = 300, wordsPerChapter = 600 } = {}) {
+export function benchBook({
+  chapters = 300,
+  wordsPerChapter = 600,
+  versionsPerChapter = 3,
+} = {}) {
   const now = Date.now();
   const items = [];
   let total = 0;
   const chapter = (n, level) => {
     const body = `# Chapter ${n}${level ? " scene" : ""}\n\n${prose(n, wordsPerChapter)}`;
     total += wordsPerChapter + 3;
-    const versions = [1, 2, 3].map((k) => ({
-      t: now - k * 3_600_000,
-      body: body.slice(0, body.length - k * 40),
+    const versions = Array.from({ length: versionsPerChapter }, (_, i) => ({
+      t: now - (i + 1) * 3_600_000,
+      body: body.slice(0, body.length - (i + 1) * 40),
     }));
     return {
       id: uuid(level ? "5" : "c", n),

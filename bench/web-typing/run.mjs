@@ -8,6 +8,8 @@
 //   --slow=4 with --app, --book or --profile: the processor slowed four times
 //   --case=quote|deep-quote|long-line|plain-lines: an odd chapter, the editor alone
 //   --case=... --profile: the same, unminified and under the sampling profiler
+//   --pair: the app, the 30,000-word chapter and then a 10 MB one (1,350,000 words), in one run
+//   --dist=path with --app or --pair: another build of the front end (figures before a change)
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
@@ -31,7 +33,10 @@ const profile = flags.includes("--profile");
 const bigBook = flags.includes("--book");
 // --case=quote|deep-quote|long-line|plain-lines: one of the odd chapters instead of the 30,000 words.
 const oddCase = flags.find((flag) => flag.startsWith("--case="))?.slice(7);
-const inApp = (profile && !oddCase) || bigBook || flags.includes("--app");
+// --pair: the 30,000-word chapter beside a 10 MB one, typed in one after the other.
+const pair = flags.includes("--pair");
+const dist = flags.find((flag) => flag.startsWith("--dist="))?.slice(7);
+const inApp = (profile && !oddCase) || bigBook || pair || flags.includes("--app");
 const slowdown = Number(
   flags.find((flag) => flag.startsWith("--slow="))?.slice(7) ?? 1,
 );
@@ -201,7 +206,20 @@ async function main() {
   }
 }
 
-if (inApp) {
+if (pair) {
+  const results = [];
+  for (const words of [30_000, 1_350_000]) {
+    results.push(await benchApp({ webDir, keystrokes, words, profile, slowdown, dist }));
+  }
+  const [short, long] = results;
+  console.log(
+    JSON.stringify(
+      { results, longOverShortMedian: Number((long.medianMs / short.medianMs).toFixed(2)) },
+      null,
+      2,
+    ),
+  );
+} else if (inApp) {
   const result = await benchApp({
     webDir,
     keystrokes,
@@ -209,6 +227,7 @@ if (inApp) {
     profile,
     slowdown,
     book: bigBook,
+    dist,
   });
   console.log(JSON.stringify(result, null, 2));
 } else {

@@ -4,10 +4,19 @@
 // new `docId` starts a fresh editing run.
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { syntaxHighlighting } from '@codemirror/language';
-import { Compartment, EditorSelection, EditorState, type Transaction } from '@codemirror/state';
+import {
+  type ChangeSet,
+  Compartment,
+  EditorSelection,
+  EditorState,
+  type Text,
+  type Transaction,
+} from '@codemirror/state';
 import { EditorView, keymap, placeholder } from '@codemirror/view';
 import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
+import { editWindow, type TextEdit } from '../store';
 import { toggleWrap } from './commands';
+import { docText } from './docText';
 import { livePreview } from './livePreview';
 import { contentAttributes, guideTagMarks, highlightStyle, markdownSupport } from './markdownSetup';
 import { mediaPreview } from './mediaPreview';
@@ -20,8 +29,11 @@ export interface EditorProps {
   value: string;
   focus: boolean;
   typewriter: boolean;
-  /** Called with the whole text after every change of the text. */
-  onChange: (text: string) => void;
+  /**
+   * Called with the whole text after every change of the text, and with where it changed, so that
+   * work on a long chapter can look at the changed stretch only.
+   */
+  onChange: (text: string, edit?: TextEdit) => void;
   /** The editor view after creation, null at teardown. */
   onView: (view: EditorView | null) => void;
   /** Screen position of the start of a non-empty selection while focused, else null. */
@@ -42,6 +54,26 @@ const editorKeys = keymap.of([
   ...defaultKeymap,
   ...historyKeymap,
 ]);
+
+/**
+ * The one stretch of the old text, and of the new, that holds every change of a change set, with
+ * the two texts around it read from the editor's lines.
+ */
+export function changedStretch(changes: ChangeSet, oldDoc: Text, newDoc: Text): TextEdit | undefined {
+  let stretch: { from: number; toOld: number; toNew: number } | undefined;
+  changes.iterChangedRanges((fromA, toA, _fromB, toB) => {
+    stretch = { from: stretch ? stretch.from : fromA, toOld: toA, toNew: toB };
+  });
+  if (!stretch) return undefined;
+  const { from, toOld, toNew } = stretch;
+  return {
+    from,
+    toOld,
+    toNew,
+    before: oldDoc.sliceString(...editWindow(oldDoc.length, from, toOld)),
+    after: newDoc.sliceString(...editWindow(newDoc.length, from, toNew)),
+  };
+}
 
 /**
  * The text a failed update would have produced, handed on as if the editor had taken it: the
@@ -89,7 +121,12 @@ export function Editor(props: EditorProps) {
 
     const updateListener = EditorView.updateListener.of((update) => {
       const current = propsRef.current;
-      if (update.docChanged) current.onChange(update.state.doc.toString());
+      if (update.docChanged) {
+        current.onChange(
+          docText(update.state.doc),
+          changedStretch(update.changes, update.startState.doc, update.state.doc),
+        );
+      }
       const onSelect = current.onSelect;
       if (onSelect && (update.selectionSet || update.docChanged || update.focusChanged)) {
         const range = update.state.selection.main;

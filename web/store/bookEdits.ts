@@ -12,6 +12,7 @@ import {
   NOTE_TITLE,
   PLAN_TITLE,
   chapterWithGuide,
+  keepFirstLine,
   makeBook,
   makeItem,
   pickActiveChapter,
@@ -22,7 +23,7 @@ import {
   type DailyCount,
   type Version,
 } from './model';
-import { countWords, countWordsAfterEdit } from './wordCounts';
+import { countEditedItem, editChangesNothing, editFits, type TextEdit } from './wordCounts';
 
 /** Automatic versions are taken at most once per five minutes of typing. */
 export const AUTO_VERSION_GAP = 300_000;
@@ -167,9 +168,17 @@ export interface BodyChange {
 }
 
 /** The new item and daily count for a typed change, or null when the text is unchanged. */
-export function changeBody(item: BookItem, text: string, daily: DailyCount, now: number): BodyChange | null {
-  if (item.body === text) return null;
-  const difference = countWordsAfterEdit(item.body, text) - countWords(item.body);
+export function changeBody(
+  item: BookItem,
+  text: string,
+  daily: DailyCount,
+  now: number,
+  edit?: TextEdit,
+): BodyChange | null {
+  // Two long texts are compared only when the editor could not say where they differ: reading a
+  // text it joined from pieces copies all of it.
+  const known = edit !== undefined && editFits(edit, item.body.length, text.length);
+  if (known ? editChangesNothing(edit) : item.body === text) return null;
   const newest = item.versions[0]?.t ?? 0;
   const versions =
     now - newest > AUTO_VERSION_GAP && item.body.trim() !== ''
@@ -177,8 +186,11 @@ export function changeBody(item: BookItem, text: string, daily: DailyCount, now:
       : item.versions;
   const today = todayKey();
   const before = daily.date === today ? daily.words : 0;
+  const next: BookItem = { ...item, body: text, updated: now, versions, dirty: true };
+  const difference = countEditedItem(item, next, edit);
+  if (known) keepFirstLine(item, next, edit.from);
   return {
-    item: { ...item, body: text, updated: now, versions, dirty: true },
+    item: next,
     daily: { date: today, words: Math.max(0, before + difference) },
   };
 }

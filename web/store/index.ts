@@ -50,7 +50,8 @@ export {
   withLiveChapter,
   wordCount,
 } from './model';
-export { countWords, countWordsAfterEdit } from './wordCounts';
+export { countWords, countWordsAfterEdit, editWindow, itemWords } from './wordCounts';
+export type { TextEdit } from './wordCounts';
 export type { Debouncer, SaveQueue } from './saveQueue';
 export { makeDebouncer, makeSaveQueue } from './saveQueue';
 export { libraryKey, mediaKey } from './database';

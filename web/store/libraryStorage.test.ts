@@ -1,5 +1,6 @@
+import 'fake-indexeddb/auto';
 import { describe, expect, it } from 'vitest';
-import { planWrite, rootKey } from './libraryStorage';
+import { libraryStorage, planWrite, rootKey } from './libraryStorage';
 import { defaultLibrary, type Book, type BookItem, type LibrarySnapshot } from './model';
 
 const KEY = 'quillborne:platform:v1:guest';
@@ -77,4 +78,30 @@ describe('planWrite', () => {
     expect(rootKey('quillborne:platform:v1:a/b')).toBe('quillborne:library:v2/a%2Fb');
     expect(rootKey('quillborne:platform:v1:a/b')).not.toBe(rootKey('quillborne:platform:v1:a'));
   });
+});
+
+describe('libraryStorage.load', () => {
+  it('reads back a library far larger than one slice of a read, as it was written', async () => {
+    // Twelve chapters with twelve versions of 10,000 characters each: several slices, of every kind.
+    const long = (seed: number) => `chapter ${seed} `.repeat(10_000 / 10).slice(0, 10_000);
+    const items = Array.from({ length: 12 }, (_, n) => ({
+      ...item('c' + n),
+      body: long(n),
+      versions: Array.from({ length: 12 }, (_, v) => ({ t: v, body: long(n * 100 + v) })),
+    }));
+    const written = library([
+      book('A', items),
+      book('B', [item('b1', 3), item('b2')]),
+      book('C', [item('c')]),
+    ]);
+    const key = 'quillborne:platform:v1:slices';
+    await expect(libraryStorage.commit(key, 0, planWrite(key, null, written))).resolves.toEqual({
+      committed: true,
+      rev: 1,
+    });
+    const read = await libraryStorage.load(key);
+    expect(read?.rev).toBe(1);
+    expect(read?.library).toEqual(written);
+    // A generous bound: the database stand-in copies every record, and the machine may be busy.
+  }, 30_000);
 });

@@ -176,6 +176,48 @@ function assemble(root: StoredRoot, keys: IDBValidKey[], values: unknown[], pref
   return { ...rest, books: shelf };
 }
 
+/**
+ * Characters read per slice of a load. The page's thread turns each read value into objects, so a
+ * library of tens of millions of characters read in one request held it for seconds; read in
+ * slices of about this much (each request is a task of its own), no task holds it for long.
+ */
+const SLICE_CHARS = 1_000_000;
+
+function charsOf(value: unknown): number {
+  if (typeof value === 'string') return value.length;
+  if (Array.isArray(value)) return textSize(value as Version[]);
+  return 256;
+}
+
+/**
+ * Reads the values of `keys` (in key order, all of one transaction) slice by slice, each slice
+ * asked for when the one before has arrived; the count of the next slice follows the size of the
+ * last, since the records run from small books through texts to the long version lists.
+ */
+function readInSlices(objects: IDBObjectStore, keys: IDBValidKey[], done: (values: unknown[]) => void): void {
+  const values: unknown[] = [];
+  let count = 16;
+  const next = () => {
+    if (values.length >= keys.length) {
+      done(values);
+      return;
+    }
+    const first = keys[values.length];
+    const last = keys[Math.min(keys.length, values.length + count) - 1];
+    const request = objects.getAll(IDBKeyRange.bound(first, last));
+    request.onsuccess = () => {
+      let chars = 0;
+      for (const value of request.result) {
+        values.push(value);
+        chars += charsOf(value);
+      }
+      count = Math.max(1, Math.min(512, Math.round((count * SLICE_CHARS) / Math.max(chars, 1))));
+      next();
+    };
+  };
+  next();
+}
+
 /** The parted layout's records of one owner: every key that begins with its root and a "/". */
 function partsRange(root: string): IDBKeyRange {
   return IDBKeyRange.bound(root + '/', root + '/\uffff');
@@ -199,15 +241,15 @@ export const libraryStorage = {
         const stored = rootRequest.result as StoredRoot | undefined;
         if (stored && typeof stored.layout === 'number' && stored.layout >= 2) {
           const keys = objects.getAllKeys(partsRange(root));
-          const values = objects.getAll(partsRange(root));
-          values.onsuccess = () => {
-            found = {
-              library: assemble(stored, keys.result, values.result, root),
-              rev: stored.rev,
-              legacy: false,
-              rewrite: stored.layout !== LAYOUT,
-            };
-          };
+          keys.onsuccess = () =>
+            readInSlices(objects, keys.result, (values) => {
+              found = {
+                library: assemble(stored, keys.result, values, root),
+                rev: stored.rev,
+                legacy: false,
+                rewrite: stored.layout !== LAYOUT,
+              };
+            });
           return;
         }
         const legacy = objects.get(libraryKey);

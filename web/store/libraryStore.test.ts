@@ -7,9 +7,12 @@ import {
   NOTE_TITLE,
   PLAN_TITLE,
   defaultLibrary,
+  displayTitle,
+  wordCount,
   type Book,
   type BookItem,
 } from './model';
+import { editWindow, itemWords } from './wordCounts';
 
 // Blobs are deleted once a write without them has committed, so the library is loaded first.
 beforeAll(() => libraryStore.getState().init());
@@ -190,6 +193,61 @@ describe('setBody: versions and the daily count', () => {
     state().setBody('a1', text);
     expect(state().daily).toEqual({ date: '2026-05-10', words: expected });
   });
+});
+
+describe('setBody told where the text changed', () => {
+  // Each edit replaces [from, to) of the body before it with the insert, as the editor reports it.
+  const start = '# The harbour\n\n<!-- Say where we are. -->\n\nThe tide came in.\n\nGulls cried.';
+  it.each([
+    ['typing at the end', [[start.length, start.length, ' Boats rocked.']]],
+    ['retitling the chapter', [[6, 13, 'Quay']]],
+    ['a new first line before the title', [[0, 0, '# Prologue\n']]],
+    [
+      'emptying the title line, then typing after it',
+      [
+        [0, 13, ''],
+        [30, 30, ' more'],
+      ],
+    ],
+    ['writing into the guide', [[20, 25, 'Tell']]],
+    ['closing the guide early', [[24, 24, ' -->']]],
+    [
+      'splitting a word, then joining it again',
+      [
+        [49, 49, ' '],
+        [49, 50, ''],
+      ],
+    ],
+    ['putting a stretch back as it was', [[47, 51, 'tide']]],
+  ] as [string, [number, number, string][]][])(
+    'keeps the count, title and daily count right: %s',
+    (_name, edits) => {
+      load([book('A', [item('a1', { body: start })])]);
+      libraryStore.setState({ daily: { date: '2026-05-10', words: 0 } });
+      // The counts of the body before the edits are known, as they are once the chapter is shown.
+      expect(itemWords(open().items[0])).toBe(wordCount(start));
+      expect(displayTitle(open().items[0], '')).toBe('The harbour');
+      for (const [from, to, insert] of edits) {
+        const body = open().items[0].body;
+        const text = body.slice(0, from) + insert + body.slice(to);
+        const toNew = from + insert.length;
+        state().setBody('a1', text, {
+          from,
+          toOld: to,
+          toNew,
+          before: body.slice(...editWindow(body.length, from, to)),
+          after: text.slice(...editWindow(text.length, from, toNew)),
+        });
+        const chapter = open().items[0];
+        expect(chapter.body).toBe(text);
+        // A fresh copy of the item is counted and titled from its whole text.
+        expect(itemWords(chapter)).toBe(wordCount(text));
+        expect(displayTitle(chapter, '')).toBe(displayTitle({ ...chapter }, ''));
+      }
+      const final = open().items[0].body;
+      expect(state().daily.words).toBe(Math.max(0, wordCount(final) - wordCount(start)));
+    },
+  );
 });
 
 describe('items of the open book', () => {

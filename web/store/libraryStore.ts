@@ -28,6 +28,7 @@ import {
   type VersionLabel,
 } from './model';
 import { createPersistence } from './persistence';
+import type { TextEdit } from './wordCounts';
 
 export interface RunTimeState {
   ready: boolean;
@@ -62,7 +63,8 @@ export interface LibraryActions {
   purgeItem(itemId: string): void;
   emptyItemTrash(): void;
   moveItem(itemId: string, beforeId: string | null): void;
-  setBody(itemId: string, text: string): void;
+  /** `edit`, when the caller knows it, says where the text changed (see `TextEdit`). */
+  setBody(itemId: string, text: string, edit?: TextEdit): void;
   snapshot(itemId: string, label: VersionLabel): void;
   restore(itemId: string, version: Version): void;
   setSettings(partial: Partial<Settings>): void;
@@ -309,12 +311,12 @@ export const libraryStore = create<LibraryStore>()((set, get) => {
       activeBookChange((book) => moveItemIn(book, itemId, beforeId));
     },
 
-    setBody: (itemId, text) => {
+    setBody: (itemId, text, edit) => {
       const state = get();
       const open = state.books.find((book) => book.id === state.activeBookId);
       const item = open?.items.find((candidate) => candidate.id === itemId);
       if (!item) return;
-      const change = changeBody(item, text, state.daily, Date.now());
+      const change = changeBody(item, text, state.daily, Date.now(), edit);
       if (!change) return;
       activeBookChange(
         (book) => editItem(book, itemId, () => change.item),

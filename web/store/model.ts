@@ -216,22 +216,47 @@ export function wordCount(body: string): number {
 const leadingMarks = /^[\s/\\|>*_~`#-]+/u;
 const trailingMarks = /[\s#*_~`]+$/u;
 
-/** The first line that is not blank, found without splitting a long chapter into all its lines. */
-function firstFilledLine(body: string): string {
+/**
+ * The first line that is not blank and where it ends, found without splitting a long chapter into
+ * all its lines.
+ */
+function firstFilledLine(body: string): { line: string; end: number } {
   let start = 0;
   while (start <= body.length) {
     const end = body.indexOf('\n', start);
     const stop = end < 0 ? body.length : end;
     const line = body.slice(start, stop);
-    if (line.trim() !== '') return line;
+    if (line.trim() !== '') return { line, end: stop };
     start = stop + 1;
   }
-  return '';
+  return { line: '', end: body.length };
+}
+
+// Per item object, since the title bar and the contents ask on every keystroke, and reading a long
+// text that the editor handed out in pieces copies all of it.
+const firstLines = new WeakMap<BookItem, { line: string; end: number }>();
+
+function firstLineOf(item: BookItem): string {
+  let known = firstLines.get(item);
+  if (known === undefined) {
+    known = firstFilledLine(item.body);
+    firstLines.set(item, known);
+  }
+  return known.line;
+}
+
+/**
+ * Lets `next`, whose body is `item`'s changed from `from` on, keep `item`'s first line when the
+ * change starts after that line's end (the line and its line break stay as they were).
+ */
+export function keepFirstLine(item: BookItem, next: BookItem, from: number): void {
+  const known = firstLines.get(item);
+  if (known !== undefined && known.end < item.body.length && from > known.end) firstLines.set(next, known);
 }
 
 export function displayTitle(item: BookItem, fallback: string): string {
   if (item.kind === 'part') return item.title === '' ? fallback : item.title;
-  const line = firstFilledLine(item.body);
+  const line = firstLineOf(item);
   const bare = line.replace(leadingMarks, '').replace(trailingMarks, '').trim();
   return bare === '' ? fallback : bare;
 }

@@ -1,5 +1,5 @@
 import { message } from '../i18n';
-import { countWords, useLibrary, type BookItem } from '../store';
+import { itemWords, useLibrary, type BookItem } from '../store';
 
 /**
  * The chapter's word count and the save state at the foot of the editor. The state comes straight
@@ -12,7 +12,7 @@ export function StatusLine({ chapter, lang }: { chapter: BookItem; lang: string 
   const state = saveError ? 'saveFailed' : saving ? 'saving' : 'saved';
   return (
     <div className="status" data-state={state}>
-      {formatNumber(countWords(chapter.body), lang)} {message(lang, 'words')} · {message(lang, state)}
+      {formatNumber(itemWords(chapter), lang)} {message(lang, 'words')} · {message(lang, state)}
     </div>
   );
 }

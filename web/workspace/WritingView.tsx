@@ -1,6 +1,13 @@
 import type { EditorView } from '@codemirror/view';
 import { Eye, Keyboard, Minimize } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import {
+  useCallback,
+  useDeferredValue,
+  useEffect,
+  useRef,
+  useState,
+  type MouseEvent as ReactMouseEvent,
+} from 'react';
 import {
   FormatToolbar,
   canDictate,
@@ -106,6 +113,11 @@ export function WritingView(props: WritingViewProps) {
     if (!isWideWindow()) setPinned(false);
   }, [setPinned]);
   const onRestore = useCallback(() => setReloads((n) => n + 1), []);
+
+  // The contents of a big book (hundreds of rows) are drawn after the chapter, in a render that the
+  // page may interrupt: drawn with the rest, opening such a book held the page for a second or more
+  // in one task. Later changes reach the tree the same way, behind the typing.
+  const treeBook = useDeferredValue<Book | null>(book, null);
 
   const docId = editorDocId(chapter.id, reloads, remoteTick);
   // The first time in a page load that a book's bookmarked chapter shows, the editor opens at the
@@ -219,7 +231,7 @@ export function WritingView(props: WritingViewProps) {
       <div className="body">
         {showSidebar && (
           <div className={pinned ? 'sb-wrap' : 'sb-wrap peek'} onMouseLeave={() => setPeek(false)}>
-            <ContentsTree book={book} lang={lang} onPick={onPick} />
+            {treeBook && <ContentsTree book={treeBook} lang={lang} onPick={onPick} />}
           </div>
         )}
         <main onContextMenu={onContextMenu} onClick={() => setMenu(null)}>
@@ -242,7 +254,7 @@ export function WritingView(props: WritingViewProps) {
               typewriter={settings.typewriter || fullScreen}
               hint={message(lang, 'startWriting')}
               bookLang={bookLang}
-              onChange={(text) => setBody(chapter.id, text)}
+              onChange={(text, edit) => setBody(chapter.id, text, edit)}
               onSelect={setBubble}
               onView={onView}
             />

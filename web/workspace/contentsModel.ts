@@ -1,6 +1,6 @@
 import {
   CONFLICT_TITLE,
-  countWords,
+  itemWords,
   displayTitle,
   isNoteOrPlan,
   isPlan,
@@ -147,16 +147,7 @@ export function conflictCopyCount(book: Book): number {
   return liveItems(book).filter(isConflictCopy).length;
 }
 
-// Counting a chapter splits it into words; remembering the count per item object means a keystroke
-// recounts only the chapter typed in, and the book's total is a sum of remembered numbers.
-const counted = new WeakMap<BookItem, number>();
-
-/** `wordCount` of the item's body, remembered for as long as the item object lives. */
-export function itemWords(item: BookItem): number {
-  let words = counted.get(item);
-  if (words === undefined) {
-    words = countWords(item.body);
-    counted.set(item, words);
-  }
-  return words;
-}
+// Counting a chapter splits it into words; the count is remembered per item object, so a keystroke
+// recounts only the chapter typed in (and that from the edit alone), and the book's total is a sum
+// of remembered numbers.
+export { itemWords };
