@@ -104,6 +104,20 @@ export function WritingView(props: WritingViewProps) {
     if (!isWideWindow()) setPinned(false);
   }, [setPinned]);
   const onRestore = useCallback(() => setReloads((n) => n + 1), []);
+  // The open editor follows its chapter's text in the store at once, not at the next render: a key
+  // typed before that render would otherwise hand back the older text over another page's words.
+  const bookId = book.id;
+  const chapterId = chapter.id;
+  const follow = useCallback(
+    (take: (text: string) => void) =>
+      useLibrary.subscribe((state) => {
+        const body = state.books
+          .find((candidate) => candidate.id === bookId)
+          ?.items.find((item) => item.id === chapterId)?.body;
+        if (body !== undefined) take(body);
+      }),
+    [bookId, chapterId],
+  );
 
   const docId = editorDocId(chapter.id, reloads, remoteTick);
   // The first time in a page load that a book's bookmarked chapter shows, the editor opens at the
@@ -232,6 +246,7 @@ export function WritingView(props: WritingViewProps) {
               onChange={(text) => setBody(chapter.id, text)}
               onSelect={setBubble}
               onView={onView}
+              follow={follow}
             />
           </ErrorBoundary>
           {fullScreen && (
