@@ -199,3 +199,37 @@ test('the first click on a book in a tab that has just caught up opens it for go
   expect(errors).toEqual([]);
   await context.close();
 });
+
+test('another tab’s upgrade of the database is not blocked by an open tab, which goes on saving', async () => {
+  const context = await seeded('bk', 'o');
+  const { page: a, errors } = await openTab(context, '.cm-content');
+  const { page: b } = await openTab(context, '.cm-content');
+  await caretAtEndOfLine(a, 3);
+  await a.keyboard.type(' before');
+  await saved(a);
+
+  const upgrade = await b.evaluate(
+    () =>
+      new Promise<string>((resolve) => {
+        const probe = indexedDB.open('keyval-store');
+        probe.onsuccess = () => {
+          const version = probe.result.version;
+          probe.result.close();
+          const request = indexedDB.open('keyval-store', version + 1);
+          request.onblocked = () => resolve('blocked');
+          request.onsuccess = () => {
+            request.result.close();
+            resolve('upgraded');
+          };
+          request.onerror = () => resolve('failed');
+        };
+      }),
+  );
+  expect(upgrade).toBe('upgraded');
+  await a.keyboard.type(' after');
+  await saved(a);
+  expect(await a.textContent('.status')).not.toMatch(/Save failed/);
+  await expect.poll(() => storedText(a, 'o')).toBe('# Opening\n\nA: before after\n');
+  expect(errors).toEqual([]);
+  await context.close();
+});
