@@ -6,6 +6,7 @@
 //   node bench/web-typing/run.mjs --profile [keystrokes] [words] the app, profiled
 //   node bench/web-typing/run.mjs --book [keystrokes]            the app, 300-chapter book, sidebar and versions open
 //   --slow=4 with --app, --book or --profile: the processor slowed four times
+//   --second-page with --app, --book or --profile: a second tab of the library open and idle
 //   --case=quote|deep-quote|long-line|plain-lines: an odd chapter, the editor alone
 //   --case=... --profile: the same, unminified and under the sampling profiler
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
@@ -31,7 +32,10 @@ const profile = flags.includes("--profile");
 const bigBook = flags.includes("--book");
 // --case=quote|deep-quote|long-line|plain-lines: one of the odd chapters instead of the 30,000 words.
 const oddCase = flags.find((flag) => flag.startsWith("--case="))?.slice(7);
-const inApp = (profile && !oddCase) || bigBook || flags.includes("--app");
+// --second-page: a second tab of the same library stays open on the book while the first types.
+const secondPage = flags.includes("--second-page");
+const inApp =
+  (profile && !oddCase) || bigBook || secondPage || flags.includes("--app");
 const slowdown = Number(
   flags.find((flag) => flag.startsWith("--slow="))?.slice(7) ?? 1,
 );
@@ -209,6 +213,7 @@ if (inApp) {
     profile,
     slowdown,
     book: bigBook,
+    secondPage,
   });
   console.log(JSON.stringify(result, null, 2));
 } else {

@@ -4,49 +4,18 @@ import { expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
 import { putStored, storedValue } from './keyval';
+import { guestLibrary, seededChapter } from './seededLibrary';
 
 const session = startDistSession();
 
 const ROOT = 'quillborne:library:v2/guest';
 
-const chapter = (id: string, body: string) => ({
-  id,
-  kind: 'chapter',
-  title: '',
-  body,
-  updated: 1,
-  versions: [],
-});
-
 function library(openBook: string | null, activeId: string) {
-  return {
-    books: [
-      {
-        id: 'bk',
-        title: 'Harbour',
-        author: '',
-        genre: 'roman',
-        created: 1,
-        items: [chapter('o', '# Opening\n\nA:\n'), chapter('r', '# Rising\n\nA:\n\nB:\n')],
-        activeId,
-      },
-    ],
-    activeBookId: openBook,
-    settings: {
-      theme: 'light',
-      lang: 'en',
-      focus: false,
-      typewriter: false,
-      dailyGoal: 500,
-      fontSize: 20,
-      customBg: '#F4F0FF',
-      customInk: '#1C1530',
-    },
-    daily: { date: new Date().toISOString().slice(0, 10), words: 0 },
-    deletedBooks: [],
-    owner: null,
-    driveTrash: [],
-  };
+  const items = [seededChapter('o', '# Opening\n\nA:\n'), seededChapter('r', '# Rising\n\nA:\n\nB:\n')];
+  return guestLibrary(
+    [{ id: 'bk', title: 'Harbour', author: '', genre: 'roman', created: 1, items, activeId }],
+    openBook,
+  );
 }
 
 /** A context whose library is the seeded one, with the contents sidebar pinned. */
@@ -93,6 +62,13 @@ async function caretAtEndOfLine(page: Page, line: number): Promise<void> {
   await page.keyboard.press('End');
 }
 
+/** Each tab types its next word in turn, with no waiting between turns. */
+async function typeInTurn(...tabs: [Page, string[]][]): Promise<void> {
+  for (let turn = 0; turn < tabs[0][1].length; turn += 1) {
+    for (const [page, own] of tabs) await page.keyboard.type(' ' + own[turn]);
+  }
+}
+
 const words = (prefix: string, count: number) =>
   Array.from({ length: count }, (_, n) => `${prefix}${n + 1}q`);
 
@@ -107,10 +83,7 @@ test('two tabs in two chapters of one book each stay in theirs, and a reload ope
 
   const alpha = words('alpha', 12);
   const beta = words('beta', 12);
-  for (let turn = 0; turn < alpha.length; turn += 1) {
-    await a.keyboard.type(' ' + alpha[turn]);
-    await b.keyboard.type(' ' + beta[turn]);
-  }
+  await typeInTurn([a, alpha], [b, beta]);
   await saved(a);
   await saved(b);
   expect((await lines(a)).slice(0, 3)).toEqual(['Opening', '', 'A: ' + alpha.join(' ')]);
@@ -134,13 +107,10 @@ test('two tabs typing in turn in one chapter lose no key and keep their carets',
   await caretAtEndOfLine(a, 3);
   await caretAtEndOfLine(b, 5);
 
-  // No waiting between the turns: the other tab's writes arrive while keys are being typed.
+  // The other tab's writes arrive while keys are being typed.
   const alpha = words('a', 20);
   const beta = words('b', 20);
-  for (let turn = 0; turn < alpha.length; turn += 1) {
-    await a.keyboard.type(' ' + alpha[turn]);
-    await b.keyboard.type(' ' + beta[turn]);
-  }
+  await typeInTurn([a, alpha], [b, beta]);
   await saved(a);
   await saved(b);
   const expected = '# Rising\n\nA: ' + alpha.join(' ') + '\n\nB: ' + beta.join(' ') + '\n';
