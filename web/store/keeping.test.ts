@@ -148,6 +148,23 @@ describe('two pages typing at once', () => {
     expect(copies(kept)).toEqual([]);
   });
 
+  it('catching up gives new objects only for what the other page changed', async () => {
+    const { a, b, opening, rising } = await bookInTwoPages();
+    const item = (id: string) => a.state().books[0].items.find((candidate) => candidate.id === id);
+    const before = { books: a.state().books, opening: item(opening), rising: item(rising) };
+
+    b.state().setBody(rising, '# Rising\n\nfour\nfive\nsix b1');
+    await advance(600);
+    expect(item(rising)?.body).toBe('# Rising\n\nfour\nfive\nsix b1');
+    expect(item(opening)).toBe(before.opening);
+
+    const books = a.state().books;
+    b.state().setSettings({ fontSize: 25 });
+    await advance(600);
+    expect(a.state().settings.fontSize).toBe(25);
+    expect(a.state().books).toBe(books);
+  });
+
   it.each([
     [
       'different lines',

@@ -96,6 +96,48 @@ function mergeBook(base: Book, mine: Book, stored: Book, counter: { conflicts: n
   return merged;
 }
 
+/** Whether two records read from storage or built by the store hold the same values. */
+function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const one = a as Record<string, unknown>;
+  const other = b as Record<string, unknown>;
+  const keys = Object.keys(one);
+  if (keys.length !== Object.keys(other).length) return false;
+  return keys.every((key) => Object.hasOwn(other, key) && sameValue(one[key], other[key]));
+}
+
+/**
+ * `library` as read from storage, with every book and item that holds what this page already has
+ * replaced by this page's own object. Catching up with another page's write then gives new objects
+ * only for what that page changed, so that this page's screens, which compare by identity, draw
+ * again only that, and its next write plans only that.
+ */
+export function withUnchanged<T extends Pick<LibrarySnapshot, 'books'>>(
+  library: T,
+  page: Pick<LibrarySnapshot, 'books'>,
+): T {
+  const pageBooks = byId(page.books);
+  const books = library.books.map((book) => {
+    const own = pageBooks.get(book.id);
+    if (own === undefined) return book;
+    const ownItems = byId(own.items);
+    let items = book.items.map((item) => {
+      const mine = ownItems.get(item.id);
+      return mine !== undefined && sameValue(item, mine) ? mine : item;
+    });
+    if (items.length === own.items.length && items.every((item, at) => item === own.items[at])) {
+      items = own.items;
+    }
+    const { items: _stored, ...fields } = book;
+    const { items: _own, ...ownFields } = own;
+    return items === own.items && sameValue(fields, ownFields) ? own : { ...book, items };
+  });
+  const same = books.length === page.books.length && books.every((book, at) => book === page.books[at]);
+  return { ...library, books: same ? page.books : books };
+}
+
 /**
  * `library` with this page's place in it: its open book, and the open chapter of every book it
  * knows, wherever that chapter is still live. Unchanged books keep their identity.

@@ -15,7 +15,7 @@ import {
   writeJournal,
   type JournalStorage,
 } from './journal';
-import { keepPosition, mergeLibraries } from './libraryMerge';
+import { keepPosition, mergeLibraries, withUnchanged } from './libraryMerge';
 import { libraryStorage, planWrite, type StoredLibrary } from './libraryStorage';
 import { deleteMedia } from './media';
 import {
@@ -318,8 +318,9 @@ export function createPersistence(
     // Where this page is stays its own: the open book and chapters of the page that wrote are not
     // taken in. The base carries this page's place too, so that the place alone never counts as a
     // change of this page's (two pages would otherwise write their places back and forth).
-    const base = keepPosition(prepared.base.library, mine);
-    const theirs = prepared.library === prepared.base.library ? base : keepPosition(prepared.library, mine);
+    const own = (library: LibrarySnapshot) => withUnchanged(keepPosition(library, mine), mine);
+    const base = own(prepared.base.library);
+    const theirs = prepared.library === prepared.base.library ? base : own(prepared.library);
     bases.set(key, { ...prepared.base, library: base });
     const ownChanges = changedSince(before, mine);
     const merged = ownChanges ? mergeLibraries(before, mine, theirs) : { library: theirs, conflicts: 0 };
