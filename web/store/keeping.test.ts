@@ -436,7 +436,8 @@ describe('blobs and failures', () => {
   it('a failed read at start is shown, read again, and what was typed meanwhile is kept', async () => {
     const p = await page();
     const state = () => p.store.libraryStore.getState();
-    await p.db.database.set(GUEST, { ...p.model.defaultLibrary, books: [p.model.makeBook('Stored', 'en')] });
+    const book = p.model.makeBook('Stored', 'en');
+    await p.db.database.set(GUEST, { ...p.model.defaultLibrary, books: [book], activeBookId: book.id });
     const load = vi.spyOn(p.storage.libraryStorage, 'load').mockRejectedValueOnce(new Error('busy'));
     await state().init();
     expect(p.status.storageStatus.getState().loadFailed).toBe(true);
@@ -447,6 +448,8 @@ describe('blobs and failures', () => {
     await advance(2000);
     expect(p.status.storageStatus.getState().loadFailed).toBe(false);
     expect(state().books.map((book) => book.title)).toEqual(['Stored']);
+    // The page had no place of its own yet: it opens where the stored library was.
+    expect(state().activeBookId).toBe(book.id);
   });
 
   it('a failing write shows the failure while the writer keeps typing', async () => {

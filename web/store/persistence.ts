@@ -313,12 +313,16 @@ export function createPersistence(
     if (key !== currentKey) throw new LibraryHeldBack(key);
     loaded();
     const mine = toSnapshot(store.getState());
-    const before = bases.get(key)?.library ?? mine;
+    const known = bases.get(key);
+    const before = known?.library ?? mine;
     const prepared = prepare(key, stored, { ...defaultLibrary, settings: mine.settings });
     // Where this page is stays its own: the open book and chapters of the page that wrote are not
     // taken in. The base carries this page's place too, so that the place alone never counts as a
-    // change of this page's (two pages would otherwise write their places back and forth).
-    const own = (library: LibrarySnapshot) => withUnchanged(keepPosition(library, mine), mine);
+    // change of this page's (two pages would otherwise write their places back and forth). A page
+    // that has not read its library yet has no place of its own unless the writer chose one.
+    const placed = known?.rev != null || mine.activeBookId !== before.activeBookId;
+    const own = (library: LibrarySnapshot) =>
+      withUnchanged(placed ? keepPosition(library, mine) : library, mine);
     const base = own(prepared.base.library);
     const theirs = prepared.library === prepared.base.library ? base : own(prepared.library);
     bases.set(key, { ...prepared.base, library: base });
