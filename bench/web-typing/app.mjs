@@ -149,6 +149,7 @@ export async function benchApp({
   slowdown = 1,
   book = false,
   dist,
+  secondPage = false,
 }) {
   const requireFromWeb = createRequire(join(webDir, "package.json"));
   const load = (name) =>
@@ -228,6 +229,17 @@ export async function benchApp({
       });
       measured = { words: chapter.words, characters: text.length };
     }
+    // A second tab of the library, open on the same book and left alone: it
+    // follows every write of the typing tab, and the typing must not feel it.
+    let idle = null;
+    let idleErrors = [];
+    if (secondPage) {
+      idle = await context.newPage();
+      idleErrors = harness.collectPageErrors(idle);
+      await idle.goto(server.origin + "/");
+      await idle.waitForSelector(".cm-content");
+      await page.bringToFront();
+    }
     const placed = await page.evaluate(placeCaret);
     if (placed !== "placed") throw new Error(placed);
     await page.waitForTimeout(1000);
@@ -256,10 +268,35 @@ export async function benchApp({
     const { frame } = await page.evaluate(() => window.bench);
     const frames = frame.sort((a, b) => a - b);
     const status = await page.textContent(".status");
+    // The idle tab has caught up with the typed text once the last write has landed.
+    let secondPageCaughtUp;
+    if (idle) {
+      await page.waitForSelector(".status[data-state=saved]", {
+        timeout: 30_000,
+      });
+      // The status lines count the chapter's words, whichever marks each tab
+      // shows around its caret.
+      const words = (status) => status.split(" ·")[0];
+      const typed = words(await page.textContent(".status"));
+      secondPageCaughtUp = await idle
+        .waitForFunction(
+          (count) =>
+            document.querySelector(".status")?.textContent.split(" ·")[0] ===
+            count,
+          typed,
+          { timeout: 30_000 },
+        )
+        .then(
+          () => true,
+          () => false,
+        );
+    }
     await context.close();
-    if (errors.length > 0) throw new Error(errors.join("\n"));
+    if (errors.length + idleErrors.length > 0)
+      throw new Error([...errors, ...idleErrors].join("\n"));
     return {
       app: profile ? "unminified build of web/" : "dist/",
+      ...(idle ? { secondPage: "open and idle", secondPageCaughtUp } : {}),
       slowdown,
       ...measured,
       status,

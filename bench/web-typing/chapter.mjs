@@ -61,7 +61,11 @@ export function oddChapter(name) {
       const parts = [];
       for (let i = 0, size = 0; size < 1_000_000; i++) {
         const piece =
-          i % 9 === 4 ? `**${line(i)}**` : i % 11 === 6 ? `*${line(i)}*` : line(i);
+          i % 9 === 4
+            ? `**${line(i)}**`
+            : i % 11 === 6
+              ? `*${line(i)}*`
+              : line(i);
         parts.push(piece);
         size += piece.length + 1;
       }
@@ -72,5 +76,9 @@ export function oddChapter(name) {
       throw new Error(`no such chapter: ${name}`);
   }
   const middle = text.length >> 1;
-  return { text, at: text.indexOf(" ", middle) + 1, words: text.split(/\s+/).length };
+  return {
+    text,
+    at: text.indexOf(" ", middle) + 1,
+    words: text.split(/\s+/).length,
+  };
 }

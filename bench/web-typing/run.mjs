@@ -6,6 +6,7 @@
 //   node bench/web-typing/run.mjs --profile [keystrokes] [words] the app, profiled
 //   node bench/web-typing/run.mjs --book [keystrokes]            the app, 300-chapter book, sidebar and versions open
 //   --slow=4 with --app, --book or --profile: the processor slowed four times
+//   --second-page with --app, --book or --profile: a second tab of the library open and idle
 //   --case=quote|deep-quote|long-line|plain-lines: an odd chapter, the editor alone
 //   --case=... --profile: the same, unminified and under the sampling profiler
 //   --pair: the app, the 30,000-word chapter and then a 10 MB one (1,350,000 words), in one run
@@ -36,7 +37,14 @@ const oddCase = flags.find((flag) => flag.startsWith("--case="))?.slice(7);
 // --pair: the 30,000-word chapter beside a 10 MB one, typed in one after the other.
 const pair = flags.includes("--pair");
 const dist = flags.find((flag) => flag.startsWith("--dist="))?.slice(7);
-const inApp = (profile && !oddCase) || bigBook || pair || flags.includes("--app");
+// --second-page: a second tab of the same library stays open on the book while the first types.
+const secondPage = flags.includes("--second-page");
+const inApp =
+  (profile && !oddCase) ||
+  bigBook ||
+  pair ||
+  secondPage ||
+  flags.includes("--app");
 const slowdown = Number(
   flags.find((flag) => flag.startsWith("--slow="))?.slice(7) ?? 1,
 );
@@ -209,12 +217,19 @@ async function main() {
 if (pair) {
   const results = [];
   for (const words of [30_000, 1_350_000]) {
-    results.push(await benchApp({ webDir, keystrokes, words, profile, slowdown, dist }));
+    results.push(
+      await benchApp({ webDir, keystrokes, words, profile, slowdown, dist }),
+    );
   }
   const [short, long] = results;
   console.log(
     JSON.stringify(
-      { results, longOverShortMedian: Number((long.medianMs / short.medianMs).toFixed(2)) },
+      {
+        results,
+        longOverShortMedian: Number(
+          (long.medianMs / short.medianMs).toFixed(2),
+        ),
+      },
       null,
       2,
     ),
@@ -228,6 +243,7 @@ if (pair) {
     slowdown,
     book: bigBook,
     dist,
+    secondPage,
   });
   console.log(JSON.stringify(result, null, 2));
 } else {

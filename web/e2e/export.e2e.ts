@@ -4,18 +4,11 @@
 import { expect, test } from 'vitest';
 import type { BrowserContext, Download, Page } from 'playwright-core';
 import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+import { seededChapter } from './seededLibrary';
 
 const session = startDistSession();
 
-const chapter = (id: string, body: string, extra: Record<string, unknown> = {}) => ({
-  id,
-  kind: 'chapter',
-  title: '',
-  body,
-  updated: 1,
-  versions: [],
-  ...extra,
-});
+const chapter = seededChapter;
 
 const book = {
   id: 'b1',

@@ -2,18 +2,11 @@ import { expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
 import { putStored } from './keyval';
+import { guestLibrary, seededChapter } from './seededLibrary';
 
 const session = startDistSession();
 
-const chapter = (id: string, body: string, extra: object = {}) => ({
-  id,
-  kind: 'chapter',
-  title: '',
-  body,
-  updated: 1,
-  versions: [],
-  ...extra,
-});
+const chapter = seededChapter;
 
 // Part one: Alpha, Beta (with a scene), then a note, then Gamma.
 function library(book: object = {}) {
@@ -27,26 +20,10 @@ function library(book: object = {}) {
     chapter('n', '# Note one', { title: '__note__' }),
     chapter('c', '# Gamma\n\nlast'),
   ];
-  return {
-    books: [
-      { id: 'bk', title: 'Harbour', author: '', genre: 'roman', created: 1, items, activeId: 'a', ...book },
-    ],
-    activeBookId: 'bk',
-    settings: {
-      theme: 'light',
-      lang: 'en',
-      focus: false,
-      typewriter: false,
-      dailyGoal: 500,
-      fontSize: 20,
-      customBg: '#F4F0FF',
-      customInk: '#1C1530',
-    },
-    daily: { date: new Date().toISOString().slice(0, 10), words: 0 },
-    deletedBooks: [],
-    owner: null,
-    driveTrash: [],
-  };
+  return guestLibrary(
+    [{ id: 'bk', title: 'Harbour', author: '', genre: 'roman', created: 1, items, activeId: 'a', ...book }],
+    'bk',
+  );
 }
 
 /** Stores the library as the guest's with the sidebar pinned, and opens it. */

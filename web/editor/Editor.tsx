@@ -1,7 +1,8 @@
 // The editor of one chapter's body: CodeMirror set up for Markdown with the
 // live preview, media widgets, writing modes and the book's language. It is
 // handed the text once and hands every change back as the whole text; only a
-// new `docId` starts a fresh editing run.
+// new `docId` starts a fresh editing run. Text that changed elsewhere while it
+// runs (another page of the library) comes in through `follow` as an edit.
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { syntaxHighlighting } from '@codemirror/language';
 import {
@@ -20,6 +21,7 @@ import { docText } from './docText';
 import { livePreview } from './livePreview';
 import { contentAttributes, guideTagMarks, highlightStyle, markdownSupport } from './markdownSetup';
 import { mediaPreview } from './mediaPreview';
+import { takeOutsideText } from './outsideText';
 import { focusMode, typewriterMode } from './writingModes';
 
 export interface EditorProps {
@@ -44,6 +46,11 @@ export interface EditorProps {
   bookLang: string;
   /** Character offset for the cursor at creation. */
   at?: number;
+  /**
+   * Taken at creation: called with a function that brings a text changed outside the editor into
+   * it as an edit; returns the function that stops the following.
+   */
+  follow?: (take: (text: string) => void) => () => void;
 }
 
 // The wrap keys come first, so the default keymap's own Mod-i (select the
@@ -119,13 +126,14 @@ export function Editor(props: EditorProps) {
     const { focus: focusSlot, typewriter: typewriterSlot, lang: langSlot } = slots.current;
     applied.current = { focus: initial.focus, typewriter: initial.typewriter, bookLang: initial.bookLang };
 
+    // The last text handed out or taken in: the text the store holds for this chapter while nothing
+    // changed it elsewhere, so that following costs nothing per keystroke.
+    let known = initial.value;
     const updateListener = EditorView.updateListener.of((update) => {
       const current = propsRef.current;
       if (update.docChanged) {
-        current.onChange(
-          docText(update.state.doc),
-          changedStretch(update.changes, update.startState.doc, update.state.doc),
-        );
+        known = docText(update.state.doc);
+        current.onChange(known, changedStretch(update.changes, update.startState.doc, update.state.doc));
       }
       const onSelect = current.onSelect;
       if (onSelect && (update.selectionSet || update.docChanged || update.focusChanged)) {
@@ -191,7 +199,14 @@ export function Editor(props: EditorProps) {
     };
     document.addEventListener('scroll', onScroll, true);
 
+    const stopFollowing = initial.follow?.((text) => {
+      if (text === known) return;
+      takeOutsideText(view, text);
+      known = text;
+    });
+
     return () => {
+      stopFollowing?.();
       document.removeEventListener('scroll', onScroll, true);
       cancelAnimationFrame(frame);
       propsRef.current.onView(null);

@@ -2,17 +2,83 @@
 // default store of idb-keyval ("keyval-store" / "keyval"), values kept by
 // structured clone. Reached through one object so that tests can stand in a
 // failing read or write where a real engine would fail.
-import { del, get, set } from 'idb-keyval';
+//
+// The page holds one connection, and lets go of it as soon as another page
+// asks to upgrade or delete the database: a connection kept open would block
+// that page for ever. The next use opens the database again. A page whose own
+// opening waits behind such a change says so instead of waiting in silence.
+import { del, get, set, type UseStore } from 'idb-keyval';
+import { storageStatus } from './storageStatus';
+
+const DATABASE = 'keyval-store';
+const OBJECTS = 'keyval';
+
+/** How long an opening may take before the page tells the writer that it is waiting. */
+export const WAITING_NOTICE_MS = 1500;
+
+let connection: Promise<IDBDatabase> | null = null;
+
+function setWaiting(waiting: boolean): void {
+  if (storageStatus.getState().waiting !== waiting) storageStatus.setState({ waiting });
+}
+
+function open(): Promise<IDBDatabase> {
+  if (connection) return connection;
+  const request = indexedDB.open(DATABASE);
+  request.onupgradeneeded = () => request.result.createObjectStore(OBJECTS);
+  request.onblocked = () => setWaiting(true);
+  const notice = setTimeout(() => setWaiting(true), WAITING_NOTICE_MS);
+  const opening = new Promise<IDBDatabase>((resolve, reject) => {
+    request.onsuccess = () => {
+      clearTimeout(notice);
+      setWaiting(false);
+      const db = request.result;
+      const forget = () => {
+        if (connection === opening) connection = null;
+      };
+      db.onversionchange = () => {
+        db.close();
+        forget();
+      };
+      // Closed by the engine itself (storage cleared, the disk gone): opened again on next use.
+      db.onclose = forget;
+      resolve(db);
+    };
+    request.onerror = () => {
+      clearTimeout(notice);
+      setWaiting(false);
+      if (connection === opening) connection = null;
+      reject(request.error ?? new Error('the database could not be opened'));
+    };
+  });
+  connection = opening;
+  return opening;
+}
+
+/** The object store in a transaction of the given mode, on a connection that yields to others. */
+export const keyvalStore: UseStore = async (mode, callback) => {
+  const db = await open();
+  let objects: IDBObjectStore;
+  try {
+    objects = db.transaction(OBJECTS, mode).objectStore(OBJECTS);
+  } catch (error) {
+    // The connection was let go between its opening and this transaction: open it again, once.
+    if (!(error instanceof DOMException) || error.name !== 'InvalidStateError') throw error;
+    if (connection !== null && (await connection) === db) connection = null;
+    objects = (await open()).transaction(OBJECTS, mode).objectStore(OBJECTS);
+  }
+  return callback(objects);
+};
 
 export const database = {
   get<T>(key: string): Promise<T | undefined> {
-    return get<T>(key);
+    return get<T>(key, keyvalStore);
   },
   set(key: string, value: unknown): Promise<void> {
-    return set(key, value);
+    return set(key, value, keyvalStore);
   },
   del(key: string): Promise<void> {
-    return del(key);
+    return del(key, keyvalStore);
   },
 };
 

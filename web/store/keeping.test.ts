@@ -1,5 +1,5 @@
 import 'fake-indexeddb/auto';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Book, LibrarySnapshot } from './model';
 import { GUEST, advance, endStorageTest, freshPage, startStorageTest, type Page } from './pagesForTest';
 
@@ -29,6 +29,9 @@ function memoryStorage() {
   };
 }
 
+// The first page pays for loading the store's modules; a busy machine stretched that past the first
+// test's time limit. Loaded here, with a hook's generous bound, every test's pages are cheap.
+beforeAll(() => freshPage(), 60_000);
 beforeEach(() => startStorageTest());
 afterEach(endStorageTest);
 
@@ -82,6 +85,148 @@ describe('two pages of one library', () => {
     expect(b.status.storageStatus.getState().conflictCopies).toBe(1);
     // The page that merged shows the merged library, and its editor is told to reload.
     expect(bodies(b.store.libraryStore.getState())).toEqual(texts);
+  });
+});
+
+describe('two pages typing at once', () => {
+  type Shown = { p: Page; state: () => ReturnType<Page['store']['libraryStore']['getState']> };
+
+  /** A page that follows the other pages' writes, as a shown tab does. */
+  async function shownPage(): Promise<Shown> {
+    const p = await page();
+    const state = () => p.store.libraryStore.getState();
+    await state().init();
+    p.store.watchPageLifecycle(
+      new EventTarget(),
+      Object.assign(new EventTarget(), { visibilityState: 'visible' }),
+    );
+    return { p, state };
+  }
+
+  /** Page A with a book of two chapters, "Opening" and "Rising", saved; then page B. */
+  async function bookInTwoPages() {
+    const a = await shownPage();
+    const bookId = a.state().addBook();
+    const opening = a.state().books[0].items[0].id;
+    a.state().setBody(opening, '# Opening\n\none\ntwo\nthree');
+    a.state().addItem('chapter');
+    const rising = a.state().books[0].activeId;
+    a.state().setBody(rising, '# Rising\n\nfour\nfive\nsix');
+    await advance(600);
+    const b = await shownPage();
+    return { a, b, bookId, opening, rising };
+  }
+
+  const body = (s: Shown, id: string) => s.state().books[0].items.find((item) => item.id === id)?.body;
+  const copies = (library: LibrarySnapshot | undefined) =>
+    library!.books[0].items.filter((item) => item.title === '__conflict__').map((item) => item.body);
+
+  it('each page stays in its own chapter while the other writes, and its keys land there', async () => {
+    const { a, b, bookId, opening, rising } = await bookInTwoPages();
+    a.state().setActive(opening);
+    await advance(600);
+    const tick = a.state().remoteTick;
+
+    b.state().setActive(rising);
+    b.state().setBody(rising, '# Rising\n\nfour\nfive\nsix beta1');
+    await advance(600);
+    expect(body(a, rising)).toBe('# Rising\n\nfour\nfive\nsix beta1');
+    expect(a.state()).toMatchObject({ activeBookId: bookId, remoteTick: tick });
+    expect(a.state().books[0].activeId).toBe(opening);
+    expect(b.state().books[0].activeId).toBe(rising);
+
+    a.state().setBody(opening, '# Opening\n\none\ntwo\nthree alpha2');
+    await advance(600);
+    const kept = await stored(a.p);
+    expect(bodies(kept)).toEqual([
+      '# Opening\n\none\ntwo\nthree alpha2',
+      '# Rising\n\nfour\nfive\nsix beta1',
+    ]);
+    expect(b.state().books[0].activeId).toBe(rising);
+    // A reload opens where the page that wrote last was.
+    expect(kept!.books[0].activeId).toBe(opening);
+    expect(copies(kept)).toEqual([]);
+  });
+
+  it('catching up gives new objects only for what the other page changed', async () => {
+    const { a, b, opening, rising } = await bookInTwoPages();
+    const item = (id: string) => a.state().books[0].items.find((candidate) => candidate.id === id);
+    const before = { books: a.state().books, opening: item(opening), rising: item(rising) };
+
+    b.state().setBody(rising, '# Rising\n\nfour\nfive\nsix b1');
+    await advance(600);
+    expect(item(rising)?.body).toBe('# Rising\n\nfour\nfive\nsix b1');
+    expect(item(opening)).toBe(before.opening);
+
+    const books = a.state().books;
+    b.state().setSettings({ fontSize: 25 });
+    await advance(600);
+    expect(a.state().settings.fontSize).toBe(25);
+    expect(a.state().books).toBe(books);
+  });
+
+  it.each([
+    [
+      'different lines',
+      '# Rising\n\nfour a1\nfive\nsix',
+      '# Rising\n\nfour\nfive\nsix b1',
+      '# Rising\n\nfour a1\nfive\nsix b1',
+      [],
+    ],
+    [
+      'the same line',
+      '# Rising\n\nfour\nfive\nsix a1',
+      '# Rising\n\nfour\nfive\nsix b1',
+      '# Rising\n\nfour\nfive\nsix a1',
+      ['# Rising\n\nfour\nfive\nsix b1'],
+    ],
+  ])('both change one chapter on %s within one save window', async (_where, inA, inB, merged, copy) => {
+    const { a, b, rising } = await bookInTwoPages();
+    a.state().setBody(rising, inA);
+    b.state().setBody(rising, inB);
+    await advance(600);
+    await advance(600);
+    for (const s of [a, b]) expect(body(s, rising)).toBe(merged);
+    expect(copies(await stored(a.p))).toEqual(copy);
+
+    // Typing on in turn after the merge makes no further copy.
+    a.state().setBody(rising, merged + '\nseven a2');
+    await advance(600);
+    const next = body(b, rising)!;
+    expect(next).toContain('seven a2');
+    b.state().setBody(rising, next + ' b2');
+    await advance(600);
+    expect(body(a, rising)).toBe(next + ' b2');
+    expect(copies(await stored(a.p))).toEqual(copy);
+  });
+
+  it('the first click on a book after catching up opens it, and a reload opens there', async () => {
+    const a = await shownPage();
+    const bookId = a.state().addBook();
+    a.state().openBook(null);
+    await advance(600);
+    const b = await shownPage();
+    expect(b.state().activeBookId).toBeNull();
+
+    a.state().openBook(bookId);
+    a.state().setBody(a.state().books[0].items[0].id, '# Chapter one\n\nWritten in A.');
+    await advance(600);
+    expect(bodies(b.state())).toEqual(['# Chapter one\n\nWritten in A.']);
+    expect(b.state().activeBookId).toBeNull();
+
+    b.state().openBook(bookId);
+    a.state().setBody(a.state().books[0].items[0].id, '# Chapter one\n\nWritten in A, more.');
+    await advance(600);
+    await advance(600);
+    expect(b.state().activeBookId).toBe(bookId);
+    expect(bodies(b.state())).toEqual(['# Chapter one\n\nWritten in A, more.']);
+
+    b.state().openBook(null);
+    await advance(600);
+    expect(a.state().activeBookId).toBe(bookId);
+    const reloaded = await page();
+    await reloaded.store.libraryStore.getState().init();
+    expect(reloaded.store.libraryStore.getState().activeBookId).toBeNull();
   });
 });
 
@@ -291,7 +436,8 @@ describe('blobs and failures', () => {
   it('a failed read at start is shown, read again, and what was typed meanwhile is kept', async () => {
     const p = await page();
     const state = () => p.store.libraryStore.getState();
-    await p.db.database.set(GUEST, { ...p.model.defaultLibrary, books: [p.model.makeBook('Stored', 'en')] });
+    const book = p.model.makeBook('Stored', 'en');
+    await p.db.database.set(GUEST, { ...p.model.defaultLibrary, books: [book], activeBookId: book.id });
     const load = vi.spyOn(p.storage.libraryStorage, 'load').mockRejectedValueOnce(new Error('busy'));
     await state().init();
     expect(p.status.storageStatus.getState().loadFailed).toBe(true);
@@ -302,6 +448,8 @@ describe('blobs and failures', () => {
     await advance(2000);
     expect(p.status.storageStatus.getState().loadFailed).toBe(false);
     expect(state().books.map((book) => book.title)).toEqual(['Stored']);
+    // The page had no place of its own yet: it opens where the stored library was.
+    expect(state().activeBookId).toBe(book.id);
   });
 
   it('a failing write shows the failure while the writer keeps typing', async () => {

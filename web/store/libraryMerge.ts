@@ -1,7 +1,10 @@
 // Two pages of one origin (two tabs, a tab and a window) keep one library. When a page finds that
 // another one wrote after it last read, it merges instead of writing its older copy over the newer
 // one: what this page changed since its base goes on top of what is stored, and where both changed
-// the same chapter the stored text stays and this page's text is kept beside it as a conflict copy.
+// the same chapter the two texts are merged line by line; only lines that both changed keep the
+// stored text, with this page's whole text beside it as a conflict copy. Where a page is (its open
+// book and chapter) is its own and is never taken from another page's write.
+import { mergeLines } from './lineMerge';
 import {
   CONFLICT_TITLE,
   makeItem,
@@ -24,6 +27,11 @@ const byId = <T extends { id: string }>(records: readonly T[]) => new Map(record
 function textChanged(before: Book, after: Book): boolean {
   const old = byId(before.items);
   return after.items.some((item) => old.get(item.id)?.body !== item.body);
+}
+
+function hasCopyOf(stored: Book, mine: Book, body: string): boolean {
+  const isCopy = (item: BookItem) => item.title === CONFLICT_TITLE && item.body === body && !item.trashed;
+  return stored.items.some(isCopy) || mine.items.some(isCopy);
 }
 
 function conflictCopy(mine: BookItem): BookItem {
@@ -65,8 +73,14 @@ function mergeBook(base: Book, mine: Book, stored: Book, counter: { conflicts: n
     } else if (theirs.body === was.body) {
       items.push(own);
     } else {
-      items.push(theirs, conflictCopy(own));
-      counter.conflicts += 1;
+      const merged = mergeLines(was.body, own.body, theirs.body);
+      items.push({ ...withChangedFields(was, own, theirs), body: merged.text });
+      // A copy that holds this very text already (this page's earlier merge of the same divergence,
+      // come back in the stored library) is not made again.
+      if (merged.conflict && !hasCopyOf(stored, mine, own.body)) {
+        items.push(conflictCopy(own));
+        counter.conflicts += 1;
+      }
     }
   }
   // Items this page added, and items it changed that the other page deleted, are kept.
@@ -80,6 +94,74 @@ function mergeBook(base: Book, mine: Book, stored: Book, counter: { conflicts: n
   merged.items = live;
   merged.activeId = pickActiveChapter(live, mine.activeId);
   return merged;
+}
+
+/** Whether two records read from storage or built by the store hold the same values. */
+function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const one = a as Record<string, unknown>;
+  const other = b as Record<string, unknown>;
+  const keys = Object.keys(one);
+  if (keys.length !== Object.keys(other).length) return false;
+  return keys.every((key) => Object.hasOwn(other, key) && sameValue(one[key], other[key]));
+}
+
+/**
+ * `library` as read from storage, with every book and item that holds what this page already has
+ * replaced by this page's own object. Catching up with another page's write then gives new objects
+ * only for what that page changed, so that this page's screens, which compare by identity, draw
+ * again only that, and its next write plans only that.
+ */
+export function withUnchanged<T extends Pick<LibrarySnapshot, 'books'>>(
+  library: T,
+  page: Pick<LibrarySnapshot, 'books'>,
+): T {
+  const pageBooks = byId(page.books);
+  const books = library.books.map((book) => {
+    const own = pageBooks.get(book.id);
+    if (own === undefined) return book;
+    const ownItems = byId(own.items);
+    let items = book.items.map((item) => {
+      const mine = ownItems.get(item.id);
+      return mine !== undefined && sameValue(item, mine) ? mine : item;
+    });
+    if (items.length === own.items.length && items.every((item, at) => item === own.items[at])) {
+      items = own.items;
+    }
+    const { items: _stored, ...fields } = book;
+    const { items: _own, ...ownFields } = own;
+    return items === own.items && sameValue(fields, ownFields) ? own : { ...book, items };
+  });
+  const same = books.length === page.books.length && books.every((book, at) => book === page.books[at]);
+  return { ...library, books: same ? page.books : books };
+}
+
+/**
+ * `library` with this page's place in it: its open book, and the open chapter of every book it
+ * knows, wherever that chapter is still live. Unchanged books keep their identity.
+ */
+export function keepPosition<T extends Pick<LibrarySnapshot, 'books' | 'activeBookId'>>(
+  library: T,
+  page: Pick<LibrarySnapshot, 'books' | 'activeBookId'>,
+): T {
+  const pageBooks = byId(page.books);
+  let changed = false;
+  const books = library.books.map((book) => {
+    const own = pageBooks.get(book.id);
+    if (own === undefined || own.activeId === book.activeId) return book;
+    const activeId = pickActiveChapter(book.items, own.activeId);
+    if (activeId === book.activeId) return book;
+    changed = true;
+    return { ...book, activeId };
+  });
+  const activeBookId =
+    page.activeBookId !== null && books.some((book) => book.id === page.activeBookId)
+      ? page.activeBookId
+      : null;
+  if (!changed && activeBookId === library.activeBookId) return library;
+  return { ...library, books: changed ? books : library.books, activeBookId };
 }
 
 /** Entries this page added to a queue (deleted books, Drive trash) go on after the stored ones. */

@@ -10,8 +10,7 @@
 // write stop before it changes anything, and the page then merges instead of putting back its
 // older library. The single value of the first layout is still read (and migrated by the first
 // write); it is deleted only once the new layout has committed.
-import { createStore } from 'idb-keyval';
-import { database, libraryKey } from './database';
+import { database, keyvalStore, libraryKey } from './database';
 import type { Book, BookItem, LibrarySnapshot, Version } from './model';
 
 const LEGACY_PREFIX = 'quillborne:platform:v1:';
@@ -61,9 +60,7 @@ export interface WritePlan {
 
 export type CommitOutcome = { committed: true; rev: number } | { committed: false };
 
-type KeyvalStore = ReturnType<typeof createStore>;
-let keyval: KeyvalStore | null = null;
-const store = (): KeyvalStore => (keyval ??= createStore('keyval-store', 'keyval'));
+const store = () => keyvalStore;
 
 /**
  * Records put within one task of the page. The structured clone of a put happens on the page's

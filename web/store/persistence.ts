@@ -15,7 +15,7 @@ import {
   writeJournal,
   type JournalStorage,
 } from './journal';
-import { mergeLibraries } from './libraryMerge';
+import { keepPosition, mergeLibraries, withUnchanged } from './libraryMerge';
 import { libraryStorage, planWrite, type StoredLibrary } from './libraryStorage';
 import { deleteMedia } from './media';
 import {
@@ -200,11 +200,6 @@ interface Base {
 const RETRY_FIRST_MS = 1000;
 const RETRY_MAX_MS = 30_000;
 
-function openBody(library: Pick<LibrarySnapshot, 'books' | 'activeBookId'>): string | undefined {
-  const book = library.books.find((candidate) => candidate.id === library.activeBookId);
-  return book?.items.find((item) => item.id === book.activeId)?.body;
-}
-
 function changedSince(base: LibrarySnapshot, now: LibrarySnapshot): boolean {
   return (
     base.books !== now.books ||
@@ -317,19 +312,25 @@ export function createPersistence(
     }
     if (key !== currentKey) throw new LibraryHeldBack(key);
     loaded();
-    const state = store.getState();
-    const mine = toSnapshot(state);
-    const before = bases.get(key)?.library ?? mine;
+    const mine = toSnapshot(store.getState());
+    const known = bases.get(key);
+    const before = known?.library ?? mine;
     const prepared = prepare(key, stored, { ...defaultLibrary, settings: mine.settings });
-    bases.set(key, prepared.base);
+    // Where this page is stays its own: the open book and chapters of the page that wrote are not
+    // taken in. The base carries this page's place too, so that the place alone never counts as a
+    // change of this page's (two pages would otherwise write their places back and forth). A page
+    // that has not read its library yet has no place of its own unless the writer chose one.
+    const placed = known?.rev != null || mine.activeBookId !== before.activeBookId;
+    const own = (library: LibrarySnapshot) =>
+      withUnchanged(placed ? keepPosition(library, mine) : library, mine);
+    const base = own(prepared.base.library);
+    const theirs = prepared.library === prepared.base.library ? base : own(prepared.library);
+    bases.set(key, { ...prepared.base, library: base });
     const ownChanges = changedSince(before, mine);
-    const merged = ownChanges
-      ? mergeLibraries(before, mine, prepared.library)
-      : { library: prepared.library, conflicts: 0 };
-    store.setState({
-      ...merged.library,
-      remoteTick: openBody(merged.library) !== openBody(mine) ? state.remoteTick + 1 : state.remoteTick,
-    });
+    const merged = ownChanges ? mergeLibraries(before, mine, theirs) : { library: theirs, conflicts: 0 };
+    // The open editor takes a changed text of its chapter in as an edit of its own (the writing view
+    // follows the store), so nothing here recreates it: a rebuild would drop the key typed meanwhile.
+    store.setState(merged.library);
     if (merged.conflicts > 0) {
       storageStatus.setState((status) => ({ conflictCopies: status.conflictCopies + merged.conflicts }));
     }

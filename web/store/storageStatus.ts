@@ -1,6 +1,6 @@
 // What the writer must be told about the library's storage beyond the save flags of the library
-// store: a library that could not be read (and is being read again), and a merge with what another
-// page of this program wrote meanwhile. Kept apart so that the library store's shape stays as the
+// store: a library that could not be read (and is being read again), a merge with what another
+// page of this program wrote meanwhile, and a database that another page holds up. Kept apart so that the library store's shape stays as the
 // other subsystems know it.
 import { create } from 'zustand';
 
@@ -9,11 +9,14 @@ export interface StorageStatus {
   loadFailed: boolean;
   /** Chapters changed in another page at the same time as here, each kept as a conflict copy. */
   conflictCopies: number;
+  /** Opening the database waits behind another page's upgrade or deletion of it. */
+  waiting: boolean;
 }
 
 export const storageStatus = create<StorageStatus>()(() => ({
   loadFailed: false,
   conflictCopies: 0,
+  waiting: false,
 }));
 
 /** The selector hook for screens. */

@@ -2,7 +2,7 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
-import { libraryStore, makeBook } from '../store';
+import { libraryStore, makeBook, useStorageStatus } from '../store';
 import { App } from './App';
 import { OPENS_BOOK_KEY } from './persistentFlag';
 import { useRootAttributes } from './useRootAttributes';
@@ -42,4 +42,13 @@ it('leaves the next start a hint of whether it opens on a book', async () => {
   expect(localStorage.getItem(OPENS_BOOK_KEY)).toBe('1');
   act(() => libraryStore.getState().openBook(null));
   expect(localStorage.getItem(OPENS_BOOK_KEY)).toBe('0');
+});
+
+it('while the database is held up by another window, the loading mark says so', () => {
+  act(() => libraryStore.setState({ ready: false }));
+  render(<App />);
+  expect(document.querySelector('.loading')?.textContent).toBe('…');
+  act(() => useStorageStatus.setState({ waiting: true }));
+  expect(document.querySelector('.loading [role="status"]')?.textContent).toMatch(/^Waiting for the library/);
+  act(() => useStorageStatus.setState({ waiting: false }));
 });

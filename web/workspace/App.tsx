@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useReducer, useRef, useState, type ReactNode } from 'react';
 import { loadLanguagePack } from '../i18n';
-import { activeBook, useLibrary } from '../store';
+import { activeBook, useLibrary, useStorageStatus } from '../store';
 import { startAccountSync } from '../sync/account';
 import { startDriveSync } from '../sync/drive';
 import { ErrorBoundary } from './ErrorBoundary';
@@ -9,6 +9,7 @@ import { setAccountDialogOpen, useAccountDialogOpen } from './accountDialogState
 import { LibraryPage } from './LibraryPage';
 import { OPENS_BOOK_KEY, readFlag, SIDEBAR_KEY, TOOLS_KEY, writeFlag } from './persistentFlag';
 import { ScreenError } from './ScreenError';
+import { storageText } from './storageTexts';
 import { useRootAttributes } from './useRootAttributes';
 import { useWindowKeys } from './useWindowKeys';
 import { WritingView, type PanelTab, type WritingViewProps } from './WritingView';
@@ -28,6 +29,7 @@ export function App() {
     return book !== undefined && openChapter(book) !== undefined;
   });
   const activeBookId = useLibrary((state) => state.activeBookId);
+  const waiting = useStorageStatus((status) => status.waiting);
   const lang = settings.lang;
   // A message pack that arrives changes what `message` returns without changing anything the frame
   // selects from the store: draw the frame again once the pack of the current language is there.
@@ -96,7 +98,8 @@ export function App() {
     </ErrorBoundary>
   );
   const view = !ready ? (
-    <div className="loading">…</div>
+    // A start held up by another window's change of the database says so rather than show "…".
+    <div className="loading">{waiting ? <p role="status">{storageText(lang).waiting}</p> : '…'}</div>
   ) : !showsBook ? (
     // A book whose open chapter is gone shows the shelf rather than a writing view with nothing in it.
     screen('library', <LibraryPage lang={lang} />)

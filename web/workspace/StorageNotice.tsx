@@ -4,15 +4,17 @@ import { storageText } from './storageTexts';
 
 /**
  * What went wrong with the library's storage, shown as soon as it happens on the screen the writer
- * is on: a library that could not be read (it is read again), a failed save where no status line
+ * is on: a database that another window holds up, a library that could not be read (it is read again), a failed save where no status line
  * says so, and chapters that another window changed at the same time.
  */
 export function StorageNotice({ lang, saveErrors = true }: { lang: string; saveErrors?: boolean }) {
   const loadFailed = useStorageStatus((status) => status.loadFailed);
+  const waiting = useStorageStatus((status) => status.waiting);
   const conflictCopies = useStorageStatus((status) => status.conflictCopies);
   const saveError = useLibrary((state) => state.saveError);
   const t = storageText(lang);
   const lines: string[] = [];
+  if (waiting) lines.push(t.waiting);
   if (loadFailed) lines.push(t.loadFailed);
   else if (saveError && saveErrors) lines.push(message(lang, 'saveFailed'));
   if (lines.length === 0 && conflictCopies === 0) return null;

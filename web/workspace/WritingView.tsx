@@ -113,6 +113,20 @@ export function WritingView(props: WritingViewProps) {
     if (!isWideWindow()) setPinned(false);
   }, [setPinned]);
   const onRestore = useCallback(() => setReloads((n) => n + 1), []);
+  // The open editor follows its chapter's text in the store at once, not at the next render: a key
+  // typed before that render would otherwise hand back the older text over another page's words.
+  const bookId = book.id;
+  const chapterId = chapter.id;
+  const follow = useCallback(
+    (take: (text: string) => void) =>
+      useLibrary.subscribe((state) => {
+        const body = state.books
+          .find((candidate) => candidate.id === bookId)
+          ?.items.find((item) => item.id === chapterId)?.body;
+        if (body !== undefined) take(body);
+      }),
+    [bookId, chapterId],
+  );
 
   // The contents of a big book (hundreds of rows) are drawn after the chapter, in a render that the
   // page may interrupt: drawn with the rest, opening such a book held the page for a second or more
@@ -257,6 +271,7 @@ export function WritingView(props: WritingViewProps) {
               onChange={(text, edit) => setBody(chapter.id, text, edit)}
               onSelect={setBubble}
               onView={onView}
+              follow={follow}
             />
           </ErrorBoundary>
           {fullScreen && (

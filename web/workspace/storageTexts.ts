@@ -1,8 +1,12 @@
 import { pickStringTable, type UiLanguageCode } from '../i18n';
 
-/** The storage notice's own texts: a library that could not be read, and a merge with another window. */
+/**
+ * The storage notice's own texts: a library that could not be read, a merge with another window,
+ * and a database that another window holds up.
+ */
 export interface StorageTexts {
   loadFailed: string;
+  waiting: string;
   conflictCopies: string;
   dismiss: string;
 }
@@ -10,24 +14,32 @@ export interface StorageTexts {
 export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   tr: {
     loadFailed: 'Kitaplığın okunamadı. Yeniden deneniyor; bu arada üzerine hiçbir şey yazılmıyor.',
+    waiting:
+      'Kitaplık bekleniyor: Quillborne’un başka bir penceresi veritabanını tutuyor. Bu sürerse öteki Quillborne pencerelerini ya da sekmelerini kapat.',
     conflictCopies:
       'Bu kitaplık başka bir pencerede de değiştirildi. İki metin de saklandı: öteki pencerenin metni bölümde, bu pencereninki yanında çakışma kopyası olarak duruyor.',
     dismiss: 'Tamam',
   },
   en: {
     loadFailed: 'Your library could not be read. Trying again; nothing is written over it meanwhile.',
+    waiting:
+      'Waiting for the library: another window of Quillborne is holding its database. If this lasts, close the other Quillborne windows or tabs.',
     conflictCopies:
       'This library was also changed in another window. Both texts were kept: the other window’s text is in the chapter, this window’s stands beside it as a conflict copy.',
     dismiss: 'Got it',
   },
   ar: {
     loadFailed: 'تعذّرت قراءة مكتبتك. تجري المحاولة مجددًا، ولا يُكتب فوقها شيء في الأثناء.',
+    waiting:
+      'في انتظار المكتبة: نافذة أخرى من Quillborne تمسك قاعدة بياناتها. إن طال ذلك فأغلق نوافذ Quillborne أو ألسنتها الأخرى.',
     conflictCopies:
       'تغيّرت هذه المكتبة في نافذة أخرى أيضًا. حُفظ النصّان: نصّ النافذة الأخرى في الفصل، ونصّ هذه النافذة بجانبه نسخةً متعارضة.',
     dismiss: 'حسنًا',
   },
   ota: {
     loadFailed: 'كتابلغڭ اوقونامادى. يڭيدن تجربه ايديليور؛ بو اثناده اوستنه هيچ بر شى يازيلميور.',
+    waiting:
+      'كتابلق بكلنيور: Quillborne’ڭ باشقه بر پنجرهسى كتابلغى طوتيور. بو اوزارسه اوتهكى Quillborne پنجرهلرينى قاپات.',
     conflictCopies:
       'بو كتابلق باشقه بر پنجرهده ده دڭيشديريلدى. ايكى متن ده صاقلاندى: اوتهكى پنجرهنڭ متنى فصلده، بو پنجرهنڭكى ياننده چاقيشمه نسخهسى اولارق طورييور.',
     dismiss: 'تمام',
@@ -35,6 +47,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   ku: {
     loadFailed:
       'Pirtûkxaneya te nehat xwendin. Dîsa tê ceribandin; di vê navberê de tiştek li ser nayê nivîsandin.',
+    waiting:
+      'Li benda pirtûkxaneyê: pencereyeke din a Quillborne danegeha wê digire. Ger ev dom bike, pencere an tabên din ên Quillborne bigire.',
     conflictCopies:
       'Ev pirtûkxane di pencereyeke din de jî hate guhertin. Her du nivîs hatin parastin: nivîsa pencereya din di beşê de ye, ya vê pencereyê li kêleka wê wek kopiya nakokiyê ye.',
     dismiss: 'Baş e',
@@ -42,6 +56,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   de: {
     loadFailed:
       'Deine Bibliothek konnte nicht gelesen werden. Es wird erneut versucht; bis dahin wird nichts über sie geschrieben.',
+    waiting:
+      'Warte auf die Bibliothek: Ein anderes Quillborne-Fenster hält ihre Datenbank. Wenn das anhält, schließe die anderen Quillborne-Fenster oder -Tabs.',
     conflictCopies:
       'Diese Bibliothek wurde auch in einem anderen Fenster geändert. Beide Texte sind erhalten: Der Text des anderen Fensters steht im Kapitel, der dieses Fensters daneben als Konfliktkopie.',
     dismiss: 'Verstanden',
@@ -49,18 +65,24 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   fr: {
     loadFailed:
       'Votre bibliothèque n’a pas pu être lue. Nouvel essai en cours ; rien n’est écrit par-dessus en attendant.',
+    waiting:
+      'En attente de la bibliothèque : une autre fenêtre de Quillborne retient sa base de données. Si cela dure, fermez les autres fenêtres ou onglets de Quillborne.',
     conflictCopies:
       'Cette bibliothèque a aussi été modifiée dans une autre fenêtre. Les deux textes sont conservés : celui de l’autre fenêtre est dans le chapitre, celui de cette fenêtre à côté, en copie de conflit.',
     dismiss: 'Compris',
   },
   ru: {
     loadFailed: 'Не удалось прочитать библиотеку. Пробуем снова; пока ничего не записывается поверх неё.',
+    waiting:
+      'Ожидание библиотеки: другое окно Quillborne удерживает её базу данных. Если это затянется, закройте другие окна или вкладки Quillborne.',
     conflictCopies:
       'Эта библиотека менялась и в другом окне. Оба текста сохранены: текст другого окна — в главе, текст этого окна — рядом, как копия конфликта.',
     dismiss: 'Понятно',
   },
   ja: {
     loadFailed: 'ライブラリを読み込めませんでした。再試行しています。その間、上書きはされません。',
+    waiting:
+      'ライブラリを待っています。Quillborne の別のウィンドウがデータベースを使用中です。続く場合は、ほかの Quillborne のウィンドウやタブを閉じてください。',
     conflictCopies:
       'このライブラリは別のウィンドウでも変更されました。両方の本文を残しました。別のウィンドウの本文は章に、このウィンドウの本文はその隣に競合コピーとして置かれています。',
     dismiss: 'OK',

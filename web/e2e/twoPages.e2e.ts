@@ -1,0 +1,205 @@
+// Two tabs of one library, both shown and both written in: each keeps its own book, chapter and
+// caret, every key lands where it was typed, and a click is never undone by catching up.
+import { expect, test } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
+import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
+import { putStored, storedValue } from './keyval';
+import { guestLibrary, seededChapter } from './seededLibrary';
+
+const session = startDistSession();
+
+const ROOT = 'quillborne:library:v2/guest';
+
+function library(openBook: string | null, activeId: string) {
+  const items = [seededChapter('o', '# Opening\n\nA:\n'), seededChapter('r', '# Rising\n\nA:\n\nB:\n')];
+  return guestLibrary(
+    [{ id: 'bk', title: 'Harbour', author: '', genre: 'roman', created: 1, items, activeId }],
+    openBook,
+  );
+}
+
+/** A context whose library is the seeded one, with the contents sidebar pinned. */
+async function seeded(openBook: string | null, activeId: string): Promise<BrowserContext> {
+  const context = await newIsolatedContext(session.browser);
+  const page = await context.newPage();
+  await page.goto(session.server.origin + '/');
+  await page.waitForSelector('.workspace-library');
+  await putStored(page, 'quillborne:platform:v1:guest', library(openBook, activeId));
+  await page.evaluate(() => localStorage.setItem('qb-sidebar', '1'));
+  await page.close();
+  return context;
+}
+
+async function openTab(context: BrowserContext, shows: string): Promise<{ page: Page; errors: string[] }> {
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  page.on('dialog', (dialog) => void dialog.accept());
+  await page.goto(session.server.origin + '/');
+  await page.waitForSelector(shows);
+  return { page, errors };
+}
+
+const editorText = (page: Page) => page.$eval('.cm-content', (node) => (node as HTMLElement).innerText);
+const saved = (page: Page) =>
+  expect.poll(() => page.textContent('.status'), { timeout: 20_000 }).toMatch(/Saved$/);
+const storedText = (page: Page, item: string) => storedValue<string>(page, ROOT + '/text/bk/' + item);
+const copies = async (page: Page) =>
+  (
+    (await storedValue<{ items: { title: string; id: string }[] }>(page, ROOT + '/book/bk'))?.items ?? []
+  ).filter((item) => item.title === '__conflict__');
+
+/** The editor's drawn lines (the live preview hides marks away from the caret). */
+const lines = (page: Page) => page.$$eval('.cm-line', (nodes) => nodes.map((node) => node.textContent));
+/** The chapter's heading as drawn, with or without its mark (it shows while the caret is on it). */
+const heading = async (page: Page) => (await lines(page))[0]?.replace(/^# /, '');
+
+/** Puts the caret at the end of the editor's line `line` (1 is the first). */
+async function caretAtEndOfLine(page: Page, line: number): Promise<void> {
+  await page
+    .locator('.cm-line')
+    .nth(line - 1)
+    .click();
+  await page.keyboard.press('End');
+}
+
+/** Each tab types its next word in turn, with no waiting between turns. */
+async function typeInTurn(...tabs: [Page, string[]][]): Promise<void> {
+  for (let turn = 0; turn < tabs[0][1].length; turn += 1) {
+    for (const [page, own] of tabs) await page.keyboard.type(' ' + own[turn]);
+  }
+}
+
+const words = (prefix: string, count: number) =>
+  Array.from({ length: count }, (_, n) => `${prefix}${n + 1}q`);
+
+test('two tabs in two chapters of one book each stay in theirs, and a reload opens where the last one was', async () => {
+  const context = await seeded('bk', 'o');
+  const { page: a, errors } = await openTab(context, '.cm-content');
+  const { page: b } = await openTab(context, '.cm-content');
+  await b.locator('.tree > .row[data-id="r"]').click();
+  await expect.poll(() => heading(b)).toBe('Rising');
+  await caretAtEndOfLine(a, 3);
+  await caretAtEndOfLine(b, 5);
+
+  const alpha = words('alpha', 12);
+  const beta = words('beta', 12);
+  await typeInTurn([a, alpha], [b, beta]);
+  await saved(a);
+  await saved(b);
+  expect((await lines(a)).slice(0, 3)).toEqual(['Opening', '', 'A: ' + alpha.join(' ')]);
+  expect((await lines(b)).slice(0, 5)).toEqual(['Rising', '', 'A:', '', 'B: ' + beta.join(' ')]);
+  await expect.poll(() => storedText(a, 'o')).toBe('# Opening\n\nA: ' + alpha.join(' ') + '\n');
+  await expect.poll(() => storedText(a, 'r')).toBe('# Rising\n\nA:\n\nB: ' + beta.join(' ') + '\n');
+  expect(await copies(a)).toEqual([]);
+
+  await a.close();
+  await b.close();
+  const { page: reloaded } = await openTab(context, '.cm-content');
+  expect(await heading(reloaded)).toBe('Rising');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('two tabs typing in turn in one chapter lose no key and keep their carets', async () => {
+  const context = await seeded('bk', 'r');
+  const { page: a, errors } = await openTab(context, '.cm-content');
+  const { page: b } = await openTab(context, '.cm-content');
+  await caretAtEndOfLine(a, 3);
+  await caretAtEndOfLine(b, 5);
+
+  // The other tab's writes arrive while keys are being typed.
+  const alpha = words('a', 20);
+  const beta = words('b', 20);
+  await typeInTurn([a, alpha], [b, beta]);
+  await saved(a);
+  await saved(b);
+  const expected = '# Rising\n\nA: ' + alpha.join(' ') + '\n\nB: ' + beta.join(' ') + '\n';
+  await expect.poll(() => storedText(a, 'r')).toBe(expected);
+  for (const page of [a, b]) {
+    await expect
+      .poll(() => lines(page))
+      .toEqual(['Rising', '', 'A: ' + alpha.join(' '), '', 'B: ' + beta.join(' '), '']);
+  }
+  expect(await copies(a)).toEqual([]);
+
+  // Both change the same line within one save window: one copy keeps the text that lost the line.
+  await caretAtEndOfLine(b, 3);
+  await a.keyboard.insertText(' sameA');
+  await b.keyboard.insertText(' sameB');
+  await saved(a);
+  await saved(b);
+  await expect.poll(async () => (await copies(a)).length).toBe(1);
+  const [copy] = await copies(a);
+  const texts = [await storedText(a, 'r'), await storedText(a, copy.id)].join('\n');
+  expect(texts).toContain('sameA');
+  expect(texts).toContain('sameB');
+  expect(await storedText(a, 'r')).toMatch(/^# Rising\n/);
+  // Typing on after the conflict makes no second copy.
+  await a.keyboard.type(' after');
+  await saved(a);
+  await saved(b);
+  expect(await copies(a)).toHaveLength(1);
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('the first click on a book in a tab that has just caught up opens it for good', async () => {
+  const context = await seeded(null, 'o');
+  const { page: a, errors } = await openTab(context, '.workspace-library');
+  const { page: b } = await openTab(context, '.workspace-library');
+  const before = await b.textContent('.book .meta');
+  await a.locator('.book-continue').click();
+  await a.waitForSelector('.cm-content');
+  await caretAtEndOfLine(a, 3);
+  await a.keyboard.type(' caught');
+  await saved(a);
+  // The shelf of the other tab shows the new words: it has caught up, and stays on the shelf.
+  await expect.poll(() => b.textContent('.book .meta')).not.toBe(before);
+  expect(await b.locator('.workspace-library').count()).toBe(1);
+
+  await b.locator('.book-continue').click();
+  await b.waitForSelector('.cm-content');
+  await a.keyboard.type(' more');
+  await expect.poll(() => editorText(b)).toContain('caught more');
+  await saved(b);
+  expect(await b.locator('.cm-content').count()).toBe(1);
+  await expect
+    .poll(async () => (await storedValue<{ activeBookId: string }>(b, ROOT))?.activeBookId)
+    .toBe('bk');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('another tab’s upgrade of the database is not blocked by an open tab, which goes on saving', async () => {
+  const context = await seeded('bk', 'o');
+  const { page: a, errors } = await openTab(context, '.cm-content');
+  const { page: b } = await openTab(context, '.cm-content');
+  await caretAtEndOfLine(a, 3);
+  await a.keyboard.type(' before');
+  await saved(a);
+
+  const upgrade = await b.evaluate(
+    () =>
+      new Promise<string>((resolve) => {
+        const probe = indexedDB.open('keyval-store');
+        probe.onsuccess = () => {
+          const version = probe.result.version;
+          probe.result.close();
+          const request = indexedDB.open('keyval-store', version + 1);
+          request.onblocked = () => resolve('blocked');
+          request.onsuccess = () => {
+            request.result.close();
+            resolve('upgraded');
+          };
+          request.onerror = () => resolve('failed');
+        };
+      }),
+  );
+  expect(upgrade).toBe('upgraded');
+  await a.keyboard.type(' after');
+  await saved(a);
+  expect(await a.textContent('.status')).not.toMatch(/Save failed/);
+  await expect.poll(() => storedText(a, 'o')).toBe('# Opening\n\nA: before after\n');
+  expect(errors).toEqual([]);
+  await context.close();
+});
