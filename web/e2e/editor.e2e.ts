@@ -222,18 +222,18 @@ describe('editor', () => {
   ])('%s takes its own direction for End, Home and typing', async (_, bookLang, line, dir) => {
     await open({ value: `${line}\nother`, at: 4, bookLang });
     const first = () => page.evaluate(() => window.qb.view()!.state.doc.line(1).text);
-    await page.keyboard.press('End');
-    await page.keyboard.type('Z');
-    expect(await first()).toBe(line + 'Z');
-    await page.keyboard.press('Home');
-    await page.keyboard.type('A');
-    expect(await first()).toBe('A' + line + 'Z');
     expect(
       await page.$eval('.cm-line', (element) => [
         element.getAttribute('dir'),
         getComputedStyle(element).direction,
       ]),
     ).toEqual([dir, dir]);
+    await page.keyboard.press('End');
+    await page.keyboard.type('Z');
+    expect(await first()).toBe(line + 'Z');
+    await page.keyboard.press('Home');
+    await page.keyboard.type('A');
+    expect(await first()).toBe('A' + line + 'Z');
   });
 
   test('the book language and the writing modes change in place and keep the undo history', async () => {
