@@ -94,12 +94,13 @@ test('a sample card opens an editable copy, and the samples fold once the shelf 
   await context.close();
 });
 
+// The folded samples' marker points the way the page reads, with its gap towards the heading.
 test.each([
-  ['ar', 'rtl', 'المظهر'],
-  ['ota', 'rtl', 'گورونش'],
-  ['ku', 'ltr', 'Xuyang'],
-  ['ja', 'ltr', '外観'],
-])('the library page in %s runs %s with its own texts', async (lang, dir, theme) => {
+  ['ar', 'rtl', 'المظهر', '‹\u00a0'],
+  ['ota', 'rtl', 'گورونش', '‹\u00a0'],
+  ['ku', 'ltr', 'Xuyang', ' ›'],
+  ['ja', 'ltr', '外観', ' ›'],
+])('the library page in %s runs %s with its own texts', async (lang, dir, theme, marker) => {
   const context = await newIsolatedContext(session.browser);
   const page = await context.newPage();
   const errors = collectPageErrors(page);
@@ -109,6 +110,15 @@ test.each([
     lang,
     dir,
   ]);
+  await page.locator('.sample-library > summary').click();
+  await expect
+    .poll(() =>
+      page.$eval(
+        '.sample-library > summary > :first-child',
+        (heading) => getComputedStyle(heading, '::after').content,
+      ),
+    )
+    .toBe(JSON.stringify(marker));
   expect(errors).toEqual([]);
   await context.close();
 });
