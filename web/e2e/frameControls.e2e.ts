@@ -194,6 +194,22 @@ describe('languages of the texts shown', () => {
     expect(await name.evaluate((node) => getComputedStyle(node).direction)).toBe('ltr');
   });
 
+  test('an English version on an Arabic page previews left to right, its full stop at the end', async () => {
+    await newBook();
+    await page.click('.cm-content');
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('\n\nThe sea "rises" today.');
+    await page.getByText(/ · Saved$/).waitFor();
+    await page.goto(session.server.origin + '/?lang=ar');
+    await page.waitForSelector('.cm-content');
+    await page.getByRole('button', { name: 'اللوحة الجانبية', exact: true }).click();
+    await page.getByRole('button', { name: 'سجل النسخ', exact: true }).click();
+    await page.getByRole('button', { name: 'حفظ نسخة', exact: true }).click();
+    const preview = page.locator('.versions p').first();
+    await preview.waitFor();
+    expect(await preview.evaluate((node) => getComputedStyle(node).direction)).toBe('ltr');
+  });
+
   test("a Turkish book's author comes out in Turkish capitals on its cover", async () => {
     await bookOnShelf();
     await press('Book details');
