@@ -96,7 +96,8 @@ const blockElements = new Set([
   'ul',
 ]);
 
-const voidElements = new Set([
+/** Elements that HTML never gives content or a closing tag. */
+export const voidElements: ReadonlySet<string> = new Set([
   'area',
   'base',
   'br',
