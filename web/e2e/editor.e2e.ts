@@ -212,6 +212,30 @@ describe('editor', () => {
     expect(await head()).toBe(0);
   });
 
+  // Home and End go to the start and end of the line as its own direction reads
+  // it; typing after each shows where the cursor really stood.
+  test.each([
+    ['a Latin line in an Arabic book', 'ar', 'Kapı açık.', 'ltr'],
+    ['a Latin heading in an Arabic book', 'ar', '# Kapı açık', 'ltr'],
+    ['an Arabic line in an English book', 'en', 'الباب مفتوح.', 'rtl'],
+    ['an Arabic heading in an English book', 'en', '## الباب مفتوح', 'rtl'],
+  ])('%s takes its own direction for End, Home and typing', async (_, bookLang, line, dir) => {
+    await open({ value: `${line}\nother`, at: 4, bookLang });
+    const first = () => page.evaluate(() => window.qb.view()!.state.doc.line(1).text);
+    expect(
+      await page.$eval('.cm-line', (element) => [
+        element.getAttribute('dir'),
+        getComputedStyle(element).direction,
+      ]),
+    ).toEqual([dir, dir]);
+    await page.keyboard.press('End');
+    await page.keyboard.type('Z');
+    expect(await first()).toBe(line + 'Z');
+    await page.keyboard.press('Home');
+    await page.keyboard.type('A');
+    expect(await first()).toBe('A' + line + 'Z');
+  });
+
   test('the book language and the writing modes change in place and keep the undo history', async () => {
     await open({ value: 'one\n\ntwo', at: 3, bookLang: 'tr' });
     const attrs = () =>

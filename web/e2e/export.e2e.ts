@@ -29,7 +29,11 @@ const book = {
 };
 
 /** Puts a library with the one book into the guest library's storage, then opens the page afresh. */
-async function openSeededBook(context: BrowserContext): Promise<{ page: Page; errors: string[] }> {
+async function openSeededBook(
+  context: BrowserContext,
+  lang = 'en',
+  panelToggle = 'Side panel',
+): Promise<{ page: Page; errors: string[] }> {
   const page = await context.newPage();
   const errors = collectPageErrors(page);
   await page.goto(session.server.origin + '/?lang=en');
@@ -53,7 +57,12 @@ async function openSeededBook(context: BrowserContext): Promise<{ page: Page; er
   );
   await page.reload();
   await page.waitForSelector('.cm-content');
-  await page.getByRole('button', { name: 'Side panel' }).click();
+  if (lang !== 'en') {
+    // The address's language is taken at start and the open book stays open.
+    await page.goto(session.server.origin + `/?lang=${lang}`);
+    await page.waitForSelector('.cm-content');
+  }
+  await page.getByRole('button', { name: panelToggle, exact: true }).click();
   await page.waitForSelector('.export-formats');
   return { page, errors };
 }
@@ -178,3 +187,43 @@ test('the exported HTML shows MathML and video, and prints each section on a pag
   expect(pdf.match(/\/Type\s*\/Page\b/g)).toHaveLength(3);
   await context.close();
 });
+
+// German labels are the longest; 700 px is a narrow window where the panel floats over the editor.
+test.each([
+  ['en', 'Side panel', 1280, 820],
+  ['en', 'Side panel', 700, 900],
+  ['de', 'Seitenbereich', 1280, 820],
+  ['de', 'Seitenbereich', 700, 900],
+])(
+  'in %s (%s) at %i×%i every export button and the guide link lie inside the panel',
+  async (lang, toggle, width, height) => {
+    const context = await newIsolatedContext(session.browser);
+    const page = await context.newPage();
+    await page.setViewportSize({ width, height });
+    await page.close();
+    const { page: panel, errors } = await openSeededBook(context, lang, toggle);
+    await panel.setViewportSize({ width, height });
+    const body = panel.locator('.panel .pbody');
+    await body.locator('.export-formats .btn').nth(3).waitFor();
+    // Focus walks the buttons as a keyboard user would; none may pull the panel sideways.
+    for (const button of await body.locator('.export-formats .btn, a.btn').all()) {
+      await button.focus();
+      const fits = await button.evaluate((element) => {
+        const box = element.closest('.pbody')!;
+        const outer = box.getBoundingClientRect();
+        const inner = element.getBoundingClientRect();
+        const label = element.scrollWidth <= element.clientWidth;
+        return {
+          inside: inner.left >= outer.left - 0.5 && inner.right <= outer.right + 0.5,
+          label,
+          scrolled: box.scrollLeft,
+          sideways: box.scrollWidth > box.clientWidth,
+        };
+      });
+      expect(fits).toEqual({ inside: true, label: true, scrolled: 0, sideways: false });
+    }
+    expect(await body.locator('.export-formats .btn').count()).toBe(4);
+    expect(errors).toEqual([]);
+    await context.close();
+  },
+);

@@ -101,6 +101,45 @@ describe('dialogs and the keyboard', () => {
     expect(await focused()).toBe('Book details');
   });
 
+  test.each([
+    ['the library page', false],
+    ['the writing view', true],
+  ])(
+    'the account dialog on %s is modal: focus in, Tab goes round, Escape closes, the focus returns',
+    async (_, inBook) => {
+      if (inBook) await newBook();
+      await press('Account');
+      const dialog = page.getByRole('dialog', { name: 'Account' });
+      await dialog.waitFor();
+      expect(await dialog.getAttribute('aria-modal')).toBe('true');
+      const insideDialog = () =>
+        page.evaluate(() => document.activeElement?.closest('[role=dialog]') !== null);
+      await expect.poll(insideDialog).toBe(true);
+      // A full round of Tab comes back to where it started, never leaving the dialog on the way.
+      const controls = await dialog.evaluate(
+        (root) =>
+          [
+            ...root.querySelectorAll<HTMLElement>('button, a[href], input, select, textarea, [tabindex]'),
+          ].filter(
+            (element) =>
+              !(element as HTMLButtonElement).disabled && element.tabIndex >= 0 && element.offsetParent,
+          ).length,
+      );
+      expect(controls).toBeGreaterThan(1);
+      const start = await focused();
+      for (let i = 0; i < controls; i++) {
+        await page.keyboard.press('Tab');
+        expect(await insideDialog()).toBe(true);
+      }
+      expect(await focused()).toBe(start);
+      await page.keyboard.press('Shift+Tab');
+      expect(await insideDialog()).toBe(true);
+      await page.keyboard.press('Escape');
+      await expect.poll(() => dialog.count()).toBe(0);
+      await expect.poll(focused).toBe('Account');
+    },
+  );
+
   test('the empty-trash question takes the focus, cancels on Escape and gives the focus back', async () => {
     await bookOnShelf();
     await press('Delete');
@@ -153,6 +192,22 @@ describe('languages of the texts shown', () => {
     await page.locator('.workspace-header .btn.primary').click();
     const name = page.locator('.template-dialog .tpl strong', { hasText: 'Blank book' });
     expect(await name.evaluate((node) => getComputedStyle(node).direction)).toBe('ltr');
+  });
+
+  test('an English version on an Arabic page previews left to right, its full stop at the end', async () => {
+    await newBook();
+    await page.click('.cm-content');
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('\n\nThe sea "rises" today.');
+    await page.getByText(/ · Saved$/).waitFor();
+    await page.goto(session.server.origin + '/?lang=ar');
+    await page.waitForSelector('.cm-content');
+    await page.getByRole('button', { name: 'اللوحة الجانبية', exact: true }).click();
+    await page.getByRole('button', { name: 'سجل النسخ', exact: true }).click();
+    await page.getByRole('button', { name: 'حفظ نسخة', exact: true }).click();
+    const preview = page.locator('.versions p').first();
+    await preview.waitFor();
+    expect(await preview.evaluate((node) => getComputedStyle(node).direction)).toBe('ltr');
   });
 
   test("a Turkish book's author comes out in Turkish capitals on its cover", async () => {

@@ -60,3 +60,41 @@ test('a Word file becomes an opened book; a refused file changes nothing and say
   expect(errors).toEqual([]);
   await context.close();
 });
+
+// "Kapı açık" as Windows saves it for Turkish (code page 1254): ı is 0xFD and ç 0xE7, neither valid UTF-8.
+test.each([
+  [
+    'en',
+    'Could not import. A text file must be saved as UTF-8; save it again with UTF-8 encoding and choose it once more.',
+    'Import',
+  ],
+  [
+    'tr',
+    'Dosya alınamadı. Metin dosyası UTF-8 olarak kaydedilmiş olmalı; dosyayı UTF-8 kodlamasıyla yeniden kaydedip tekrar seç.',
+    'İçe aktar',
+  ],
+])(
+  'in %s a Windows-1254 text file is refused with a notice that it must be UTF-8',
+  async (lang, notice, button) => {
+    const context = await newIsolatedContext(session.browser);
+    const page = await context.newPage();
+    const errors = collectPageErrors(page);
+    await page.goto(session.server.origin + `/?lang=${lang}`);
+    await page.waitForSelector('.workspace-library');
+    const [chooser] = await Promise.all([
+      page.waitForEvent('filechooser'),
+      page.getByRole('button', { name: button }).click(),
+    ]);
+    await chooser.setFiles({
+      name: 'kapi.txt',
+      mimeType: 'text/plain',
+      buffer: Buffer.from([0x4b, 0x61, 0x70, 0xfd, 0x20, 0x61, 0xe7, 0x31, 0x6b]),
+    });
+    const alert = page.getByRole('alert');
+    await alert.waitFor();
+    expect(await alert.textContent()).toBe(notice);
+    expect(await page.locator('article.book').count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  },
+);

@@ -94,12 +94,13 @@ test('a sample card opens an editable copy, and the samples fold once the shelf 
   await context.close();
 });
 
+// The folded samples' marker points the way the page reads, with its gap towards the heading.
 test.each([
-  ['ar', 'rtl', 'المظهر'],
-  ['ota', 'rtl', 'گورونش'],
-  ['ku', 'ltr', 'Xuyang'],
-  ['ja', 'ltr', '外観'],
-])('the library page in %s runs %s with its own texts', async (lang, dir, theme) => {
+  ['ar', 'rtl', 'المظهر', '‹\u00a0'],
+  ['ota', 'rtl', 'گورونش', '‹\u00a0'],
+  ['ku', 'ltr', 'Xuyang', ' ›'],
+  ['ja', 'ltr', '外観', ' ›'],
+])('the library page in %s runs %s with its own texts', async (lang, dir, theme, marker) => {
   const context = await newIsolatedContext(session.browser);
   const page = await context.newPage();
   const errors = collectPageErrors(page);
@@ -109,6 +110,51 @@ test.each([
     lang,
     dir,
   ]);
+  await page.locator('.sample-library > summary').click();
+  await expect
+    .poll(() =>
+      page.$eval(
+        '.sample-library > summary > :first-child',
+        (heading) => getComputedStyle(heading, '::after').content,
+      ),
+    )
+    .toBe(JSON.stringify(marker));
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+// The sample titles are Turkish and the engine may have no Turkish hyphenation: a word broken
+// across lines would lose its hyphen ("Okumanı / n"), so every word of a title stays on one line.
+test.each([
+  [360, 800],
+  [1280, 820],
+  [1400, 950],
+  [700, 900],
+])('at %i×%i no sample cover title breaks inside a word', async (width, height) => {
+  const context = await newIsolatedContext(session.browser);
+  const page = await context.newPage();
+  await page.setViewportSize({ width, height });
+  const errors = collectPageErrors(page);
+  await page.goto(session.server.origin + '/');
+  await page.waitForSelector('.sample-cover strong');
+  // The widest serif face a desktop may fall back to, where the titles' words are longest.
+  await page.addStyleTag({ content: ':root { --font-doc: "DejaVu Serif", serif; }' });
+  const broken = await page.$$eval('.sample-cover strong', (titles) =>
+    titles.flatMap((title) => {
+      const text = title.firstChild as Text;
+      const words: string[] = [];
+      for (const match of (text.data ?? '').matchAll(/\S+/g)) {
+        const range = document.createRange();
+        range.setStart(text, match.index);
+        range.setEnd(text, match.index + match[0].length);
+        const lines = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+        if (lines.size > 1) words.push(match[0]);
+      }
+      return words;
+    }),
+  );
+  expect(broken).toEqual([]);
+  expect(await page.locator('.sample-cover strong').count()).toBeGreaterThan(3);
   expect(errors).toEqual([]);
   await context.close();
 });

@@ -3,6 +3,7 @@ import { toggleBlockComment, toggleComment } from '@codemirror/commands';
 import { syntaxTree } from '@codemirror/language';
 import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
+import { lineDirection } from './lineDirection';
 import { contentAttributes } from './markdownSetup';
 import { viewForTest } from './viewForTest';
 
@@ -48,5 +49,21 @@ describe('contentAttributes', () => {
       autocapitalize: 'sentences',
       perLine: true,
     });
+  });
+});
+
+describe('lineDirection', () => {
+  it.each([
+    ['Kapı açık.', 'ltr'],
+    ['الباب مفتوح.', 'rtl'],
+    ['# Kapı', 'ltr'],
+    ['## الفصل', 'rtl'],
+    ['- «Hello» world', 'ltr'],
+    ['> 12. بيت', 'rtl'],
+    ['“שלום” and more', 'rtl'],
+    ['1984, 2024.', null],
+    ['', null],
+  ])('%j runs %s', (text, dir) => {
+    expect(lineDirection(text)).toBe(dir);
   });
 });

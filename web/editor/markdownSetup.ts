@@ -22,6 +22,7 @@ import {
 import { tags } from '@lezer/highlight';
 import { Autolink, Strikethrough, Table, TaskList, parser } from '@lezer/markdown';
 import { htmlLangTag, isRtlBookLanguage } from '../i18n';
+import { lineDirections } from './lineDirection';
 import { continueList } from './listContinuation';
 import { blockLimits, limitInlineParsing } from './parseLimits';
 import { ReuseBeforeEdits } from './parseReuse';
@@ -106,5 +107,6 @@ export function contentAttributes(code: string) {
       autocapitalize: 'sentences',
     }),
     EditorView.perLineTextDirection.of(true),
+    lineDirections,
   ];
 }

@@ -131,6 +131,8 @@ describe('the web edition', () => {
     await screen.findByText(t('recoveryTitle'));
     expect(screen.queryByLabelText(t('close'))).toBeNull();
     fireEvent.mouseDown(document.querySelector('.modal-back') as Element);
+    // Escape closes the dialog elsewhere, but never the screen that shows the code once.
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
     const close = screen.getByRole('button', { name: t('close') }) as HTMLButtonElement;
     expect(close.disabled).toBe(true);
     fireEvent.click(screen.getByLabelText(t('recoverySaved')));

@@ -1,5 +1,5 @@
 import { Cloud, Copy, KeyRound, LifeBuoy, LogOut, RefreshCw, X } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { message, type MessageKey } from '../i18n';
 import { useLibrary } from '../store';
 import {
@@ -16,6 +16,7 @@ import { DriveCard } from '../sync/drive';
 import { desktopSignInText, syncStatusKey } from './desktopSignInTexts';
 import { GoogleSignInButton } from './GoogleSignInButton';
 import { syncNoticeText } from './syncNoticeTexts';
+import { useModalFocus } from './useModalFocus';
 
 export type AccountScreen = 'home' | 'create' | 'recover' | 'code';
 
@@ -186,6 +187,11 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
   };
 
   const onCode = screen === 'code';
+  const dialogRef = useRef<HTMLDivElement>(null);
+  // Escape is one more way out, so like the backdrop it leaves the recovery code's screen alone.
+  const onKeyDown = useModalFocus(dialogRef, () => {
+    if (!onCode) onClose();
+  });
   return (
     <div
       className="modal-back"
@@ -193,7 +199,14 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
         if (event.target === event.currentTarget && !onCode) onClose();
       }}
     >
-      <div className="modal" role="dialog" aria-label={message(lang, 'account')}>
+      <div
+        ref={dialogRef}
+        className="modal"
+        role="dialog"
+        aria-modal="true"
+        aria-label={message(lang, 'account')}
+        onKeyDown={onKeyDown}
+      >
         <div className="modal-head">
           <h2>{message(lang, onCode ? 'recoveryTitle' : 'account')}</h2>
           {!onCode && (

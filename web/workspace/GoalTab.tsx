@@ -15,6 +15,7 @@ export function GoalTab({ item, bookWords, lang }: GoalTabProps) {
   const today = useLibrary((state) => state.daily.words);
   const goal = useLibrary((state) => state.settings.dailyGoal);
   const setSettings = useLibrary((state) => state.setSettings);
+  const percent = goalPercent(today, goal);
   const askGoal = () => {
     const next = goalFromAnswer(window.prompt(message(lang, 'goal'), String(goal)));
     if (next !== null) setSettings({ dailyGoal: next });
@@ -28,8 +29,16 @@ export function GoalTab({ item, bookWords, lang }: GoalTabProps) {
             {today} / {goal}
           </span>
         </div>
-        <div className="bar">
-          <div style={{ width: `${goalPercent(today, goal)}%` }} />
+        <div
+          className="bar"
+          role="progressbar"
+          aria-label={message(lang, 'wordsToday')}
+          aria-valuemin={0}
+          aria-valuemax={100}
+          aria-valuenow={percent}
+          aria-valuetext={`${today} / ${goal}`}
+        >
+          <div style={{ width: `${percent}%` }} />
         </div>
         <button type="button" className="btn" onClick={askGoal}>
           {message(lang, 'goal')}

@@ -16,7 +16,7 @@ export function LibraryPage({ lang }: { lang: string }) {
   const books = useLibrary((state) => state.books);
   const [editing, setEditing] = useState<string | null>(null);
   const [picking, setPicking] = useState(false);
-  const [importFailed, setImportFailed] = useState(false);
+  const [importFailed, setImportFailed] = useState<'failed' | 'notUtf8' | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
   const t = libraryText(lang);
   const live = books.filter((book) => !isTrashed(book));
@@ -37,12 +37,17 @@ export function LibraryPage({ lang }: { lang: string }) {
           // Reset at once so that choosing the same file again still counts as a choice.
           event.target.value = '';
           if (!file) return;
-          setImportFailed(false);
-          importBook(file).catch(() => setImportFailed(true));
+          setImportFailed(null);
+          // Only a text file in another encoding gets its own notice: the writer can save it as UTF-8.
+          importBook(file).catch((error: unknown) =>
+            setImportFailed(
+              error instanceof Error && error.message === 'invalid_text' ? 'notUtf8' : 'failed',
+            ),
+          );
         }}
       />
       <StorageNotice lang={lang} />
-      {importFailed && <p role="alert">{importText(lang).failed}</p>}
+      {importFailed && <p role="alert">{importText(lang)[importFailed]}</p>}
       <LibraryHeader
         lang={lang}
         onNewBook={() => setPicking(true)}

@@ -1,3 +1,4 @@
+import type { CSSProperties } from 'react';
 import { sampleBooks } from '../templates';
 import { openSampleCopy } from './openSampleCopy';
 import { libraryText } from './libraryTexts';
@@ -7,6 +8,11 @@ import { SampleArt } from './SampleArt';
  * The sample books. Unfolded while the shelf has no live books, so a first visit sees something to
  * open; folded once the writer has books of their own, though it can be unfolded at any time.
  */
+/** The letters of a title's longest word, by which its cover sizes the title to keep every word whole. */
+function longestWord(title: string): number {
+  return Math.max(1, ...title.split(/\s+/).map((word) => [...word].length));
+}
+
 export function SampleShelf({ lang, hasBooks }: { lang: string; hasBooks: boolean }) {
   const t = libraryText(lang);
   return (
@@ -27,7 +33,11 @@ export function SampleShelf({ lang, hasBooks }: { lang: string; hasBooks: boolea
               <div className="sample-cover">
                 <span className="sample-kind">{t.sample}</span>
                 {/* Sample books are always Turkish, whatever the page's language. */}
-                <strong lang="tr" dir="auto">
+                <strong
+                  lang="tr"
+                  dir="auto"
+                  style={{ '--title-word': longestWord(sample.title) } as CSSProperties}
+                >
                   {sample.title}
                 </strong>
                 <SampleArt position={position} id={sample.id} />

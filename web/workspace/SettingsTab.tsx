@@ -3,6 +3,7 @@ import { useLibrary } from '../store';
 import { LanguagePicker } from './LanguagePicker';
 import { libraryText } from './libraryTexts';
 import { fontStep } from './panelModel';
+import { settingsText } from './settingsTexts';
 import { contrastRatio, themeOrder, themeSwatch } from './themes';
 
 /** Theme, custom colours, interface language and font size; every choice is stored at once. */
@@ -10,6 +11,7 @@ export function SettingsTab({ lang }: { lang: string }) {
   const settings = useLibrary((state) => state.settings);
   const setSettings = useLibrary((state) => state.setSettings);
   const names = libraryText(lang).themes;
+  const sizes = settingsText(lang);
   const { theme, customBg, customInk, fontSize } = settings;
   return (
     <>
@@ -62,13 +64,23 @@ export function SettingsTab({ lang }: { lang: string }) {
       <LanguagePicker lang={lang} className="field" />
       <h2>{message(lang, 'fontSize')}</h2>
       <div className="seg">
-        <button type="button" onClick={() => setSettings({ fontSize: fontStep(fontSize, -1) })}>
+        <button
+          type="button"
+          aria-label={sizes.smaller}
+          title={sizes.smaller}
+          onClick={() => setSettings({ fontSize: fontStep(fontSize, -1) })}
+        >
           A−
         </button>
         <button type="button" disabled>
           {fontSize}
         </button>
-        <button type="button" onClick={() => setSettings({ fontSize: fontStep(fontSize, 1) })}>
+        <button
+          type="button"
+          aria-label={sizes.larger}
+          title={sizes.larger}
+          onClick={() => setSettings({ fontSize: fontStep(fontSize, 1) })}
+        >
           A+
         </button>
       </div>

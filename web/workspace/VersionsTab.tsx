@@ -97,7 +97,8 @@ const VersionCard = memo(function VersionCard(props: {
           {formatNumber(countWords(version.body), lang)} {words}
         </span>
       </div>
-      <p>{versionPreview(version.body)}</p>
+      {/* Each preview reads in its own direction: an English version on an Arabic page keeps its stops on the right. */}
+      <p dir="auto">{versionPreview(version.body)}</p>
       <button type="button" className="btn" onClick={() => onRestore(version)}>
         {restore}
       </button>

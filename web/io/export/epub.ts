@@ -6,11 +6,12 @@
 import { strToU8 } from 'fflate';
 import { htmlLangTag, isRtlBookLanguage } from '../../i18n';
 import { getMedia, type Book } from '../../store';
+import { misnestedBlock } from './inlineTags';
 import { buildSections, exportLanguage } from './sections';
 import { pageTurns } from './pageTurn';
 import { sectionHtml } from './sectionHtml';
 import { fragmentToXhtml, parseHtml, pictureSources, type PackedPicture } from './xhtml';
-import { xmlSafe, xmlText } from './xmlText';
+import { isWellFormedXml, xmlSafe, xmlText } from './xmlText';
 import { zipInSlices, type ZipEntry } from './zipInSlices';
 
 const xmlDeclaration = '<?xml version="1.0" encoding="UTF-8"?>\n';
@@ -197,6 +198,9 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
   for (const [index, section] of sections.entries()) {
     const number = index + 1;
     const fragment = parseHtml(await sectionHtml(section.md));
+    // A page that reading systems and shops would refuse fails the export
+    // rather than being handed over as a finished book.
+    if (misnestedBlock(fragment)) throw new Error(`structure: ${section.title}`);
     const added: PackedPicture[] = [];
     for (const src of pictureSources(fragment)) {
       if (pictures.has(src) || !/^data:/i.test(src)) continue;
@@ -207,7 +211,9 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
     const body = fragmentToXhtml(fragment, (src) => pictures.get(src) ?? undefined);
     const href = `s${String(number).padStart(3, '0')}.xhtml`;
     const sectionTitle = filled(section.title) ? section.title : '';
-    add(`OEBPS/${href}`, xhtmlPage(sectionTitle || title, body.xml, lang));
+    const page = xhtmlPage(sectionTitle || title, body.xml, lang);
+    if (!isWellFormedXml(page)) throw new Error(`structure: ${section.title}`);
+    add(`OEBPS/${href}`, page);
     const properties = [
       ...(body.mathml ? ['mathml'] : []),
       ...(body.svg ? ['svg'] : []),

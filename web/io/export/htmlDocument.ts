@@ -6,7 +6,9 @@ import type { Book } from '../../store';
 import { escapeXml } from './escapeXml';
 import { pageTurns } from './pageTurn';
 import { buildSections, exportLanguage } from './sections';
+import { misnestedBlock } from './inlineTags';
 import { sectionHtml } from './sectionHtml';
+import { parseHtml } from './xhtml';
 
 /** Every section starts a new printed page. */
 export const exportCss =
@@ -18,7 +20,10 @@ export async function toHtmlBody(book: Book): Promise<string> {
   // One section at a time, handing the page back between them, so a long book never blocks it.
   const turn = pageTurns();
   for (const section of buildSections(book)) {
-    parts.push(`<section>${await sectionHtml(section.md)}</section>`);
+    const html = await sectionHtml(section.md);
+    // A block inside an inline element is invalid HTML; such a file is reported, not handed over.
+    if (misnestedBlock(parseHtml(html))) throw new Error(`structure: ${section.title}`);
+    parts.push(`<section>${html}</section>`);
     await turn();
   }
   return parts.join('\n');

@@ -4,9 +4,11 @@ import type { Book, BookItem } from '../../store';
 import { escapeXml } from './escapeXml';
 import { exportSlug } from './exportSlug';
 import { exportCss, htmlDocument, toHtmlBody } from './htmlDocument';
+import { balanceInlineTags, misnestedBlock } from './inlineTags';
 import { toMarkdown } from './markdown';
 import { prepareForExport } from './prepareForExport';
 import { sectionHtml } from './sectionHtml';
+import { parseHtml } from './xhtml';
 
 const chapter = (body: string, extra: Partial<BookItem> = {}): BookItem => ({
   id: body,
@@ -129,6 +131,51 @@ describe('sectionHtml', () => {
     } finally {
       katex.renderToString = original;
     }
+  });
+});
+
+// Raw tags as writers leave them: each must end up closed inside its own block,
+// so the parser never opens it again around the blocks that follow.
+describe('unbalanced inline tags', () => {
+  it.each([
+    [
+      'an <i> left open across paragraphs',
+      'He said <i>hello\n\nNext paragraph.',
+      '<p>He said <i>hello</i></p>\n<p>Next paragraph.</p>\n',
+    ],
+    ['a <b> left open in a heading', '# Title <b>bold\n\nText', '<h1>Title <b>bold</b></h1>\n<p>Text</p>\n'],
+    [
+      'a <span> left open in a list item',
+      '- one <span>two\n- three',
+      '<ul>\n<li>one <span>two</span></li>\n<li>three</li>\n</ul>\n',
+    ],
+    ['a stray </em>', 'plain </em> text\n\nmore', '<p>plain  text</p>\n<p>more</p>\n'],
+    ['tags closed in the wrong order', '<b><i>x</b> y</i>\n\nz', '<p><b><i>x</i></b> y</p>\n<p>z</p>\n'],
+    [
+      'an <i> left open in a raw HTML block',
+      '<div><i>a\n\nb</div>\n\nc',
+      '<div><i>a</i><p>b</p></div>\n<p>c</p>\n',
+    ],
+  ])('closes %s inside its block', async (_, md, html) => {
+    const out = await sectionHtml(md);
+    expect(out).toBe(html);
+    expect(misnestedBlock(parseHtml(out))).toBeNull();
+  });
+
+  it('leaves balanced tags, comments, attribute values and raw text alone', () => {
+    const html =
+      '<p><a title="a>b" href="x"><i>i</i></a><!-- <b> --></p><pre><code>&lt;b&gt;</code></pre><textarea><i></textarea>';
+    expect(balanceInlineTags(html)).toBe(html);
+  });
+
+  it.each([
+    ['<i><p>x</p></i>', 'P'],
+    ['<span><div>x</div></span>', 'DIV'],
+    ['<h2><a href="x"><ul><li>x</li></ul></a></h2>', 'UL'],
+    ['<div><a href="x"><p>x</p></a></div>', null],
+    ['<ruby>漢<rt>kan</rt></ruby><table><tbody><tr><td><p>x</p></td></tr></tbody></table>', null],
+  ])('misnestedBlock(%j) is %j', (html, name) => {
+    expect(misnestedBlock(parseHtml(html))?.tagName ?? null).toBe(name);
   });
 });
 

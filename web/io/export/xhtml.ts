@@ -6,27 +6,12 @@
 // (a picture held in the text itself is packed into the book, any other
 // becomes a link with its alternative text), remote video only as a declared
 // remote resource, and no links to files or anchors that are not in the book.
+import { voidElements } from './inlineTags';
 import { xmlSafe } from './xmlText';
 
 const htmlNamespace = 'http://www.w3.org/1999/xhtml';
 const mathNamespace = 'http://www.w3.org/1998/Math/MathML';
 const svgNamespace = 'http://www.w3.org/2000/svg';
-
-const voidElements = new Set([
-  'area',
-  'base',
-  'br',
-  'col',
-  'embed',
-  'hr',
-  'img',
-  'input',
-  'link',
-  'meta',
-  'source',
-  'track',
-  'wbr',
-]);
 
 // Elements that HTML still parses but that an EPUB page may not contain.
 const obsoleteElements: Record<string, string> = {

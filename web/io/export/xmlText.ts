@@ -20,3 +20,9 @@ export function xmlSafe(text: string): string {
 export function xmlText(text: string): string {
   return escapeXml(xmlSafe(text));
 }
+
+/** Whether an XML parser reads the text as one well-formed document. */
+export function isWellFormedXml(text: string): boolean {
+  const parsed = new DOMParser().parseFromString(text, 'application/xml');
+  return parsed.getElementsByTagName('parsererror').length === 0;
+}
