@@ -16,7 +16,9 @@ class Application {
   // Runs the event loop. When it is first ready, the window "main" and its web
   // view are created, then the setup hook runs; a failure there ends the
   // process with "Failed to setup app: " and its text. Closing the window ends
-  // the process with status 0. Never returns.
+  // the process with status 0. SIGTERM, SIGINT and SIGHUP close the window as
+  // its close button does (the page writes what it holds first), then the
+  // process ends by that signal. Never returns.
   [[noreturn]] virtual void run() = 0;
 };
 

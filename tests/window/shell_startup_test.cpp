@@ -5,7 +5,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,11 +69,12 @@ TEST_F(ShellStartup, AnUnresolvableDataFolderEndsTheProcessAfterTheWindowExists)
   EXPECT_DEATH(qb::run(), "Failed to setup app: error encountered during setup hook: unknown path\n");
 }
 
-// Runs the program and closes its window once the page has loaded: with the
-// window's close button (`by_button`), or by destroying the window outright.
-[[noreturn]] void run_and_close_when_loaded(bool by_button) {
-  static bool button = false;
-  button = by_button;
+// Runs the program and, once the page has loaded, closes its window with the
+// window's close button (`ending` 0), destroys the window outright (-1), or
+// sends the process the signal `ending`, as a logout, `kill` or a terminal would.
+[[noreturn]] void run_and_end_when_loaded(int ending) {
+  static int how = 0;
+  how = ending;
   g_timeout_add(
       50,
       [](gpointer) -> gboolean {
@@ -78,10 +83,16 @@ TEST_F(ShellStartup, AnUnresolvableDataFolderEndsTheProcessAfterTheWindowExists)
           GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
           if (child != nullptr && WEBKIT_IS_WEB_VIEW(child) && !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(child)) &&
               webkit_web_view_get_uri(WEBKIT_WEB_VIEW(child)) != nullptr) {
-            if (button) {
+            if (how == 0) {
               gtk_window_close(GTK_WINDOW(item->data));
-            } else {
+            } else if (how < 0) {
               gtk_widget_destroy(GTK_WIDGET(item->data));
+            } else {
+              // The close hides the window first, while the page writes.
+              g_signal_connect(item->data, "hide",
+                               G_CALLBACK(+[](GtkWidget*) { g_printerr("the window was hidden to close\n"); }),
+                               nullptr);
+              ::kill(::getpid(), how);
             }
             g_list_free(windows);
             return G_SOURCE_REMOVE;
@@ -102,15 +113,29 @@ TEST_F(ShellStartup, ARelativeDataHomeIsIgnoredAndTheHomeFolderIsUsed) {
   std::filesystem::create_directories(home);
   ScopedEnv data_home("XDG_DATA_HOME", "relative/data");
   ScopedEnv home_env("HOME", home.c_str());
-  EXPECT_EXIT(run_and_close_when_loaded(false), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_and_end_when_loaded(-1), ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/share/app.quillborne.desktop"));
   EXPECT_FALSE(std::filesystem::exists("relative/data"));
 }
 
 TEST_F(ShellStartup, ClosingTheWindowEndsTheProcessWithStatusZero) {
-  EXPECT_EXIT(run_and_close_when_loaded(false), ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(run_and_close_when_loaded(true), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_and_end_when_loaded(-1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_and_end_when_loaded(0), ::testing::ExitedWithCode(0), "");
 }
+
+// A signal to end closes the window the way its close button does (the page
+// writes first, as the writing test shows), and the process then ends by that
+// signal, as whoever sent it expects: a shell stops its script on Ctrl+C, and
+// a session or service manager counts an end by SIGTERM as clean.
+class ShellStartupSignal : public ShellStartup, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShellStartupSignal, ASignalToEndClosesTheWindowAndEndsTheProcessByThatSignal) {
+  EXPECT_EXIT(run_and_end_when_loaded(GetParam()), ::testing::KilledBySignal(GetParam()),
+              "the window was hidden to close\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ShellStartupSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace qb::testing

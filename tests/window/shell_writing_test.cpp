@@ -4,12 +4,16 @@
 // process with the same data folder opens the book with that text in it. The
 // window is closed either once the status line says the text is saved, or at
 // once, before the front end's 600 ms save timer has fired, or at once while
-// a busy page has not yet handled most of the keys typed.
+// a busy page has not yet handled most of the keys typed. In a 10 MB chapter,
+// where the page takes a good fraction of a second over each key, the program
+// ends at once after the last key, by its close button or by SIGTERM.
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -19,6 +23,53 @@ namespace qb::testing {
 namespace {
 
 constexpr const char* kSentence = " Lighthouse keepers count the waves.";
+// Fewer keys in the 10 MB chapter: the page still holds most of them when
+// the program is told to end.
+constexpr const char* kShortSentence = " Gulls wheel over the pier.";
+
+// About 10 MB of prose (1.6 million words), made in the page and pasted at
+// the end of the chapter as the clipboard would give it; then the caret goes
+// to the end of the chapter's first line, which the editor shows again at the
+// top after a restart.
+constexpr const char* kLongChapter = R"(
+  const words = ['harbour', 'lantern', 'morning', 'keeper', 'tide', 'stone', 'gull', 'rope', 'window', 'salt', 'a', 'the'];
+  const paragraphs = [];
+  let size = 0;
+  for (let p = 0; size < 10 * 1024 * 1024; p++) {
+    const paragraph = [];
+    for (let w = 0; w < 120; w++) paragraph.push(words[(p * 7 + w * 5 + (w >> 2)) % words.length]);
+    const text = paragraph.join(' ') + '.';
+    paragraphs.push(text);
+    size += text.length + 2;
+  }
+  const content = document.querySelector('.cm-content');
+  content.focus();
+  const data = new DataTransfer();
+  data.setData('text/plain', '\n\n' + paragraphs.join('\n\n'));
+  content.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  for (let i = 0; i < 10; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+  return content.querySelector('.cm-line') !== null;)";
+
+constexpr const char* kCaretAtFirstLineEnd = R"(
+  const content = document.querySelector('.cm-content');
+  // The paste left the chapter's end on screen; the editor draws only the
+  // lines near what is on screen.
+  for (let box = content; box; box = box.parentElement) box.scrollTop = 0;
+  for (let i = 0; i < 10; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+  content.focus();
+  const line = content.querySelector('.cm-line');
+  // A gap stands in for the lines above the first one drawn.
+  if (line === null || content.firstElementChild !== line) return false;
+  const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+  let last = null;
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) last = node;
+  if (last === null) return 'no text';
+  getSelection().collapse(last, last.length);
+  for (let i = 0; i < 3; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+  return document.activeElement === content;)";
+
+// Whether the run `close` works in the 10 MB chapter.
+bool long_chapter(const std::string& close) { return close == "long-chapter" || close == "sigterm"; }
 
 // Whether `selector` names an element of the page right now.
 bool page_has(TestApp& app, const std::string& selector) {
@@ -64,6 +115,34 @@ TEST(DISABLED_WritingRun, Write) {
 
   const char* close = std::getenv("QB_WRITING_CLOSE");
   ASSERT_NE(close, nullptr);
+  if (long_chapter(close)) {
+    const auto pasted = app.js(kLongChapter, 120s);
+    ASSERT_TRUE(pasted.ok() && pasted.value() == "true") << (pasted.ok() ? pasted.value() : pasted.error());
+    ASSERT_TRUE(wait_for([&] { return page_has(app, ".status[data-state=saved]"); }, 300s));
+    const auto placed = app.js(kCaretAtFirstLineEnd, 60s);
+    ASSERT_TRUE(placed.ok() && placed.value() == "true") << (placed.ok() ? placed.value() : placed.error());
+    app.type(kShortSentence);
+    if (std::string(close) == "sigterm") {
+      // As a logout or `kill` would: the signal comes from outside, 100 ms
+      // after the last key, while the page still works through the keys.
+      g_timeout_add(
+          100,
+          [](gpointer) -> gboolean {
+            ::kill(::getpid(), SIGTERM);
+            return G_SOURCE_REMOVE;
+          },
+          nullptr);
+    } else {
+      gtk_window_close(app.window());
+    }
+    // However long the page takes over the keys it still holds.
+    ASSERT_TRUE(wait_for([&] { return app.host().window_closed(); }, 600s));
+    EXPECT_EQ(app.host().ending_signal(), std::string(close) == "sigterm" ? SIGTERM : 0);
+    app.host().release();
+    std::printf("WRITING-RESULT written\n");
+    std::fflush(stdout);
+    return;
+  }
   if (std::string(close) == "busy") {
     // A page as busy as one holding a very large chapter: every key costs it
     // 60 ms, so the engine still holds most of the sentence when the window
@@ -94,7 +173,7 @@ TEST(DISABLED_WritingRun, Write) {
 TEST(DISABLED_WritingRun, Read) {
   TestApp app(generated::front_end_tables());
   ASSERT_TRUE(app.wait_loaded());
-  ASSERT_TRUE(wait_for([&] { return page_has(app, ".cm-content"); }));
+  ASSERT_TRUE(wait_for([&] { return page_has(app, ".cm-content"); }, 300s));
   std::printf("WRITING-RESULT %s\n", nlohmann::json(editor_text(app)).dump().c_str());
   std::fflush(stdout);
   close_window(app);
@@ -115,13 +194,19 @@ TEST_P(ShellWriting, TextTypedIntoAChapterIsThereAfterARestart) {
   const std::string read = run_writing("Read", root, close);
   const auto text = nlohmann::json::parse(read, nullptr, /*allow_exceptions=*/false);
   ASSERT_TRUE(text.is_string()) << read;
-  EXPECT_NE(text.get<std::string>().find(kSentence + 1), std::string::npos) << read;
+  const char* typed = long_chapter(close) ? kShortSentence : kSentence;
+  EXPECT_NE(text.get<std::string>().find(typed + 1), std::string::npos) << read;
 }
 
-INSTANTIATE_TEST_SUITE_P(ClosingTheWindow, ShellWriting, ::testing::Values("saved", "at-once", "busy"),
+INSTANTIATE_TEST_SUITE_P(ClosingTheWindow, ShellWriting,
+                         ::testing::Values("saved", "at-once", "busy", "long-chapter", "sigterm"),
                          [](const auto& info) {
                            const std::string param = info.param;
-                           return param == "saved" ? "OnceSaved" : param == "at-once" ? "AtOnce" : "WhileThePageIsBusy";
+                           return param == "saved"          ? "OnceSaved"
+                                  : param == "at-once"      ? "AtOnce"
+                                  : param == "busy"         ? "WhileThePageIsBusy"
+                                  : param == "long-chapter" ? "AtOnceInATenMegabyteChapter"
+                                                            : "BySigtermInATenMegabyteChapter";
                          });
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "shell/gtk/gtk_host.h"
 
+#include <glib-unix.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include "interface_scripts.h"
@@ -123,6 +125,8 @@ GtkHost::GtkHost(Builder builder, config::AppContext context)
 GtkHost::~GtkHost() { release(); }
 
 void GtkHost::release() {
+  for (const guint source : signal_sources_) g_source_remove(source);
+  signal_sources_.clear();
   window_.reset();
   context_.reset();
   instance_.reset();
@@ -163,7 +167,41 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(Builder builder, config::AppCon
   register_page_scheme(host->context_.get(), *host->context_config_.assets);
   save_downloads_to_user_folder(host->context_.get(), download_mode);
   set_default_icon(host->context_config_.default_icon);
+  // Only now: a second start that waited above for a closing copy still ends
+  // at once on a signal, having nothing of its own to write.
+  host->watch_ending_signals();
   return host;
+}
+
+void GtkHost::watch_ending_signals() {
+  struct Watch {
+    GtkHost* host;
+    int signal;
+  };
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    signal_sources_.push_back(g_unix_signal_add_full(
+        G_PRIORITY_DEFAULT, signal,
+        [](gpointer data) -> gboolean {
+          const auto* watch = static_cast<Watch*>(data);
+          watch->host->end_by_signal(watch->signal);
+          return G_SOURCE_CONTINUE;
+        },
+        new Watch{this, signal}, [](gpointer data) { delete static_cast<Watch*>(data); }));
+  }
+}
+
+void GtkHost::end_by_signal(int signal) {
+  // The signal arrives on the main loop, not in a signal handler, so the
+  // close runs as usual: the page writes its pending changes and handles the
+  // keys it still holds. A second signal during that wait does not cut it
+  // short (a logout or an impatient script may send several); the wait is
+  // bounded by the page's progress, and SIGKILL remains the way to end at once.
+  if (ending_signal_ == 0) ending_signal_ = signal;
+  if (window_ != nullptr && !closed_) {
+    window_->close();
+  } else if (gtk_main_level() > 0) {
+    gtk_main_quit();  // no window (yet, or any more): nothing to write
+  }
 }
 
 Result<std::filesystem::path> GtkHost::app_data_dir() const {
@@ -206,6 +244,23 @@ void GtkHost::run() {
   gtk_main();
   // The window was closed: nothing of the program runs any more.
   release();
+  if (ending_signal_ != 0) {
+    // Ended by a signal, which was handled only to write the page's changes
+    // first: the process now ends by that same signal, so that whoever sent
+    // it (a shell, which stops its script on Ctrl+C; a session or service
+    // manager, which counts an end by SIGTERM as clean) sees what it would
+    // have seen without the handler.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(ending_signal_, &fallback, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, ending_signal_);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(ending_signal_);
+    std::_Exit(128 + ending_signal_);
+  }
   std::_Exit(0);
 }
 

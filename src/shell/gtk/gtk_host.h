@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app_context.h"
 #include "shell/application.h"
@@ -46,11 +47,17 @@ class GtkHost final : public Application, public AppHandle, public PathResolver 
   MainWindow* main_window() const { return window_.get(); }
   WebKitWebContext* web_context() const { return context_.get(); }
   bool window_closed() const { return closed_; }
+  // The first of SIGTERM, SIGINT or SIGHUP that asked the program to end, or 0.
+  int ending_signal() const { return ending_signal_; }
   // How often a later start of the program brought this window forward.
   int times_brought_forward() const { return brought_forward_; }
 
  private:
   GtkHost(Builder builder, config::AppContext context);
+  // A request to end from outside (a logout, `kill`, Ctrl+C, a closed
+  // terminal) closes the window the way its close button does.
+  void watch_ending_signals();
+  void end_by_signal(int signal);
 
   Builder builder_;
   config::AppContext context_config_;
@@ -62,6 +69,8 @@ class GtkHost final : public Application, public AppHandle, public PathResolver 
   int brought_forward_ = 0;
   bool ready_ran_ = false;
   bool closed_ = false;
+  int ending_signal_ = 0;
+  std::vector<guint> signal_sources_;
 };
 
 }  // namespace qb::shell::gtk

@@ -86,13 +86,20 @@ CommandResponder make_responder(std::unique_ptr<PendingReply> pending) {
 }
 
 // One round of the close, run in the page once its window is hidden. It
-// answers {seen, saved}: how many key presses the page has handled, and
-// whether the page holds nothing unwritten. The page states the latter
-// through `__QUILLBORNE_SAVED__()`, which writes what is pending at once and
-// resolves with whether nothing is left; a page without it (not the
-// program's own front end) gets the IndexedDB barrier: a read-write
-// transaction over a store starts only after the earlier ones over it have
-// finished, and a second round covers a write queued behind one in flight.
+// answers {seen, saved, writing}: how many key presses the page has handled,
+// and, when asked to `write`, whether the page holds nothing unwritten or is
+// still writing. The page states the former through `__QUILLBORNE_SAVED__()`,
+// which writes what is pending at once and resolves with whether nothing is
+// left; a page without it (not the program's own front end) gets the
+// IndexedDB barrier: a read-write transaction over a store starts only after
+// the earlier ones over it have finished, and a second round covers a write
+// queued behind one in flight. The write goes on in the page between rounds,
+// so that every round answers at once: a page that answers is alive, and one
+// that has stopped answering is told apart from one with a long last write
+// (a 10 MB chapter takes seconds). Rounds that only count keys write
+// nothing: a round runs between two keys, and writing a long chapter after
+// each of them would slow the page down exactly while it works through the
+// keys it still holds.
 constexpr std::string_view kSettleRound = R"js(
   // A message to itself: a task of the page's loop that, unlike a timer, a
   // hidden page does not throttle.
@@ -110,10 +117,7 @@ constexpr std::string_view kSettleRound = R"js(
   }
   await turn();
   const seen = typeof window.__QUILLBORNE_KEYS_SEEN__ === 'number' ? window.__QUILLBORNE_KEYS_SEEN__ : -1;
-  if (typeof window.__QUILLBORNE_SAVED__ === 'function') {
-    const saved = await window.__QUILLBORNE_SAVED__();
-    return { seen, saved: saved === true };
-  }
+  if (!write) return { seen, saved: false, writing: false };
   const barrier = async () => {
     const names = indexedDB.databases ? (await indexedDB.databases()).map((d) => d.name) : [];
     for (const name of names) {
@@ -134,22 +138,52 @@ constexpr std::string_view kSettleRound = R"js(
       db.close();
     }
   };
-  await barrier();
-  await turn();
-  await barrier();
-  return { seen, saved: true };)js";
+  const writeAll = async () => {
+    if (typeof window.__QUILLBORNE_SAVED__ === 'function') return (await window.__QUILLBORNE_SAVED__()) === true;
+    await barrier();
+    await turn();
+    await barrier();
+    return true;
+  };
+  const slot = Symbol.for('quillborne.closing-write');
+  if (!window[slot]) {
+    const pending = { done: false, saved: false, seen };
+    Object.defineProperty(window, slot, { value: pending, configurable: true });
+    writeAll().then(
+      (saved) => Object.assign(pending, { done: true, saved }),
+      () => Object.assign(pending, { done: true, saved: false }),
+    );
+    // A write that ends at once answers in this very round.
+    await turn();
+  }
+  const pending = window[slot];
+  if (!pending.done) return { seen, saved: false, writing: true };
+  delete window[slot];
+  // A key handled after the write began may have changed the library again.
+  return { seen, saved: pending.saved && pending.seen === seen, writing: false };)js";
 
 // Between rounds of the close: short, since the window is already hidden.
 constexpr guint kSettlePauseMs = 50;
 // When the page's count of keys stops short of the shell's (a key handled
-// inside a frame of its own is not counted by the page), this long without a
-// new key counts as all keys handled.
+// inside a frame of its own is not counted by the page), the page counts as
+// done with its keys once it has answered this many rounds in a row, over at
+// least this long, without handling a new key. Both are needed: a page busy
+// with one slow key (a very long chapter) answers no round meanwhile, so time
+// alone would take the wait between two of its keys for the end of them.
+constexpr int kKeysQuietRounds = 10;
 constexpr std::int64_t kKeysQuietUs = 1'500'000;
 
-// How long a page may take over its last writes before the window goes
-// anyway. A big library's last write and a queue of keys the engine still
-// holds for a busy page both fit well inside it.
-constexpr guint kCloseDeadlineMs = 10000;
+// How long a closing page may go without progress before the window goes
+// anyway: progress is a key handled, or, once every key is, an answer while
+// its last write is still under way. A page that still works through what
+// the writer typed is waited for however long that takes; one that has
+// stopped answering is not.
+constexpr guint kStallBoundMs = 10000;
+// How long the page's last write may take once every key is handled, even
+// while the page still answers: a write that never ends (a database that
+// never answers) must not keep a hidden window, and the data folder with it,
+// for ever. A 10 MB chapter's last write takes a few seconds.
+constexpr std::int64_t kLastWriteBoundUs = 60'000'000;
 
 // The engine's own full-screen handling leaves full screen on Escape, "f" and
 // "F" and swallows the key, so every "f" a writer typed in full screen was
@@ -240,6 +274,7 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
   g_signal_connect(web_view_, "notify::zoom-level", G_CALLBACK(&on_zoom_changed), nullptr);
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(&MainWindow::on_load_changed), this);
+  g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(&MainWindow::on_web_process_terminated), this);
   watch_full_screen();
   g_signal_connect(web_view_, "key-press-event", G_CALLBACK(&MainWindow::on_key), this);
   g_signal_connect(web_view_, "key-release-event", G_CALLBACK(&MainWindow::on_key), this);
@@ -269,7 +304,7 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
 MainWindow::~MainWindow() {
   full_screen_views().erase(web_view_);
   if (settle_) g_cancellable_cancel(settle_.get());
-  if (close_deadline_ != 0) g_source_remove(close_deadline_);
+  if (stall_bound_ != 0) g_source_remove(stall_bound_);
   if (settle_pause_ != 0) g_source_remove(settle_pause_);
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   if (!destroyed_) {
@@ -291,41 +326,73 @@ void MainWindow::on_destroy(GtkWidget*, gpointer self) {
 }
 
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  // Closing by the window's close button or the window manager. Destroying the
-  // web view at once would end the page without it ever being hidden, and the
-  // front end's last changes (it writes within 600 ms, or when hidden) would
-  // be lost. So the window is hidden first, the page writes, and the window
-  // goes once the page has handled every key and holds nothing unwritten
-  // (see `settle_round`), or at the deadline.
   auto* window = static_cast<MainWindow*>(self);
-  if (window->closing_ || window->web_view_ == nullptr) return window->closing_;
-  window->closing_ = true;
-  gtk_widget_hide(GTK_WIDGET(window->window_.get()));
-  window->close_deadline_ = g_timeout_add(
-      kCloseDeadlineMs,
-      [](gpointer data) -> gboolean {
-        auto* closing = static_cast<MainWindow*>(data);
-        closing->close_deadline_ = 0;
-        g_printerr("Quillborne: the window closed before the page reported every change written (waited %u s)\n",
-                   kCloseDeadlineMs / 1000);
-        closing->finish_closing();
-        return G_SOURCE_REMOVE;
-      },
-      window);
-  window->settle_.reset(g_cancellable_new());
-  window->keys_quiet_since_ = g_get_monotonic_time();
-  window->settle_round();
+  if (window->web_view_ == nullptr) return window->closing_;
+  window->close();
   return TRUE;
 }
 
-void MainWindow::settle_round() {
+void MainWindow::close() {
+  // Closing by the window's close button, the window manager or a signal.
+  // Destroying the web view at once would end the page without it ever being
+  // hidden, and the front end's last changes (it writes within 600 ms, or
+  // when hidden) would be lost. So the window is hidden first, the page
+  // writes, and the window goes once the page has handled every key and holds
+  // nothing unwritten (see `settle_round`), or once it stops making progress.
+  if (closing_ || destroyed_) return;
+  closing_ = true;
+  gtk_widget_hide(GTK_WIDGET(window_.get()));
+  settle_.reset(g_cancellable_new());
+  keys_quiet_since_ = g_get_monotonic_time();
+  arm_stall_bound();
+  settle_round(false);
+}
+
+void MainWindow::arm_stall_bound() {
+  if (stall_bound_ != 0) g_source_remove(stall_bound_);
+  stall_bound_ = g_timeout_add(
+      kStallBoundMs,
+      [](gpointer data) -> gboolean {
+        auto* closing = static_cast<MainWindow*>(data);
+        closing->stall_bound_ = 0;
+        closing->give_up_closing("no progress for " + std::to_string(kStallBoundMs / 1000) + " s");
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void MainWindow::give_up_closing(const std::string& why) {
+  // Said on standard error, the only place a closing window can say it: how
+  // many of the keys the page was given it had not handled when it went.
+  const auto given = static_cast<double>(keys_to_page_);
+  if (keys_seen_ < 0) {
+    g_printerr(
+        "Quillborne: the window closed before the page reported every change written (%s; "
+        "the page does not count the keys it handled, %.0f were given to it)\n",
+        why.c_str(), given);
+  } else {
+    g_printerr(
+        "Quillborne: the window closed before the page reported every change written (%s; "
+        "%.0f of the %.0f keys given to the page not yet handled)\n",
+        why.c_str(), keys_seen_ < given ? given - keys_seen_ : 0.0, given);
+  }
+  finish_closing();
+}
+
+void MainWindow::settle_round(bool write) {
   // Keys the engine still holds for a busy page reach it after the window is
   // hidden, and each may change the library: the window goes only once the
   // page has handled every key it was given and holds nothing unwritten.
+  struct Round {
+    MainWindow* window;
+    bool write;
+  };
+  const std::string body =
+      std::string(write ? "const write = true;" : "const write = false;") + std::string(kSettleRound);
   webkit_web_view_call_async_javascript_function(
-      web_view_, kSettleRound.data(), static_cast<gssize>(kSettleRound.size()), nullptr, nullptr, nullptr,
-      settle_.get(),
+      web_view_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, settle_.get(),
       [](GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<Round> round(static_cast<Round*>(data));
         GError* error = nullptr;
         JSCValue* value =
             webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
@@ -336,50 +403,93 @@ void MainWindow::settle_round() {
           if (value != nullptr) g_object_unref(value);
           return;
         }
-        auto* window = static_cast<MainWindow*>(data);
+        MainWindow* window = round->window;
         if (value == nullptr || !jsc_value_is_object(value)) {
-          // The page cannot answer (its process is gone): nothing more to wait for.
           if (value != nullptr) g_object_unref(value);
-          window->finish_closing();
+          if (window->page_gone_) {
+            window->finish_closing();  // nothing more to wait for
+          } else {
+            // A round that failed in a page that is still there (a script
+            // error, a page between two loads) says nothing about its writes:
+            // ask again, within the bound on a close without progress.
+            window->next_round(round->write);
+          }
           return;
         }
         GObjectPtr<JSCValue> seen_value(jsc_value_object_get_property(value, "seen"));
         GObjectPtr<JSCValue> saved_value(jsc_value_object_get_property(value, "saved"));
+        GObjectPtr<JSCValue> writing_value(jsc_value_object_get_property(value, "writing"));
         const double seen = jsc_value_to_double(seen_value.get());
         const bool saved = jsc_value_to_boolean(saved_value.get()) != FALSE;
+        const bool writing = jsc_value_to_boolean(writing_value.get()) != FALSE;
         g_object_unref(value);
-        window->settle_answer(seen, saved);
+        window->settle_answer(seen, saved, writing, round->write);
       },
-      this);
+      new Round{this, write});
 }
 
-void MainWindow::settle_answer(double seen, bool saved) {
+void MainWindow::settle_answer(double seen, bool saved, bool writing, bool wrote) {
   const std::int64_t now = g_get_monotonic_time();
   if (seen != keys_seen_) {
+    // A key handled since the last round is progress: the page is still at
+    // work on what the writer typed, so the bound starts again.
+    if (seen > keys_seen_) arm_stall_bound();
     keys_seen_ = seen;
     keys_quiet_since_ = now;
+    quiet_rounds_ = 0;
+  } else {
+    ++quiet_rounds_;
   }
-  const bool keys_handled =
-      seen < 0 || seen >= static_cast<double>(keys_to_page_) || now - keys_quiet_since_ >= kKeysQuietUs;
-  if (saved && keys_handled) {
+  const bool keys_handled = seen < 0 || seen >= static_cast<double>(keys_to_page_) ||
+                            (quiet_rounds_ >= kKeysQuietRounds && now - keys_quiet_since_ >= kKeysQuietUs);
+  if (wrote && saved && keys_handled) {
     finish_closing();
     return;
   }
-  settle_pause_ = g_timeout_add(
-      kSettlePauseMs,
+  if (!keys_handled) {
+    last_write_since_ = 0;
+  } else if (last_write_since_ == 0) {
+    last_write_since_ = now;
+  }
+  if (writing && keys_handled) {
+    // Every key is handled and the page, still answering, is writing.
+    if (now - last_write_since_ < kLastWriteBoundUs) {
+      arm_stall_bound();
+    } else {
+      give_up_closing("its last write still under way after " + std::to_string(kLastWriteBoundUs / 1000000) + " s");
+      return;
+    }
+  }
+  next_round(keys_handled);
+}
+
+void MainWindow::next_round(bool write) {
+  struct Pause {
+    MainWindow* window;
+    bool write;
+  };
+  settle_pause_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kSettlePauseMs,
       [](gpointer data) -> gboolean {
-        auto* window = static_cast<MainWindow*>(data);
-        window->settle_pause_ = 0;
-        window->settle_round();
+        auto* pause = static_cast<Pause*>(data);
+        pause->window->settle_pause_ = 0;
+        pause->window->settle_round(pause->write);
         return G_SOURCE_REMOVE;
       },
-      this);
+      new Pause{this, write}, [](gpointer data) { delete static_cast<Pause*>(data); });
+}
+
+void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  window->page_gone_ = true;
+  // A close waiting on the page has nothing more to wait for.
+  if (window->closing_) window->finish_closing();
 }
 
 void MainWindow::finish_closing() {
-  if (close_deadline_ != 0) {
-    g_source_remove(close_deadline_);
-    close_deadline_ = 0;
+  if (stall_bound_ != 0) {
+    g_source_remove(stall_bound_);
+    stall_bound_ = 0;
   }
   if (settle_pause_ != 0) {
     g_source_remove(settle_pause_);
@@ -446,7 +556,10 @@ void MainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
   // is; should one have committed all the same, the program's page comes back.
   auto* window = static_cast<MainWindow*>(self);
   // A new page counts the keys it handles from nought.
-  if (event == WEBKIT_LOAD_COMMITTED) window->keys_to_page_ = 0;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    window->keys_to_page_ = 0;
+    window->page_gone_ = false;
+  }
   const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr || *uri == '\0' || main_frame_may_show(uri)) return;
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) webkit_web_view_stop_loading(view);

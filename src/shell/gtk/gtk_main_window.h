@@ -38,6 +38,11 @@ class MainWindow final : public WindowControl {
   // is closing (hidden while the page writes its last changes).
   bool bring_forward();
 
+  // Closes the window as its close button does: hidden at once, destroyed
+  // once the page has handled every key and written what it holds (or has
+  // stopped making progress). Does nothing when it is already closing.
+  void close();
+
   std::string_view label() const override { return label_; }
   Status start_dragging() override;
   Status toggle_maximize() override;
@@ -53,9 +58,15 @@ class MainWindow final : public WindowControl {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   void finish_closing();
-  // The close's rounds: ask the page, then go or ask again shortly.
-  void settle_round();
-  void settle_answer(double seen, bool saved);
+  // The close's rounds: ask the page, then go or ask again shortly. A round
+  // asks the page to write only once it has handled the keys (`write`).
+  void settle_round(bool write);
+  void settle_answer(double seen, bool saved, bool writing, bool wrote);
+  void next_round(bool write);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  // (Re)arms the bound on a close during which the page makes no progress.
+  void arm_stall_bound();
+  void give_up_closing(const std::string& why);
   // Hands `uri` to the desktop's default handler through the opener plug-in.
   void open_outside(const std::string& uri);
 
@@ -68,14 +79,17 @@ class MainWindow final : public WindowControl {
   WebKitWebView* web_view_ = nullptr;  // owned by the window's widget tree
   bool destroyed_ = false;
   bool closing_ = false;
+  bool page_gone_ = false;  // the page's process ended (it crashed or was killed)
   // Key presses handed to the web view; the close waits until the page has
   // seen as many (the engine queues keys while the page is busy).
   std::uint64_t keys_to_page_ = 0;
   GObjectPtr<GCancellable> settle_;  // the page's last writes, while closing
-  guint close_deadline_ = 0;
+  guint stall_bound_ = 0;
   guint settle_pause_ = 0;
   double keys_seen_ = -1;
   std::int64_t keys_quiet_since_ = 0;
+  int quiet_rounds_ = 0;
+  std::int64_t last_write_since_ = 0;  // when every key was handled, 0 before
 };
 
 }  // namespace qb::shell::gtk
