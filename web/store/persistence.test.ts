@@ -111,6 +111,27 @@ describe('the save timer and queue', () => {
     expect((await stored(GUEST))?.settings.fontSize).toBe(16);
   });
 
+  it('writes only the newest of the saves that queued behind a slow write', async () => {
+    await state().init();
+    const first = deferred();
+    const realCommit = m.storage.libraryStorage.commit.bind(m.storage.libraryStorage);
+    const set = spyWrites().mockImplementationOnce(async (...args) => {
+      await first.promise;
+      return realCommit(...args);
+    });
+    state().setSettings({ fontSize: 15 });
+    await advance(600);
+    for (const fontSize of [16, 17, 18]) {
+      state().setSettings({ fontSize });
+      await advance(600);
+    }
+    first.resolve();
+    await m.store.flushSaves();
+    expect(set).toHaveBeenCalledTimes(2);
+    expect((await stored(GUEST))?.settings.fontSize).toBe(18);
+    expect(state()).toMatchObject({ saving: false, saveError: false });
+  });
+
   it.each([
     ['the page becoming hidden', 'visibilitychange'],
     ['the page being closed', 'pagehide'],

@@ -408,13 +408,21 @@ export function createPersistence(
     await reconcile(key);
   };
 
-  const queue = makeSaveQueue<Job>((key, job) =>
-    job.kind === 'write' ? writeSnapshot(key, job) : refresh(key),
-  );
+  // The mark of the newest write queued for each key. A write that a newer one of the same key waits
+  // behind is passed over, since the newer snapshot holds all of it: when one write takes seconds (a
+  // 10 MB chapter in a slow engine), writing every queued snapshot in turn kept the last one, the one
+  // a closing window waits for, behind the whole backlog.
+  const newestWrite = new Map<string, number>();
+  const queue = makeSaveQueue<Job>((key, job) => {
+    if (job.kind !== 'write') return refresh(key);
+    if ((newestWrite.get(key) ?? job.mark) > job.mark) return Promise.resolve();
+    return writeSnapshot(key, job);
+  });
 
-  const takeJob = (state: LibrarySnapshot): Job => {
+  const queueWrite = (key: string, state: LibrarySnapshot): Promise<void> => {
     taken += 1;
-    return { kind: 'write', snapshot: toSnapshot(state), mark: taken, loads };
+    newestWrite.set(key, taken);
+    return queue.save(key, { kind: 'write', snapshot: toSnapshot(state), mark: taken, loads });
   };
 
   const saveLibrary = (): void => {
@@ -428,7 +436,7 @@ export function createPersistence(
       if (failed) store.setState({ saving: saveTimer.pending(), saveError: true });
       else if (!saveTimer.pending()) store.setState({ saving: false, saveError: false });
     };
-    queue.save(currentKey, takeJob(store.getState())).then(
+    queueWrite(currentKey, store.getState()).then(
       () => settle(false),
       () => settle(true),
     );
@@ -500,7 +508,7 @@ export function createPersistence(
       saveTimer.flush();
       const leaving = currentKey;
       try {
-        await queue.save(leaving, takeJob(start));
+        await queueWrite(leaving, start);
         // A merge on the way queues a write of its own, which belongs to this library too.
         await queue.flush();
       } catch (error) {
