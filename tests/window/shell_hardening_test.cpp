@@ -149,6 +149,17 @@ TEST(ShellNavigation, TheMainFrameStaysAndOutsideAddressesGoToTheDesktop) {
       {"a dropped file", "location.href = 'file:///etc/hostname';", ""},
       {"a data address", "location.href = 'data:text/html,<p>x</p>';", ""},
       {"an empty page", "location.href = 'about:blank';", ""},
+      // The two video players are only ever frames inside the page.
+      {"a link clicked to the video embed host", R"(
+        const link = document.createElement('a');
+        link.href = 'https://www.youtube-nocookie.com/embed/abc';
+        document.body.append(link);
+        link.click();)",
+       "https://www.youtube-nocookie.com/embed/abc"},
+      {"the video player host", "location.href = 'https://player.vimeo.com/video/1';",
+       "https://player.vimeo.com/video/1"},
+      {"an object URL of the page",
+       "location.href = URL.createObjectURL(new Blob(['<p>x</p>'], { type: 'text/html' }));", ""},
       {"a form sent away", R"(
         const form = document.createElement('form');
         form.method = 'post';
