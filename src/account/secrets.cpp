@@ -6,9 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
+#include <cstdio>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -33,6 +32,9 @@ std::mutex& change_lock() {
 
 std::string os_text(int error) { return std::system_category().message(error); }
 
+// The two tokens take a few kilobytes at most; a file far beyond that is not ours.
+constexpr std::size_t kMaxTokenFile = std::size_t{1} << 20;
+
 // Closes a descriptor on every path out of a save.
 class FileDescriptor {
  public:
@@ -48,6 +50,51 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// Says on the standard error stream why the token file was passed over; its
+// content, which may hold tokens, is never part of it.
+void report_unread(const fs::path& file, const std::string& why) {
+  std::fprintf(stderr, "Quillborne: the token file %s %s; it reads as empty and the next save replaces it\n",
+               file.c_str(), why.c_str());
+}
+
+// The token file's bytes, or nothing when there is no file or it is not one
+// we read. It is read on page calls and sign-ins, so what lies at its name
+// must not be able to hang or exhaust the program: a FIFO would block an
+// ordinary open for ever and a link to a device such as /dev/zero would never
+// end. The name is opened without waiting and without following a link, and
+// only a regular file of at most kMaxTokenFile octets is read.
+std::optional<std::string> read_token_file(const fs::path& file) {
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return std::nullopt;
+    report_unread(file, error == ELOOP ? "is a symbolic link" : "cannot be opened (" + os_text(error) + ")");
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    report_unread(file, "is not a regular file");
+    return std::nullopt;
+  }
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    if (got == 0) return text;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      report_unread(file, "cannot be read (" + os_text(errno) + ")");
+      return std::nullopt;
+    }
+    // Counted as read, not from the size stat gave: the file may grow meanwhile.
+    if (text.size() + static_cast<std::size_t>(got) > kMaxTokenFile) {
+      report_unread(file, "is larger than " + std::to_string(kMaxTokenFile) + " octets");
+      return std::nullopt;
+    }
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+}
 
 // The folder holds tokens in the clear: a folder we create is for the owner only.
 // An existing folder is left as it is.
@@ -194,11 +241,9 @@ std::optional<SecretMap> secrets_parse(std::string_view text) {
 SecretMap secrets_load(const SecretsLocation& at) {
   auto path = secrets_path(at);
   if (!path) return {};
-  std::ifstream in(path.value(), std::ios::binary);
-  if (!in) return {};
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return {};
-  return secrets_parse(text).value_or(SecretMap{});
+  const auto text = read_token_file(path.value());
+  if (!text) return {};
+  return secrets_parse(*text).value_or(SecretMap{});
 }
 
 Status secrets_save(const SecretMap& map, const SecretsLocation& at) {

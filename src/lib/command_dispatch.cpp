@@ -1,9 +1,9 @@
 #include "lib/command_dispatch.h"
 
 #include "account/account_sign_in_command.h"
+#include "account/account_token_command.h"
 #include "account/secrets.h"
 #include "google/google_token_command.h"
-#include "lib/json_text.h"
 
 namespace qb {
 namespace {
@@ -29,9 +29,8 @@ bool command_dispatch(std::string_view name, std::string_view args_json, Command
       return false;
     case 13:
       if (name == "account_token") {
-        // Arguments are ignored; reading the token file never fails.
-        auto token = account::secrets_get(account::kAccountKey);
-        respond({true, token ? qb::json_quote(*token) : "null"});
+        // Arguments are ignored.
+        account::start_account_token(std::move(respond));
         return true;
       }
       return false;

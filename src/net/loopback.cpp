@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,20 +23,7 @@ namespace {
 
 std::string os_text(int error) { return std::system_category().message(error); }
 
-// Owns one accepted connection.
-class Connection {
- public:
-  explicit Connection(int fd) : fd_(fd) {}
-  ~Connection() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Clock = std::chrono::steady_clock;
 
 timeval to_timeval(std::chrono::milliseconds span) {
   timeval value{};
@@ -45,18 +32,73 @@ timeval to_timeval(std::chrono::milliseconds span) {
   return value;
 }
 
-// What reading one request line gave.
-struct LineRead {
-  enum class Kind { line, dropped, failed } kind;
+// One accepted connection and what it has sent of its request line so far.
+// Owns its socket.
+class Peer {
+ public:
+  Peer(int fd, Clock::time_point until) : fd_(fd), until_(until) {}
+  ~Peer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Peer(Peer&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), until_(other.until_), line_(std::move(other.line_)) {}
+  Peer& operator=(Peer&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+      until_ = other.until_;
+      line_ = std::move(other.line_);
+    }
+    return *this;
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  int fd() const { return fd_; }
+  Clock::time_point until() const { return until_; }
+  std::string& line() { return line_; }
+
+ private:
+  int fd_;
+  Clock::time_point until_;  // its request line must be in by then
+  std::string line_;
+};
+
+// What reading from one peer gave.
+struct ReadOutcome {
+  enum class Kind { waiting, line, dropped, failed } kind;
   std::string text;  // the line, or the failure's text
 };
 
+// Reads what `peer` has sent so far without waiting for more: up to and
+// including the first line feed, or to the end of the stream when no line
+// feed comes. An over-long line is dropped, not fatal.
+ReadOutcome read_available(Peer& peer, std::size_t max_line) {
+  std::string& line = peer.line();
+  char chunk[1024];
+  for (;;) {
+    const ssize_t got = ::recv(peer.fd(), chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got == 0) return {ReadOutcome::Kind::line, std::move(line)};
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return {ReadOutcome::Kind::waiting, {}};
+      return {ReadOutcome::Kind::failed, os_text(errno)};
+    }
+    line.append(chunk, static_cast<std::size_t>(got));
+    if (const auto end = line.find('\n'); end != std::string::npos) {
+      line.resize(end + 1);
+      if (line.size() > max_line) return {ReadOutcome::Kind::dropped, {}};
+      return {ReadOutcome::Kind::line, std::move(line)};
+    }
+    if (line.size() > max_line) return {ReadOutcome::Kind::dropped, {}};
+  }
+}
+
 // Waits until `fd` has something to read or `deadline` passes; false on the
 // latter (or when the wait itself fails).
-bool readable_before(int fd, std::chrono::steady_clock::time_point deadline) {
+bool readable_before(int fd, Clock::time_point deadline) {
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pollfd one{fd, POLLIN, 0};
     const int ready = ::poll(&one, 1, static_cast<int>(std::min<long long>(left, 1000)));
@@ -65,30 +107,11 @@ bool readable_before(int fd, std::chrono::steady_clock::time_point deadline) {
   }
 }
 
-// Reads up to and including the first line feed, or to the end of the stream.
-// The whole line has one deadline: a peer that trickles a byte now and then
-// must not hold the sign-in, so a silent, slow or over-long request is
-// dropped, not fatal.
-LineRead read_request_line(int fd, const LoopbackLimits& limits) {
-  const auto deadline = std::chrono::steady_clock::now() + limits.read_timeout;
-  std::string line;
-  char chunk[1024];
-  for (;;) {
-    if (!readable_before(fd, deadline)) return {LineRead::Kind::dropped, {}};
-    const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (got == 0) return {LineRead::Kind::line, std::move(line)};
-    if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      return {LineRead::Kind::failed, os_text(errno)};
-    }
-    line.append(chunk, static_cast<std::size_t>(got));
-    if (const auto end = line.find('\n'); end != std::string::npos) {
-      line.resize(end + 1);
-      if (line.size() > limits.max_request_line) return {LineRead::Kind::dropped, {}};
-      return {LineRead::Kind::line, std::move(line)};
-    }
-    if (line.size() > limits.max_request_line) return {LineRead::Kind::dropped, {}};
-  }
+// How long poll may sleep until `until`: rounded up, so that the wait does
+// not spin through the last fraction of a millisecond.
+int poll_timeout(Clock::time_point until) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
 // After the reply, let the browser read it before the socket goes away: closing
@@ -96,7 +119,7 @@ LineRead read_request_line(int fd, const LoopbackLimits& limits) {
 // discard the page. Bounded by one deadline and a size cap.
 void finish_connection(int fd, std::chrono::milliseconds limit) {
   ::shutdown(fd, SHUT_WR);
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = Clock::now() + limit;
   char chunk[1024];
   std::size_t drained = 0;
   while (drained < std::size_t{64} * 1024 && readable_before(fd, deadline)) {
@@ -207,42 +230,79 @@ RedirectResult loopback_wait(LoopbackListener listener, std::string_view expecte
                              std::string_view success_message, const LoopbackLimits& limits) {
   const int flags = ::fcntl(listener.fd(), F_GETFL);
   if (flags < 0 || ::fcntl(listener.fd(), F_SETFL, flags | O_NONBLOCK) != 0) return fail(os_text(errno));
-  const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
-  const timeval read_timeout = to_timeval(limits.read_timeout);
+  const auto deadline = Clock::now() + limits.deadline;
+  const timeval send_timeout = to_timeval(limits.read_timeout);
+  const std::size_t most_peers = std::max<std::size_t>(limits.max_connections, 1);
 
+  // Every peer is watched at once: one that stays silent or trickles holds
+  // only its own slot, never the browser's redirect behind it, and the wait
+  // ends at its deadline whatever the peers do.
+  std::deque<Peer> peers;
+  std::vector<pollfd> watched;
   for (;;) {
-    const int accepted = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (accepted < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (std::chrono::steady_clock::now() > deadline) return fail("timed out");
-        std::this_thread::sleep_for(limits.poll_interval);
-        continue;
-      }
-      // A connection that went away before we took it, or a signal, is no failure of the wait.
-      if (errno == EINTR || errno == ECONNABORTED) continue;
+    const auto now = Clock::now();
+    if (now >= deadline) return fail("timed out");
+    std::erase_if(peers, [&](const Peer& peer) { return peer.until() <= now; });
+
+    auto wake = deadline;
+    watched.assign(1, pollfd{listener.fd(), POLLIN, 0});
+    for (const Peer& peer : peers) {
+      watched.push_back(pollfd{peer.fd(), POLLIN, 0});
+      wake = std::min(wake, peer.until());
+    }
+    const int ready = ::poll(watched.data(), watched.size(), poll_timeout(wake));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
       return fail(os_text(errno));
     }
-    Connection connection(accepted);
-    const int connection_flags = ::fcntl(accepted, F_GETFL);
-    if (connection_flags >= 0) ::fcntl(accepted, F_SETFL, connection_flags & ~O_NONBLOCK);
-    ::setsockopt(accepted, SOL_SOCKET, SO_RCVTIMEO, &read_timeout, sizeof read_timeout);
-    ::setsockopt(accepted, SOL_SOCKET, SO_SNDTIMEO, &read_timeout, sizeof read_timeout);
+    if (ready == 0) continue;
 
-    LineRead read = read_request_line(accepted, limits);
-    if (read.kind == LineRead::Kind::dropped) continue;
-    if (read.kind == LineRead::Kind::failed) return fail(std::move(read.text));
-    if (!valid_utf8(read.text)) return fail("stream did not contain valid UTF-8");
+    // The peers first, oldest first; then whoever is waiting to connect.
+    std::vector<std::size_t> finished;
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+      if (watched[i + 1].revents == 0) continue;
+      ReadOutcome read = read_available(peers[i], limits.max_request_line);
+      if (read.kind == ReadOutcome::Kind::waiting) continue;
+      if (read.kind == ReadOutcome::Kind::failed) return fail(std::move(read.text));
+      if (read.kind == ReadOutcome::Kind::dropped) {
+        finished.push_back(i);
+        continue;
+      }
+      if (!valid_utf8(read.text)) return fail("stream did not contain valid UTF-8");
 
-    const std::string query = request_query(read.text);
-    const auto state = query_param(query, "state");
-    if (!state || *state != expected_state) continue;  // closed unanswered
+      const std::string query = request_query(read.text);
+      const auto state = query_param(query, "state");
+      if (!state || *state != expected_state) {  // closed unanswered
+        finished.push_back(i);
+        continue;
+      }
+      const int connection = peers[i].fd();
+      const int connection_flags = ::fcntl(connection, F_GETFL);
+      if (connection_flags >= 0) ::fcntl(connection, F_SETFL, connection_flags & ~O_NONBLOCK);
+      ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout);
+      const auto code = query_param(query, "code");
+      loopback_reply(connection, loopback_page(code ? success_message : kCancelledMessage));
+      finish_connection(connection, limits.read_timeout);
+      if (code) return *code;
+      if (auto error = query_param(query, "error")) return fail(std::move(*error));
+      return fail("cancelled");
+    }
+    for (auto at = finished.rbegin(); at != finished.rend(); ++at) {
+      peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(*at));
+    }
 
-    const auto code = query_param(query, "code");
-    loopback_reply(accepted, loopback_page(code ? success_message : kCancelledMessage));
-    finish_connection(accepted, limits.read_timeout);
-    if (code) return *code;
-    if (auto error = query_param(query, "error")) return fail(std::move(*error));
-    return fail("cancelled");
+    if (watched[0].revents == 0) continue;
+    for (;;) {
+      const int accepted = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (accepted < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        // A connection that went away before we took it, or a signal, is no failure of the wait.
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return fail(os_text(errno));
+      }
+      if (peers.size() >= most_peers) peers.pop_front();
+      peers.emplace_back(accepted, std::min(Clock::now() + limits.read_timeout, deadline));
+    }
   }
 }
 

@@ -43,21 +43,25 @@ Result<LoopbackListener> loopback_bind();
 using RedirectResult = Result<std::string>;
 
 struct LoopbackLimits {
-  // How long to wait for the matching redirect; looked at only while no
-  // connection is waiting.
+  // The whole wait: at this point it ends with "timed out", whatever the
+  // peers that are connected are doing.
   std::chrono::milliseconds deadline{300'000};
-  std::chrono::milliseconds poll_interval{100};
   // A peer that connects and then sends nothing, trickles its request or
   // sends an endless line must not hold the wait: each connection has this
-  // long in all for its request line, then it is closed and the wait goes on.
+  // long in all for its request line (never past the deadline), then it is
+  // closed. Peers are served side by side, so a silent one delays no other.
   std::chrono::milliseconds read_timeout{5'000};
   std::size_t max_request_line = std::size_t{8} * 1024;
+  // Connections held at once; the oldest is closed to make room for a new
+  // one, so a crowd of idle peers cannot keep the browser's redirect out.
+  std::size_t max_connections = 32;
 };
 
 // Waits for the request whose query carries `expected_state`, answers it with
 // the reply page (`success_message` when it carries a code), and closes the
 // listener on every way out. Requests without the matching state are closed
-// unanswered. Blocks: worker thread only.
+// unanswered. Blocks until the match, a failure or the deadline: worker
+// thread only.
 RedirectResult loopback_wait(LoopbackListener listener, std::string_view expected_state,
                              std::string_view success_message, const LoopbackLimits& limits = {});
 

@@ -8,19 +8,32 @@ namespace {
 // The bridge: a page call is posted as one JSON text carrying the key; the
 // shell answers with {"ok":true,"value":...} or {"ok":false,"error":"..."},
 // which becomes the promise's value or its rejection (a plain string).
+//
+// The key never passes through anything page code can reach: the message is
+// put together as text around the key, never as an object holding it, so no
+// `toJSON` or getter the page plants on a prototype sees it; and the
+// functions used are the ones there when this script ran, before any page
+// script, so one the page replaces later is never called.
 constexpr std::string_view kBridge = R"js(
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[CHANNEL];
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const toText = String;
+  const rejected = Promise.reject.bind(Promise);
+  const then = Function.prototype.call.bind(Promise.prototype.then);
+  const head = '{"key":' + stringify(KEY) + ',"cmd":';
   const ipc = (cmd, args) => {
     let message;
     try {
-      message = JSON.stringify({ key: KEY, cmd: String(cmd), args: args === undefined ? {} : args });
+      const argsText = stringify(args === undefined ? {} : args);
+      message = head + stringify(toText(cmd)) + (argsText === undefined ? '' : ',"args":' + argsText) + '}';
     } catch (error) {
-      return Promise.reject(String(error));
+      return rejected(toText(error));
     }
-    return post(message).then((reply) => {
-      const answer = JSON.parse(reply);
+    return then(post(message), (reply) => {
+      const answer = parse(reply);
       if (answer.ok) return answer.value;
       throw answer.error;
     });

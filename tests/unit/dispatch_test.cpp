@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <string>
+#include <thread>
+#include <utility>
 
+#include "account/account_token_command.h"
 #include "google/google_token_command.h"
 #include "lib/command_dispatch.h"
 #include "shell/task_runtime.h"
@@ -36,12 +40,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeclinedName,
                                            "plugin:opener|open_url", "google-sign-out", "account_sign_Out",
                                            std::string("account_token\0", 14)));
 
-TEST(Dispatch, ImmediateCommandsAnswerBeforeReturningAndIgnoreTheirArguments) {
+TEST(Dispatch, TokenCommandsIgnoreTheirArgumentsAndSignOutsAnswerBeforeReturning) {
   // Nothing is stored in this process: no token, and removals write nothing.
   for (const char* args : {"", "{}", R"({"x":1})", "not json"}) {
-    std::optional<CommandReply> reply;
-    EXPECT_TRUE(command_dispatch("account_token", args, [&](CommandReply r) { reply = std::move(r); }));
-    ASSERT_TRUE(reply.has_value()) << "answered inside the call";
+    const auto reply = call("account_token", args);
+    ASSERT_TRUE(reply.has_value());
     EXPECT_TRUE(reply->ok);
     EXPECT_EQ(reply->body, "null");
   }
@@ -52,6 +55,31 @@ TEST(Dispatch, ImmediateCommandsAnswerBeforeReturningAndIgnoreTheirArguments) {
     EXPECT_TRUE(reply->ok);
     EXPECT_EQ(reply->body, "null");
   }
+}
+
+// The token file is read away from the thread that delivers page calls (the
+// window's): whatever lies at its name cannot hold that thread.
+TEST(Dispatch, AccountTokenIsReadOnAnotherThreadAndAnswersTheStoredToken) {
+  using Answer = std::pair<CommandReply, std::thread::id>;
+  const auto answer_of = [](const std::function<void(CommandResponder)>& start) {
+    auto replied = std::make_shared<std::promise<Answer>>();
+    start([replied](CommandReply reply) { replied->set_value({std::move(reply), std::this_thread::get_id()}); });
+    return replied->get_future().get();
+  };
+  const Answer dispatched =
+      answer_of([](CommandResponder respond) { command_dispatch("account_token", "{}", std::move(respond)); });
+  EXPECT_NE(dispatched.second, std::this_thread::get_id());
+  EXPECT_EQ(dispatched.first.body, "null");
+
+  standins::TempFolder temp;
+  const auto at = standins::secrets_in(temp.path());
+  ASSERT_TRUE(account::secrets_set(account::kAccountKey, "tok\"1", at).ok());
+  const Answer stored = answer_of([&](CommandResponder respond) {
+    account::start_account_token(std::move(respond), shell::TaskRuntime::shared(), at);
+  });
+  EXPECT_NE(stored.second, std::this_thread::get_id());
+  EXPECT_TRUE(stored.first.ok);
+  EXPECT_EQ(stored.first.body, R"("tok\"1")");
 }
 
 struct ArgumentCase {

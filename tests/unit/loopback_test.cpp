@@ -4,14 +4,17 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/query_param.h"
 #include "net/random_text.h"
@@ -101,6 +104,10 @@ class LoopbackWait : public ::testing::Test {
 
   void start(LoopbackLimits limits = {}) {
     limits.read_timeout = std::chrono::milliseconds(300);
+    start_with(limits);
+  }
+
+  void start_with(LoopbackLimits limits) {
     auto bound = loopback_bind();
     ASSERT_TRUE(bound.ok()) << bound.error();
     port = bound.value().port().value();
@@ -163,7 +170,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoopbackOutcome,
 TEST_F(LoopbackWait, EndsWithTimedOutWhenNothingMatchesBeforeTheDeadline) {
   LoopbackLimits limits;
   limits.deadline = std::chrono::milliseconds(0);
-  limits.poll_interval = std::chrono::milliseconds(1);
   start(limits);
   const RedirectResult got = result.get();
   ASSERT_FALSE(got.ok());
@@ -209,6 +215,101 @@ TEST_F(LoopbackWait, ATricklingPeerIsDroppedAtItsDeadlineAndTheRealRedirectGetsT
   ASSERT_TRUE(got.ok()) << got.error();
   EXPECT_EQ(got.value(), "real");
   EXPECT_TRUE(still_trickling) << "the redirect waited for the trickling peer to give up";
+}
+
+// A connection to the listener that sends nothing; closed with the object.
+class IdlePeer {
+ public:
+  explicit IdlePeer(unsigned port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~IdlePeer() { ::close(fd_); }
+  IdlePeer(const IdlePeer&) = delete;
+  IdlePeer& operator=(const IdlePeer&) = delete;
+  bool connected() const { return connected_; }
+
+  // Whether the listener closed this connection within `bound`.
+  bool closed_within(std::chrono::milliseconds bound) const {
+    pollfd one{fd_, POLLIN, 0};
+    if (::poll(&one, 1, static_cast<int>(bound.count())) <= 0) return false;
+    char byte = 0;
+    return ::recv(fd_, &byte, 1, MSG_DONTWAIT) <= 0;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+// Sends `request_line` and gives the whole reply, or nothing when none came
+// within `bound`: a wait that serves peers one at a time would keep it out.
+std::optional<std::string> exchange_within(unsigned port, const std::string& request_line,
+                                           std::chrono::milliseconds bound) {
+  auto exchange = std::make_shared<std::packaged_task<std::optional<std::string>()>>(
+      [port, bytes = request_line + "Host: 127.0.0.1\r\n\r\n"] { return exchange_bytes(port, bytes); });
+  auto reply = exchange->get_future();
+  std::thread([exchange] { (*exchange)(); }).detach();
+  if (reply.wait_for(bound) != std::future_status::ready) return std::nullopt;
+  return reply.get();
+}
+
+// As many idle peers as the listener's backlog holds, each with the full
+// 5 s for its request line, must not keep the browser's redirect waiting:
+// served one after another they would hold it for over ten minutes.
+TEST_F(LoopbackWait, IdlePeersFillingTheBacklogDoNotHoldTheRealRedirect) {
+  start_with({});
+  std::vector<std::unique_ptr<IdlePeer>> idle;
+  for (int i = 0; i < 128; ++i) {
+    idle.push_back(std::make_unique<IdlePeer>(port));
+    ASSERT_TRUE(idle.back()->connected()) << i;
+  }
+  const auto reply =
+      exchange_within(port, std::string("GET /?state=") + kState + "&code=real HTTP/1.1\r\n", std::chrono::seconds(30));
+  ASSERT_TRUE(reply.has_value()) << "the redirect waited for idle peers";
+  EXPECT_EQ(*reply, loopback_http_reply(loopback_page(kSuccess)));
+  const RedirectResult got = result.get();
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(got.value(), "real");
+}
+
+// The listener holds a bounded number of connections: beyond it the oldest
+// goes at once, long before its own time for a request line is up.
+TEST_F(LoopbackWait, BeyondItsLimitTheOldestIdlePeersAreClosedAtOnce) {
+  LoopbackLimits limits;
+  limits.read_timeout = std::chrono::minutes(2);
+  start_with(limits);
+  const std::size_t held = LoopbackLimits{}.max_connections;
+  std::vector<std::unique_ptr<IdlePeer>> idle;
+  for (std::size_t i = 0; i < held + 8; ++i) {
+    idle.push_back(std::make_unique<IdlePeer>(port));
+    ASSERT_TRUE(idle.back()->connected()) << i;
+  }
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_TRUE(idle[i]->closed_within(std::chrono::seconds(30))) << i;
+  EXPECT_FALSE(idle.back()->closed_within(std::chrono::milliseconds(0))) << "the newest is still held";
+  EXPECT_EQ(send(std::string("GET /?state=") + kState + "&code=c HTTP/1.1\r\n"),
+            loopback_http_reply(loopback_page(kSuccess)));
+  EXPECT_TRUE(result.get().ok());
+}
+
+// Connected peers that never finish their request do not carry the wait past
+// its deadline.
+TEST_F(LoopbackWait, EndsAtItsDeadlineWhilePeersAreStillConnected) {
+  LoopbackLimits limits;
+  limits.deadline = std::chrono::seconds(1);
+  limits.read_timeout = std::chrono::minutes(2);
+  start_with(limits);
+  IdlePeer first(port);
+  IdlePeer second(port);
+  ASSERT_TRUE(first.connected() && second.connected());
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "still waiting on the peers";
+  const RedirectResult got = result.get();
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error(), "timed out");
+  EXPECT_TRUE(first.closed_within(std::chrono::seconds(30)));
 }
 
 TEST_F(LoopbackWait, RequestLineThatIsNotUtf8EndsTheWait) {

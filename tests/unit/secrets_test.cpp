@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +120,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedFile,
                                            R"({"account":"a"} x)", R"({"account":"a"}{})", R"(["account"])",
                                            R"("account")", "{\"account\":\"\xC3\"}", R"({"account":"\q"})",
                                            R"({"account":"\uD800"})", "{\"account\":\"a\nb\"}"));
+
+// Something other than a regular file of ours at the token file's name.
+struct PlantedCase {
+  const char* label;
+  std::function<void(const fs::path& file, const fs::path& elsewhere)> plant;
+};
+
+class PlantedAtTheName : public TokenFile, public ::testing::WithParamInterface<PlantedCase> {};
+
+// Whatever lies there reads as no token at once (a FIFO would block an open
+// for ever, /dev/zero would never end), and the next store replaces it with a
+// regular file without touching what a link pointed to.
+TEST_P(PlantedAtTheName, ReadsAsEmptyAtOnceAndTheNextStoreReplacesIt) {
+  fs::create_directories(folder);
+  const fs::path elsewhere = temp.path() / "elsewhere.json";
+  write_file(elsewhere, R"({"account":"planted"})");
+  GetParam().plant(file, elsewhere);
+  // On a thread of its own: a read that hangs must fail the test, not stall it.
+  auto load = std::make_shared<std::packaged_task<std::optional<std::string>()>>(
+      [at = at] { return secrets_get("account", at); });
+  auto loaded = load->get_future();
+  std::thread([load] { (*load)(); }).detach();
+  ASSERT_EQ(loaded.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the read hangs";
+  EXPECT_EQ(loaded.get(), std::nullopt);
+
+  ASSERT_TRUE(secrets_set("google-drive", "g", at).ok());
+  struct stat info {};
+  ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(read_file(file), R"({"google-drive":"g"})");
+  EXPECT_EQ(read_file(elsewhere), R"({"account":"planted"})");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedAtTheName,
+    ::testing::Values(
+        PlantedCase{"fifo", [](const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        PlantedCase{"link_to_dev_zero",
+                    [](const fs::path& file, const fs::path&) { fs::create_symlink("/dev/zero", file); }},
+        PlantedCase{"link_to_a_token_file",
+                    [](const fs::path& file, const fs::path& elsewhere) { fs::create_symlink(elsewhere, file); }},
+        PlantedCase{"file_over_a_mebibyte",
+                    [](const fs::path& file, const fs::path&) {
+                      write_file(file, "{\"account\":\"" + std::string(std::size_t{1} << 20, 'a') + "\"}");
+                    }}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TokenFile, LooseHandWrittenFileLoadsAndTheNextSaveRewritesItCompactly) {
   put(" \r\n{ \"google-drive\" :\t\"g\\u00e7\\ud834\\udd1e\",\n  \"account\": \"old\",\n \"account\": \"new\" }\n");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "harness.h"
+#include "lib/app_setup.h"
+#include "lib/command_dispatch.h"
 
 namespace qb::testing {
 namespace {
@@ -133,6 +136,33 @@ TEST(ShellDataFolder, TheDataFolderAndEverythingInItAreOwnerOnly) {
   EXPECT_TRUE(open_to_others.empty()) << open_to_others.front();
 }
 
+// Whatever lies at the token file's name, the page's boot-time question for
+// the account token is answered and the window goes on drawing its page: a
+// FIFO there used to block the window's thread in open for ever, a link to
+// /dev/zero to read without end.
+TEST(ShellTokenFile, AFifoOrALinkToAnEndlessDeviceLeavesTheWindowAnswering) {
+  const fs::path folder = fs::path(test_folders().data_home) / "app.quillborne.desktop";
+  const fs::path file = folder / "secrets.json";
+  fs::create_directories(folder);
+  fs::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  TestApp app(generated::window_fixture_tables(), [](shell::Builder& builder) {
+    builder.setup(&app_setup);
+    builder.invoke_handler(&command_dispatch);
+  });
+  ASSERT_TRUE(app.wait_loaded());
+  const std::string ask = R"(
+    const token = await window.__QUILLBORNE__.core.invoke('account_token');
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    return { token, drawn: document.visibilityState === 'visible' };)";
+  EXPECT_EQ(eval_json(app, ask), json({{"token", nullptr}, {"drawn", true}}));
+
+  fs::remove(file);
+  fs::create_symlink("/dev/zero", file);
+  EXPECT_EQ(eval_json(app, ask), json({{"token", nullptr}, {"drawn", true}}));
+  fs::remove(file);
+}
+
 struct NavigationCase {
   const char* label;
   const char* script;  // run in the page as the writer's action
@@ -149,6 +179,17 @@ TEST(ShellNavigation, TheMainFrameStaysAndOutsideAddressesGoToTheDesktop) {
       {"a dropped file", "location.href = 'file:///etc/hostname';", ""},
       {"a data address", "location.href = 'data:text/html,<p>x</p>';", ""},
       {"an empty page", "location.href = 'about:blank';", ""},
+      // The two video players are only ever frames inside the page.
+      {"a link clicked to the video embed host", R"(
+        const link = document.createElement('a');
+        link.href = 'https://www.youtube-nocookie.com/embed/abc';
+        document.body.append(link);
+        link.click();)",
+       "https://www.youtube-nocookie.com/embed/abc"},
+      {"the video player host", "location.href = 'https://player.vimeo.com/video/1';",
+       "https://player.vimeo.com/video/1"},
+      {"an object URL of the page",
+       "location.href = URL.createObjectURL(new Blob(['<p>x</p>'], { type: 'text/html' }));", ""},
       {"a form sent away", R"(
         const form = document.createElement('form');
         form.method = 'post';

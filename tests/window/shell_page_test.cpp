@@ -146,6 +146,44 @@ TEST_F(ShellBridge, RefusesACallWithoutTheBridgeKey) {
   EXPECT_TRUE(reached);
 }
 
+// Page code that plants a `toJSON` on the prototypes or replaces the JSON
+// functions before a call sees the arguments it passed, never the key.
+TEST_F(ShellBridge, PageCodeHookingTheJsonFunctionsNeverSeesTheKey) {
+  std::string key;
+  TestApp app(generated::window_fixture_tables(), [&](shell::Builder& builder) {
+    register_test_commands(builder);
+    key = builder.bridge_key();
+  });
+  ASSERT_TRUE(app.wait_loaded());
+  ASSERT_FALSE(key.empty());
+  const json outcome = eval_json(app, R"(
+    const seen = [];
+    const note = (value) => { try { seen.push(String(value)); } catch (_) {} };
+    const originals = { stringify: JSON.stringify, parse: JSON.parse };
+    const record = function () {
+      for (const name of Object.getOwnPropertyNames(this)) note(this[name]);
+      return this;
+    };
+    Object.defineProperty(Object.prototype, 'toJSON', { value: record, configurable: true, writable: true });
+    Object.defineProperty(String.prototype, 'toJSON', { value: record, configurable: true, writable: true });
+    JSON.stringify = (...args) => { note(originals.stringify(...args)); return originals.stringify(...args); };
+    JSON.parse = (text, ...rest) => { note(text); return originals.parse(text, ...rest); };
+    let answer;
+    try {
+      answer = await window.__QUILLBORNE__.core.invoke('echo_later', { n: 1 });
+    } finally {
+      delete Object.prototype.toJSON;
+      delete String.prototype.toJSON;
+      JSON.stringify = originals.stringify;
+      JSON.parse = originals.parse;
+    }
+    return { answer, seen };)");
+  EXPECT_EQ(outcome["answer"], json({{"n", 1}}));
+  for (const auto& text : outcome["seen"]) {
+    EXPECT_EQ(text.get<std::string>().find(key), std::string::npos) << text;
+  }
+}
+
 TEST(ShellWindow, OpensAtItsSizeAndKeepsItsLimits) {
   TestApp app(generated::window_fixture_tables());
   ASSERT_TRUE(app.wait_loaded());

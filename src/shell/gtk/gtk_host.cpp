@@ -79,18 +79,29 @@ void make_private_folder(const std::filesystem::path& folder) {
   std::_Exit(status);
 }
 
+// Ends a start whose data folder's lock file cannot be used: saying that
+// another copy did not answer would send the user looking for one.
+[[noreturn]] void end_unusable_folder(const std::filesystem::path& folder, const std::string& why) {
+  end_second_copy(
+      "Quillborne cannot use the data folder " + folder.string() + ": " + why + "; this copy does not start.", 1);
+}
+
 // Claims `folder` for this process. When another running copy owns it, that
 // copy is asked to bring its window forward and this one ends; a copy that
 // is closing is waited for (it writes the page's last changes first).
 InstanceClaim claim_data_folder(const std::filesystem::path& folder) {
   using namespace std::chrono_literals;
-  if (auto claim = InstanceClaim::take(folder)) return std::move(*claim);
+  auto claim = InstanceClaim::take(folder);
+  if (!claim) end_unusable_folder(folder, claim.error());
+  if (claim.value()) return std::move(*claim.value());
   const auto answer = ask_running_copy(folder, 5s);
   if (answer == InstanceClaim::Answer::raised) {
     end_second_copy("Quillborne is already running; its window was brought forward.", 0);
   }
   if (answer == InstanceClaim::Answer::closing) {
-    if (auto claim = InstanceClaim::take_within(folder, 30s)) return std::move(*claim);
+    auto later = InstanceClaim::take_within(folder, 30s);
+    if (!later) end_unusable_folder(folder, later.error());
+    if (later.value()) return std::move(*later.value());
   }
   end_second_copy("Quillborne is already running with the data folder " + folder.string() +
                       " and did not answer; this copy does not start.",

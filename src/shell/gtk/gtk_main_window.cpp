@@ -49,6 +49,17 @@ class PendingReply {
   JSCContext* context_;
 };
 
+// The length of a string value in UTF-16 units, taken without converting
+// it: every unit is at least one octet of UTF-8, so a message longer than the
+// limit in units is too large, and is refused before a copy of it is made.
+// Runs in the shell's own context of the message, not in the page.
+double text_length(JSCValue* text) {
+  JSCContext* context = jsc_value_get_context(text);
+  GObjectPtr<JSCValue> length_of(jsc_context_evaluate(context, "(text) => text.length", -1));
+  GObjectPtr<JSCValue> length(jsc_value_function_call(length_of.get(), JSC_TYPE_VALUE, text, G_TYPE_NONE));
+  return length ? jsc_value_to_double(length.get()) : 0;
+}
+
 // Hands `reply` to the page on the main thread, at once when already there.
 void answer_on_main_thread(std::unique_ptr<PendingReply> pending, CommandReply reply) {
   struct Delivery {
@@ -275,6 +286,7 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(&MainWindow::on_load_changed), this);
   g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(&MainWindow::on_web_process_terminated), this);
+  g_signal_connect(web_view_, "load-failed", G_CALLBACK(&MainWindow::on_load_failed), this);
   watch_full_screen();
   g_signal_connect(web_view_, "key-press-event", G_CALLBACK(&MainWindow::on_key), this);
   g_signal_connect(web_view_, "key-release-event", G_CALLBACK(&MainWindow::on_key), this);
@@ -511,6 +523,10 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* valu
   // key is read and checked before anything else of the message is parsed,
   // an oversized message is refused unread, and the arguments travel on as
   // the text they came as.
+  if (text_length(value) > static_cast<double>(kMaxCallText)) {
+    webkit_script_message_reply_return_error_message(reply, "the call is too large");
+    return TRUE;
+  }
   GCharPtr text(jsc_value_to_string(value));
   const std::string_view message(text.get());
   if (message.size() > kMaxCallText) {
@@ -536,18 +552,58 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* valu
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer self) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* window = static_cast<MainWindow*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // The first moment the engine says which frame a load is for. The main
+    // frame's load of an address that only frames may show stops here,
+    // before anything of the page is replaced; a response the engine would
+    // not show but save (a download) leaves the page as it is anyway.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    const std::string target = uri != nullptr ? uri : "";
+    const bool asked = window->subframe_only_.take(target);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response) || main_frame_may_show(target) ||
+        !webkit_response_policy_decision_is_mime_type_supported(response)) {
+      return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
+    if (asked) window->leave_main_frame_to(target);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string target = uri != nullptr ? uri : "";
   const bool asked = webkit_navigation_action_is_user_gesture(action) ||
                      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-  const NavigationVerdict verdict = judge_navigation(uri != nullptr ? uri : "", asked);
+  const NavigationVerdict verdict = judge_navigation(target, asked, NavigationFrame::not_known);
   if (verdict == NavigationVerdict::allow) return FALSE;
+  if (verdict == NavigationVerdict::subframe_only) {
+    // Let through for now: only the response or the failure of its load
+    // says whether it is for a frame of the page or for the main frame.
+    window->subframe_only_.note(target, asked);
+    return FALSE;
+  }
   webkit_policy_decision_ignore(decision);
-  if (verdict == NavigationVerdict::to_opener) window->open_outside(uri);
+  if (verdict == NavigationVerdict::to_opener) window->open_outside(target);
   return TRUE;
+}
+
+gboolean MainWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*, gpointer self) {
+  // The main frame's load of an address it may not show failed before any
+  // response (no network, say): the engine's error page would take the
+  // page's place, so it is not shown, and the address goes to the desktop
+  // when the writer asked for it.
+  auto* window = static_cast<MainWindow*>(self);
+  const std::string target = failing_uri != nullptr ? failing_uri : "";
+  if (target.empty() || main_frame_may_show(target)) return FALSE;
+  if (window->subframe_only_.take(target)) window->leave_main_frame_to(target);
+  return TRUE;
+}
+
+void MainWindow::leave_main_frame_to(const std::string& uri) {
+  if (judge_navigation(uri, true, NavigationFrame::main) == NavigationVerdict::to_opener) open_outside(uri);
 }
 
 void MainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {

@@ -10,6 +10,7 @@
 #include "app_config.h"
 #include "shell/bridge.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/gtk_navigation.h"
 #include "shell/window_control.h"
 
 namespace qb::shell::gtk {
@@ -54,6 +55,10 @@ class MainWindow final : public WindowControl {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*, gpointer self);
+  // The main frame was on its way to `uri`, which it may not show: the
+  // desktop opens it when the writer asked for it.
+  void leave_main_frame_to(const std::string& uri);
   static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -77,6 +82,7 @@ class MainWindow final : public WindowControl {
   GObjectPtr<WebKitUserContentManager> content_;
   GObjectPtr<GtkWindow> window_;
   WebKitWebView* web_view_ = nullptr;  // owned by the window's widget tree
+  SubframeOnlyNavigations subframe_only_;
   bool destroyed_ = false;
   bool closing_ = false;
   bool page_gone_ = false;  // the page's process ended (it crashed or was killed)
