@@ -24,7 +24,9 @@ export default defineConfig({
     // A jsdom test that takes half a second on an idle machine takes twenty times that beside a
     // busy build; five seconds failed tests that were only slow. A test that hangs still fails.
     testTimeout: 30_000,
-    hookTimeout: 30_000,
+    // Hooks start stand-in servers and fresh databases for a whole file: on a machine loaded
+    // seven times over its cores, one took past thirty seconds.
+    hookTimeout: 60_000,
     setupFiles: ['./testing/setup.ts'],
     expect: { poll: { timeout: WAIT_BOUND } },
   },
