@@ -6,7 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# A build folder of its own: start.sh builds the shipped configuration in build/release, and the
+# two sharing one folder rebuilt everything whenever one ran after the other.
+build="$root/build/check"
 reports="$root/build/reports"
+# Test processes in proportion to the machine; each stage below says why it takes its share.
+cores=$(nproc)
 
 ./scripts/deps.sh
 
@@ -20,8 +25,8 @@ stage "native: configure and build (builds the front end into dist/ and embeds i
 # stand-in account service on a fixed loopback port. The port follows the checkout's path, so runs
 # from different checkouts on one machine do not share it.
 standin_port=$((20000 + $(printf '%s' "$root" | cksum | cut -d' ' -f1) % 10000))
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_STANDIN_ACCOUNT_PORT="$standin_port"
-cmake --build build
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_STANDIN_ACCOUNT_PORT="$standin_port"
+cmake --build "$build"
 mkdir -p "$reports"
 
 stage "native: format"
@@ -33,11 +38,14 @@ stage "front end: unit tests"
 (cd web && npx vitest run --passWithNoTests --reporter=default --reporter=json --outputFile.json="$reports/vitest-unit.json")
 
 stage "native: unit tests"
-ctest --test-dir build -L unit --output-on-failure --output-junit "$reports/ctest-unit.xml"
+# The native unit tests are small processes without a window: one per core.
+ctest --test-dir "$build" -L unit -j "$cores" --output-on-failure --output-junit "$reports/ctest-unit.xml"
 
 stage "native: window tests (Xvfb)"
+# One at a time: each test starts a web engine of several processes, the sign-in tests share the
+# stand-in service's fixed port, and the single-instance tests start further copies of the program.
 xvfb-run -a -s "-screen 0 1600x1000x24" \
-  ctest --test-dir build -L window --output-on-failure --output-junit "$reports/ctest-window.xml"
+  ctest --test-dir "$build" -L window -j 1 --output-on-failure --output-junit "$reports/ctest-window.xml"
 
 stage "front end: end-to-end tests (headless Chromium)"
 (cd web && npx vitest run --config vitest.e2e.config.ts --passWithNoTests --reporter=default --reporter=json \

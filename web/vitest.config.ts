@@ -1,5 +1,7 @@
+import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vitest/config';
 import { buildDefaults } from './buildSettings';
+import { WAIT_BOUND } from './testing/bounds';
 
 const define: Record<string, string> = {};
 for (const [key, value] of Object.entries(buildDefaults)) {
@@ -14,5 +16,18 @@ export default defineConfig({
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'e2e/**'],
     environment: 'node',
+    // Half the cores: a jsdom worker takes a few hundred megabytes and a core of its own, and more
+    // workers than that only fight each other (and the native build or a writer's other work)
+    // for the same cores without finishing sooner.
+    pool: 'forks',
+    maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
+    // A jsdom test that takes half a second on an idle machine takes twenty times that beside a
+    // busy build; five seconds failed tests that were only slow. A test that hangs still fails.
+    testTimeout: 30_000,
+    // Hooks start stand-in servers and fresh databases for a whole file: on a machine loaded
+    // seven times over its cores, one took past thirty seconds.
+    hookTimeout: 60_000,
+    setupFiles: ['./testing/setup.ts'],
+    expect: { poll: { timeout: WAIT_BOUND } },
   },
 });

@@ -30,7 +30,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 keystrokes="${1:-300}"
 words="${2:-30000}"
 build="${3:-}"
-build="${build:-$here/../../build}"
+build="${build:-$here/../../build/release}"
 probe="$build/qb_typing_probe"
 [[ -x "$probe" ]] || { echo "build first: cmake --build $build --target qb_typing_probe" >&2; exit 1; }
 

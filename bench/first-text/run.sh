@@ -14,7 +14,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 runs="${1:-5}"
 words="${2:-30000}"
-build="${3:-$here/../../build}"
+build="${3:-$here/../../build/release}"
 build="$(cd "$build" && pwd)"
 for tool in quillborne qb_screen_probe qb_first_text_page; do
   [[ -x "$build/$tool" ]] || { echo "build first: cmake --build $build --target $tool" >&2; exit 1; }

@@ -131,7 +131,7 @@ class StandInService {
   nlohmann::json books(const std::string& account) {
     const std::string command = "books " + account + "\n";
     if (write(in_, command.data(), command.size()) != static_cast<ssize_t>(command.size())) return nullptr;
-    const auto line = read_line(out_, std::chrono::steady_clock::now() + 10s);
+    const auto line = read_line(out_, std::chrono::steady_clock::now() + kWaitBound);
     if (!line || line->rfind("books ", 0) != 0) return nullptr;
     return nlohmann::json::parse(line->substr(6), nullptr, /*allow_exceptions=*/false);
   }

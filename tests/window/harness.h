@@ -23,9 +23,14 @@ namespace qb::testing {
 
 using namespace std::chrono_literals;
 
+// How long a window test waits for the page or the engine by default. A condition that holds ends
+// the wait at once; the bound is generous because a web engine beside a busy build can take tens
+// of seconds to start and load, and a wait that gives up early fails a test that was only slow.
+inline constexpr std::chrono::milliseconds kWaitBound = 60s;
+
 // Runs the GTK main loop until `condition` holds or `timeout` passes.
 // Returns whether the condition held. Never sleeps.
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s);
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kWaitBound);
 
 // The per-process folders of a window-test run (XDG data, cache, config and
 // HOME), made before GTK starts. The harness alone sets them, in its own
@@ -65,7 +70,7 @@ class TestApp {
 
   // Loads a page of the page origin and waits until it has finished loading.
   bool load(const std::string& path);
-  bool wait_loaded(std::chrono::milliseconds timeout = 20s);
+  bool wait_loaded(std::chrono::milliseconds timeout = kWaitBound);
   // Forgets the last finished load, before starting another one.
   void expect_new_load() { loaded_ = false; }
 
@@ -80,7 +85,7 @@ class TestApp {
 
   // Runs the body of an async JavaScript function in the page's top frame
   // and returns its result as JSON text, or the rejection's text.
-  Result<std::string> js(const std::string& body, std::chrono::milliseconds timeout = 20s);
+  Result<std::string> js(const std::string& body, std::chrono::milliseconds timeout = kWaitBound);
 
  private:
   std::shared_ptr<std::vector<std::string>> opened_ = std::make_shared<std::vector<std::string>>();

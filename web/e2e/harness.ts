@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 import { serveFrontEnd } from '../../tests/standins/static-files.mjs';
+import { E2E_WAIT_BOUND } from '../testing/bounds';
 
 export const distDir = fileURLToPath(new URL('../../dist', import.meta.url));
 
@@ -51,6 +52,9 @@ export async function launchChromium(alsoResolve: string[] = []): Promise<Browse
 /** A fresh context whose requests outside 127.0.0.1 are aborted. */
 export async function newIsolatedContext(browser: Browser): Promise<BrowserContext> {
   const context = await browser.newContext();
+  // Waits for a selector, an event or an action's target get the bound that the tests' polls
+  // have: the engine's default half minute is short for a page beside a busy build.
+  context.setDefaultTimeout(E2E_WAIT_BOUND);
   await context.route(
     (url) => url.hostname !== '127.0.0.1',
     (route) => route.abort(),

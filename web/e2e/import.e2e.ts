@@ -48,8 +48,10 @@ test('a Word file becomes an opened book; a refused file changes nothing and say
   expect(await alert.textContent()).toBe(
     'Could not import. Choose Markdown, plain text or Word (up to 10 MB).',
   );
-  // Nothing may be written: wait past the store's 600 ms save window, then compare.
-  await page.waitForTimeout(800);
+  // Nothing may be written: wait past the store's 600 ms save window, then compare. The wait runs
+  // on the page's own timers, which fire in the order of their deadlines, so a save the refusal
+  // armed comes first however slowly the page runs; a wait in this process could end before it.
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 800)));
   expect(await storedLibrary(page)).toBe(before);
   expect(await card.count()).toBe(1);
 

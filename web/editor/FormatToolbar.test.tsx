@@ -28,6 +28,11 @@ const nameOf = (icon: unknown) => Object.entries(icons).find(([, c]) => c === ic
 
 afterEach(cleanup);
 
+// Elements are found by their aria attributes rather than by role queries: a role query works out
+// the role, computed name and visibility of every element from its computed style, which made one
+// small test take seconds on a busy machine. The label is what assistive technology reads out.
+const button = (label: string) => screen.getByLabelText(label, { selector: 'button' });
+
 describe('toolbarButtons', () => {
   it('holds the sixteen commands in five groups, with the shortcut only on bold and italic', () => {
     const layout = toolbarButtons.map((entry) =>
@@ -64,7 +69,7 @@ describe('FormatToolbar', () => {
   const renderToolbar = (dictating: boolean) => {
     const onCmd = vi.fn();
     const onDictate = vi.fn();
-    render(
+    const { container } = render(
       <FormatToolbar
         lang="en"
         onCmd={onCmd}
@@ -73,19 +78,19 @@ describe('FormatToolbar', () => {
         right={<button type="button">extra</button>}
       />,
     );
-    return { onCmd, onDictate };
+    return { onCmd, onDictate, container };
   };
 
   it('runs a command on click and keeps the editor selection on the press', () => {
-    const { onCmd } = renderToolbar(false);
-    const bold = screen.getByRole('button', { name: 'Bold' });
+    const { onCmd, container } = renderToolbar(false);
+    const bold = button('Bold');
     expect(bold.title).toBe('Bold (⌘B)');
-    expect(screen.getByRole('button', { name: 'Divider' }).title).toBe('Divider');
+    expect(button('Divider').title).toBe('Divider');
     expect(fireEvent.mouseDown(bold)).toBe(false);
     fireEvent.click(bold);
     expect(onCmd).toHaveBeenCalledWith('bold');
     // Entries, then a separator, the dictation button, a separator and the caller's elements.
-    const toolbar = screen.getByRole('toolbar');
+    const toolbar = container.querySelector('[role="toolbar"]')!;
     expect([...toolbar.children].slice(-4).map((el) => el.className || el.textContent)).toEqual([
       'sep',
       'icon',
@@ -99,13 +104,13 @@ describe('FormatToolbar', () => {
     [true, 'icon on rec', 'true', 'Stop dictation', 'lucide-mic-off'],
   ])('shows the dictation button while dictating=%s', (dictating, cls, pressed, title, icon) => {
     const { onDictate } = renderToolbar(dictating);
-    const button = screen.getByRole('button', { name: 'Dictate' });
-    expect(button.className).toBe(cls);
-    expect(button.getAttribute('aria-pressed')).toBe(pressed);
-    expect(button.title).toBe(title);
-    expect(button.querySelector('svg')?.classList.contains(icon)).toBe(true);
-    expect(fireEvent.mouseDown(button)).toBe(false);
-    fireEvent.click(button);
+    const dictate = button('Dictate');
+    expect(dictate.className).toBe(cls);
+    expect(dictate.getAttribute('aria-pressed')).toBe(pressed);
+    expect(dictate.title).toBe(title);
+    expect(dictate.querySelector('svg')?.classList.contains(icon)).toBe(true);
+    expect(fireEvent.mouseDown(dictate)).toBe(false);
+    fireEvent.click(dictate);
     expect(onDictate).toHaveBeenCalledOnce();
   });
 });

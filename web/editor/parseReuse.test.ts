@@ -180,6 +180,26 @@ function nodeList(tree: Tree): string[] {
   return out;
 }
 
+/**
+ * Where an incremental tree first differs from a fresh one, or null. Cheaper than a deep equality
+ * of the two node lists, which cost more than the parse itself on a chapter of fifty thousand
+ * characters, and it names the node that differs.
+ */
+function treeDifference(incremental: Tree, fresh: Tree): string | null {
+  const got = nodeList(incremental);
+  const want = nodeList(fresh);
+  const at = want.findIndex((node, i) => got[i] !== node);
+  if (at < 0 && got.length === want.length) return null;
+  const i = at >= 0 ? at : want.length;
+  return `incremental ${got[i]} where a fresh parse has ${want[i]}`;
+}
+
+/**
+ * The time ensureSyntaxTree may take: a bound the parse of a test chapter never meets even on a
+ * busy machine, so that a slow run does not end a parse early and fail as a parser fault would.
+ */
+const PARSE_TO_END = 60_000;
+
 function runToEnd(parse: PartialParse): Tree {
   for (;;) {
     const tree = parse.advance();
@@ -215,13 +235,8 @@ function firstDifference(parser: Parser, doc: string, seed: number, steps: numbe
     }
     const tree = parser.parse(doc, fragments);
     fragments = TreeFragment.addTree(tree, fragments);
-    const got = nodeList(tree);
-    const want = nodeList(fresh.parse(doc));
-    const at = want.findIndex((node, i) => got[i] !== node);
-    if (at >= 0 || got.length !== want.length) {
-      const i = at >= 0 ? at : want.length;
-      return `after edits ${history.join(' ')}: incremental ${got[i]} where a fresh parse has ${want[i]}`;
-    }
+    const difference = treeDifference(tree, fresh.parse(doc));
+    if (difference) return `after edits ${history.join(' ')}: ${difference}`;
   }
   return null;
 }
@@ -303,14 +318,15 @@ describe('reusing the tree before an edit', () => {
   )('%s keeps the tree of a fresh parse while typing in the editor', (_, doc) => {
     const rnd = random(doc.length + 1);
     let state = EditorState.create({ doc, extensions: markdownLanguage });
-    ensureSyntaxTree(state, state.doc.length, 5_000);
+    ensureSyntaxTree(state, state.doc.length, PARSE_TO_END);
     for (let step = 0; step < 25; step++) {
       const edit = randomEdit(rnd, state.doc.toString());
       state = state.update({ changes: edit }).state;
       // Sometimes only as far as some point, as for the visible part of a long chapter.
-      if (rnd.next() < 0.4) ensureSyntaxTree(state, rnd.int(state.doc.length + 1), 5_000);
-      const tree = ensureSyntaxTree(state, state.doc.length, 5_000);
-      expect(tree && nodeList(tree)).toEqual(nodeList(markdownLanguage.parser.parse(state.doc.toString())));
+      if (rnd.next() < 0.4) ensureSyntaxTree(state, rnd.int(state.doc.length + 1), PARSE_TO_END);
+      const tree = ensureSyntaxTree(state, state.doc.length, PARSE_TO_END);
+      expect(tree).not.toBeNull();
+      expect(treeDifference(tree!, markdownLanguage.parser.parse(state.doc.toString()))).toBeNull();
     }
   });
 

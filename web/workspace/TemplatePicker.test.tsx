@@ -8,13 +8,19 @@ import { TemplatePicker } from './TemplatePicker';
 
 afterEach(cleanup);
 
+// Elements are found by their role attribute or text rather than by role queries: those work out
+// the role, computed name and visibility of every one of the picker's many elements from their
+// computed style, which took two small tests past twenty seconds on a busy machine.
+const templateButton = (name: string) =>
+  screen.getByText(name, { selector: '.tpl strong' }).closest('button')!;
+
 function openPicker(onClose = vi.fn()) {
   const opener = document.createElement('button');
   opener.textContent = 'New book';
   document.body.append(opener);
   opener.focus();
   const view = render(<TemplatePicker lang="en" onClose={onClose} />);
-  const dialog = screen.getByRole('dialog');
+  const dialog = view.container.querySelector<HTMLElement>('[role="dialog"]')!;
   const buttons = Array.from(dialog.querySelectorAll('button'));
   return { opener, onClose, view, dialog, buttons };
 }
@@ -67,7 +73,7 @@ describe('TemplatePicker choice', () => {
 
   it('opens the article sample for the academic article template', () => {
     const { onClose } = openPicker();
-    fireEvent.click(screen.getByRole('button', { name: /Academic article/ }));
+    fireEvent.click(templateButton('Academic article'));
     const { books, activeBookId } = libraryStore.getState();
     expect(books).toHaveLength(1);
     expect(books[0]?.id).toBe(activeBookId);
@@ -78,7 +84,7 @@ describe('TemplatePicker choice', () => {
 
   it('makes a plain template book when no sample uses the template', () => {
     openPicker();
-    fireEvent.click(screen.getByRole('button', { name: /Novel — three acts/ }));
+    fireEvent.click(templateButton('Novel — three acts'));
     const [book] = libraryStore.getState().books;
     expect(book?.template).toBe('roman-uc-perde');
     expect(book?.title).toBe('Untitled book');
@@ -89,12 +95,12 @@ describe('EmptyTrashButton', () => {
   it('asks in place; only "yes" confirms, and either answer returns to the button', () => {
     const onConfirm = vi.fn();
     render(<EmptyTrashButton lang="en" onConfirm={onConfirm} />);
-    fireEvent.click(screen.getByRole('button', { name: /Empty/i }));
-    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    fireEvent.click(screen.getByText(/Empty/i, { selector: 'button' }));
+    fireEvent.click(screen.getByText('Cancel', { selector: 'button' }));
     expect(onConfirm).not.toHaveBeenCalled();
-    fireEvent.click(screen.getByRole('button', { name: /Empty/i }));
-    fireEvent.click(screen.getByRole('button', { name: 'Yes, delete' }));
+    fireEvent.click(screen.getByText(/Empty/i, { selector: 'button' }));
+    fireEvent.click(screen.getByText('Yes, delete', { selector: 'button' }));
     expect(onConfirm).toHaveBeenCalledTimes(1);
-    expect(screen.getByRole('button', { name: /Empty/i })).toBeTruthy();
+    expect(screen.getByText(/Empty/i, { selector: 'button' })).toBeTruthy();
   });
 });
