@@ -17,8 +17,9 @@ cores=$(nproc)
 
 stage() { printf '\n==> %s\n' "$*"; }
 
-stage "front end: format, lint, types"
+stage "front end: format, lint, types, folder layers"
 (cd web && npx prettier --check . && npx eslint . --max-warnings 0 && npx tsc --noEmit -p tsconfig.json)
+node scripts/web-layers.mjs
 
 stage "native: configure and build (builds the front end into dist/ and embeds it)"
 # The desktop sign-in window test gets its own build of the front end and account origin for the

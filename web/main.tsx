@@ -1,4 +1,4 @@
 import './assets/styles.css';
-import { boot } from './workspace';
+import { boot } from './app';
 
 void boot();

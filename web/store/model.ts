@@ -2,12 +2,13 @@
 // screen, export and sync engine uses to measure and classify them. Records
 // are plain values: nothing here changes one in place.
 import { defaultUiLanguage, message } from '../i18n';
+import type { GenreId } from '../templates/templates';
 
 /** A colour theme of the interface; the stored legacy ids are mapped on load. */
 export type ThemeId = 'light' | 'paper' | 'sepia' | 'pink' | 'graphite' | 'dark' | 'custom';
 
 export type ItemKind = 'part' | 'chapter';
-export type GenreId = 'roman' | 'novella' | 'hikaye' | 'diger';
+export type { GenreId };
 export type VersionLabel = 'manual' | 'restore' | 'sync' | 'drive';
 
 // The Drive links are written only by the Drive sync, which gives them their meaning.

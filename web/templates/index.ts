@@ -1,4 +1,5 @@
 export type {
+  GenreId,
   Template,
   TemplateEntry,
   TemplateEntryKind,

@@ -1,8 +1,13 @@
-import type { GenreId } from '../store';
 import { isTurkishFamily } from '../i18n';
 
 /** A text in the two columns of the template data: Turkish first, English second. */
 export type TextPair = readonly [tr: string, en: string];
+
+/**
+ * A book's genre. It lives with the templates because each template names one, and the store, which
+ * builds books from templates, sits above them.
+ */
+export type GenreId = 'roman' | 'novella' | 'hikaye' | 'diger';
 
 export type TemplateGroupId = 'kurgu' | 'siir' | 'dusunce' | 'akademik' | 'diger';
 

@@ -1,0 +1,355 @@
+import { Cloud, Copy, KeyRound, LifeBuoy, LogOut, RefreshCw, X } from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+import { message, type MessageKey } from '../i18n';
+import { useLibrary } from '../store';
+import {
+  apiFetch,
+  desktopSignIn,
+  isDesktop,
+  loadMe,
+  runAccountSync,
+  signOutAccount,
+  SignOutUnreached,
+  type ApiData,
+} from '../sync/account';
+import { DriveCard } from '../sync/drive';
+import { desktopSignInText, syncStatusKey } from './desktopSignInTexts';
+import { GoogleSignInButton } from './GoogleSignInButton';
+import { syncNoticeText } from './syncNoticeTexts';
+import { useModalFocus } from '../frame';
+
+export type AccountScreen = 'home' | 'create' | 'recover' | 'code';
+
+export interface AccountDialogProps {
+  lang: string;
+  onClose(): void;
+}
+
+type PasskeyLibrary = typeof import('@simplewebauthn/browser');
+
+// The passkey library is loaded the first time a passkey is used, never with the page.
+let passkeyLibrary: Promise<PasskeyLibrary> | undefined;
+function loadPasskeys(): Promise<PasskeyLibrary> {
+  passkeyLibrary ??= import('@simplewebauthn/browser').catch((error: unknown) => {
+    passkeyLibrary = undefined;
+    throw error;
+  });
+  return passkeyLibrary;
+}
+
+/** A step of a sign-in that the service did not accept. */
+class Refused extends Error {}
+
+async function post(path: string, body: unknown): Promise<ApiData> {
+  const reply = await apiFetch(path, { method: 'POST', body });
+  if (reply.status !== 200) throw new Refused(path);
+  return reply.data;
+}
+
+function localTime(time: number, lang: string): string {
+  try {
+    return new Date(time).toLocaleTimeString(lang);
+  } catch {
+    return new Date(time).toLocaleTimeString();
+  }
+}
+
+/** Sign-in, the account sync's status, a pass by hand, sign-out, and the Drive card. */
+export function AccountDialog({ lang, onClose }: AccountDialogProps) {
+  const user = useLibrary((state) => state.account);
+  const sync = useLibrary((state) => state.sync);
+  const [screen, setScreen] = useState<AccountScreen>('home');
+  const [name, setName] = useState('');
+  const [recovery, setRecovery] = useState('');
+  const [code, setCode] = useState('');
+  const [saved, setSaved] = useState(false);
+  const [copied, setCopied] = useState(false);
+  const [note, setNote] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [googleLinked, setGoogleLinked] = useState(false);
+  const desktop = isDesktop();
+  const t = desktopSignInText(lang);
+  const say = (key: MessageKey) => setNote(message(lang, key));
+  const userId = user?.id ?? null;
+
+  useEffect(() => {
+    if (userId === null) return;
+    let current = true;
+    apiFetch('/me').then(
+      (reply) => {
+        if (current && typeof reply.data.google === 'boolean') setGoogleLinked(reply.data.google);
+      },
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [userId]);
+
+  const guarded = async (action: () => Promise<void>) => {
+    setBusy(true);
+    setNote('');
+    try {
+      await action();
+    } catch (error) {
+      const name = (error as { name?: unknown } | null)?.name;
+      // The writer dismissed the browser's passkey prompt: nothing to say.
+      if (name !== 'NotAllowedError' && name !== 'AbortError') {
+        say(typeof PublicKeyCredential === 'undefined' ? 'passkeyUnsupported' : 'failed');
+      }
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const showCode = (data: ApiData) => {
+    setCode(typeof data.recoveryCode === 'string' ? data.recoveryCode : '');
+    setSaved(false);
+    setCopied(false);
+    setScreen('code');
+  };
+
+  const signInOnDesktop = () =>
+    guarded(async () => {
+      setNote(t.waiting);
+      await desktopSignIn();
+      setNote('');
+      await loadMe();
+    });
+
+  const signInWithPasskey = () =>
+    guarded(async () => {
+      const { startAuthentication } = await loadPasskeys();
+      const options = await post('/auth/login/options', {});
+      const response = await startAuthentication({ optionsJSON: options as never });
+      await post('/auth/login/verify', { response });
+      await loadMe();
+      onClose();
+    });
+
+  const createAccount = () =>
+    guarded(async () => {
+      const { startRegistration } = await loadPasskeys();
+      const options = await post('/auth/register/options', { name: name.trim() });
+      const response = await startRegistration({ optionsJSON: options as never });
+      showCode(await post('/auth/register/verify', { response }));
+      await loadMe();
+    });
+
+  const recover = () =>
+    guarded(async () => {
+      const reply = await apiFetch('/auth/recover', { method: 'POST', body: { code: recovery } });
+      if (reply.status === 429) say('tooMany');
+      else if (reply.status === 200) {
+        showCode(reply.data);
+        await loadMe();
+      } else say('wrongCode');
+    });
+
+  const addPasskey = () =>
+    guarded(async () => {
+      const { startRegistration } = await loadPasskeys();
+      const options = await post('/auth/passkey/options', {});
+      const response = await startRegistration({ optionsJSON: options as never });
+      await post('/auth/passkey/verify', { response });
+      say('passkeyAdded');
+    });
+
+  const googleAnswer = async (data: ApiData) => {
+    if (typeof data.recoveryCode === 'string' && data.recoveryCode !== '') showCode(data);
+    else if (data.linked === true) {
+      say('googleLinked');
+      setGoogleLinked(true);
+    }
+    await loadMe();
+  };
+
+  const signOut = async () => {
+    setNote('');
+    try {
+      await signOutAccount();
+    } catch (error) {
+      // Still signed in: the dialog stays open. Only a sign-out the service never heard of is told;
+      // a token the shell kept has nothing the writer can act on.
+      if (error instanceof SignOutUnreached) setNote(syncNoticeText(lang).signOutUnreached);
+      return;
+    }
+    onClose();
+  };
+
+  const copyCode = async () => {
+    try {
+      await navigator.clipboard.writeText(code);
+    } catch {
+      // A refused clipboard changes nothing: the code stays on show to be written down.
+    }
+    setCopied(true);
+  };
+
+  const onCode = screen === 'code';
+  const dialogRef = useRef<HTMLDivElement>(null);
+  // Escape is one more way out, so like the backdrop it leaves the recovery code's screen alone.
+  const onKeyDown = useModalFocus(dialogRef, () => {
+    if (!onCode) onClose();
+  });
+  return (
+    <div
+      className="modal-back"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget && !onCode) onClose();
+      }}
+    >
+      <div
+        ref={dialogRef}
+        className="modal"
+        role="dialog"
+        aria-modal="true"
+        aria-label={message(lang, 'account')}
+        onKeyDown={onKeyDown}
+      >
+        <div className="modal-head">
+          <h2>{message(lang, onCode ? 'recoveryTitle' : 'account')}</h2>
+          {!onCode && (
+            <button type="button" className="icon" aria-label={message(lang, 'close')} onClick={onClose}>
+              <X />
+            </button>
+          )}
+        </div>
+
+        {onCode && (
+          <>
+            <p className="muted">{message(lang, 'recoveryText')}</p>
+            <div className="codebox">{code}</div>
+            <button type="button" className="btn" onClick={() => void copyCode()}>
+              <Copy size={14} /> {message(lang, copied ? 'copied' : 'copy')}
+            </button>
+            <label className="check">
+              <input type="checkbox" checked={saved} onChange={(event) => setSaved(event.target.checked)} />
+              {message(lang, 'recoverySaved')}
+            </label>
+            <button type="button" className="btn primary" disabled={!saved} onClick={onClose}>
+              {message(lang, 'close')}
+            </button>
+          </>
+        )}
+
+        {!onCode && user && (
+          <>
+            <div className="card">
+              <div>{user.name}</div>
+              <span className={`dot ${sync.status}`}>{message(lang, syncStatusKey(sync.status))}</span>
+              {sync.last !== null && (
+                <p className="muted">
+                  {message(lang, 'lastSync')}: {localTime(sync.last, lang)}
+                </p>
+              )}
+            </div>
+            <button type="button" className="btn" disabled={busy} onClick={() => void runAccountSync()}>
+              <RefreshCw size={14} /> {message(lang, 'syncNow')}
+            </button>
+            {!desktop && (
+              <button type="button" className="btn" disabled={busy} onClick={() => void addPasskey()}>
+                <KeyRound size={14} /> {message(lang, 'addPasskey')}
+              </button>
+            )}
+            {!desktop && !googleLinked && (
+              <GoogleSignInButton lang={lang} onDone={(d) => void googleAnswer(d)} />
+            )}
+            <button type="button" className="btn" onClick={() => void signOut()}>
+              <LogOut size={14} /> {message(lang, 'signOut')}
+            </button>
+          </>
+        )}
+
+        {screen === 'home' && !user && desktop && (
+          <>
+            <p className="muted">{t.browser}</p>
+            <button
+              type="button"
+              className="btn primary"
+              disabled={busy}
+              onClick={() => void signInOnDesktop()}
+            >
+              <KeyRound size={14} /> {message(lang, 'signIn')}
+            </button>
+          </>
+        )}
+
+        {screen === 'home' && !user && !desktop && (
+          <>
+            <p className="muted">{message(lang, 'accountIntro')}</p>
+            <button
+              type="button"
+              className="btn primary"
+              disabled={busy}
+              onClick={() => void signInWithPasskey()}
+            >
+              <KeyRound size={14} /> {message(lang, 'signIn')}
+            </button>
+            <button type="button" className="btn" onClick={() => setScreen('create')}>
+              <Cloud size={14} /> {message(lang, 'createAccount')}
+            </button>
+            <button type="button" className="btn" onClick={() => setScreen('recover')}>
+              <LifeBuoy size={14} /> {message(lang, 'recoverWith')}
+            </button>
+            <GoogleSignInButton lang={lang} onDone={(d) => void googleAnswer(d)} />
+          </>
+        )}
+
+        {screen === 'create' && !user && (
+          <>
+            <input
+              className="field"
+              placeholder={message(lang, 'yourName')}
+              maxLength={60}
+              value={name}
+              onChange={(event) => setName(event.target.value)}
+            />
+            <button
+              type="button"
+              className="btn primary"
+              disabled={busy}
+              onClick={() => void createAccount()}
+            >
+              {message(lang, 'createAccount')}
+            </button>
+            <button type="button" className="btn" onClick={() => setScreen('home')}>
+              ←
+            </button>
+          </>
+        )}
+
+        {screen === 'recover' && !user && (
+          <>
+            <input
+              className="field mono"
+              placeholder="XXXXX-XXXXX-XXXXX-XXXXX"
+              maxLength={40}
+              value={recovery}
+              onChange={(event) => setRecovery(event.target.value)}
+            />
+            <button
+              type="button"
+              className="btn primary"
+              disabled={busy || recovery.trim().length < 10}
+              onClick={() => void recover()}
+            >
+              {message(lang, 'recoverWith')}
+            </button>
+            <button type="button" className="btn" onClick={() => setScreen('home')}>
+              ←
+            </button>
+          </>
+        )}
+
+        {note && (
+          <p className="muted" role="alert">
+            {note}
+          </p>
+        )}
+
+        {screen === 'home' && <DriveCard lang={lang} />}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,9 @@
+// The account screens' public face: the account icon and its status, the dialog's open flag and
+// lazy handle, the desktop approval dialog and the sync notices other screens show.
+export { AccountIcon } from './AccountIcon';
+export { DesktopApprovalDialog } from './DesktopApprovalDialog';
+export { setAccountDialogOpen, useAccountDialogOpen } from './accountDialogState';
+export { useDriveStatus, writingAccountIcon } from './accountStatus';
+export { accountButtonTitle } from './desktopSignInTexts';
+export { AccountDialog } from './laterParts';
+export { syncNoticeText } from './syncNoticeTexts';

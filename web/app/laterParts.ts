@@ -1,0 +1,14 @@
+import { AccountDialog } from '../account';
+import { BookDetailsDialog, TemplatePicker } from '../library';
+import { SidePanel } from '../panel';
+
+/**
+ * Fetches every later part in the background, so that the first click on one finds it there. A
+ * failure here is left to the part itself, which meets it again when it opens. Each screen keeps
+ * its own later parts; this list only gathers them.
+ */
+export function preloadLaterParts(): void {
+  for (const part of [AccountDialog, SidePanel, BookDetailsDialog, TemplatePicker]) {
+    part.preload().catch(() => undefined);
+  }
+}

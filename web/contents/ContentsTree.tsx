@@ -1,0 +1,371 @@
+import {
+  BookOpen,
+  ChevronDown,
+  ChevronRight,
+  FilePlusCorner,
+  FolderPlus,
+  Pencil,
+  Plus,
+  ScrollText,
+  Search,
+  StickyNote,
+  X,
+} from 'lucide-react';
+import { memo, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import { message } from '../i18n';
+import { displayTitle, hasScenes, isPlan, isTrashed, useLibrary, type Book, type BookItem } from '../store';
+import { chapterNumbers, conflictCopyCount, visibleNotes, visibleRows } from './contentsModel';
+import { ContentsRow, rowTextKeys, type RowActions } from './ContentsRow';
+import { IconButton } from '../frame';
+import { ItemTrash } from './ItemTrash';
+import { BookDetailsDialog, TemplatePicker } from '../library';
+import { useMessages } from './useMessages';
+
+export interface ContentsTreeProps {
+  book: Book;
+  lang: string;
+  /** Called after a chapter, a note or the plan was picked (the frame closes a peeking sidebar). */
+  onPick(): void;
+}
+
+/**
+ * The sidebar of the writing view: the book picker, the search, the structure of parts, chapters and
+ * scenes, the plan, the notes, the conflict copies and the item trash. Every change goes through the
+ * store's actions; what the tree keeps itself (folding, the search, a drag, open menus) is view state
+ * and goes when the sidebar closes.
+ */
+export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
+  const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set());
+  const [field, setField] = useState('');
+  const [dragged, setDragged] = useState<string | null>(null);
+  const [over, setOver] = useState<string | null>(null);
+  const [showCopies, setShowCopies] = useState(false);
+  const [bookMenuOpen, setBookMenuOpen] = useState(false);
+  const [picking, setPicking] = useState(false);
+  const [editing, setEditing] = useState(false);
+
+  const rowTexts = useMessages(lang, rowTextKeys);
+  const searching = field !== '';
+  const rows = useMemo(
+    () => visibleRows(book, { collapsed, field, lang, showCopies }),
+    [book, collapsed, field, lang, showCopies],
+  );
+  const numbers = useMemo(() => chapterNumbers(book), [book]);
+  const notes = useMemo(() => visibleNotes(book, field, lang), [book, field, lang]);
+  const copies = useMemo(() => conflictCopyCount(book), [book]);
+
+  // The rows' one actions object reads the moment's state through this ref, so it never changes and
+  // never makes a row draw again.
+  const current = useRef({ onPick, dragged, lang });
+  current.current = { onPick, dragged, lang };
+  const actions = useMemo<RowActions>(() => {
+    const endDrag = () => {
+      current.current.dragged = null;
+      setDragged(null);
+      setOver(null);
+    };
+    return {
+      pick: (item) => {
+        store().setActive(item.id);
+        current.current.onPick();
+      },
+      fold: (id) =>
+        setCollapsed((old) => {
+          const next = new Set(old);
+          if (!next.delete(id)) next.add(id);
+          return next;
+        }),
+      setLevel: (id, scene) => store().setLevel(id, scene),
+      rename: (item) => {
+        const answer = window.prompt(message(current.current.lang, 'rename'), item.title);
+        // Cancelling changes nothing; any answer, an empty one too, is the new title.
+        if (answer !== null) store().renameItem(item.id, answer);
+      },
+      trash: (id) => store().trashItem(id),
+      // Accepting a conflict copy makes it an ordinary chapter, numbered with the rest.
+      accept: (id) => store().renameItem(id, ''),
+      dragStart: (id) => {
+        current.current.dragged = id;
+        setDragged(id);
+      },
+      dragEnd: endDrag,
+      dragOver: (id) => setOver(id),
+      drop: (id) => {
+        const moving = current.current.dragged;
+        if (moving !== null) store().moveItem(moving, id);
+        endDrag();
+      },
+    };
+  }, []);
+
+  const dropAtEnd = (event: DragEvent) => {
+    if (current.current.dragged === null) return;
+    event.preventDefault();
+    store().moveItem(current.current.dragged, null);
+    actions.dragEnd();
+  };
+
+  const levels = hasScenes(book);
+  const plan = book.items.find((item) => isPlan(item) && !isTrashed(item));
+  const openPlan = () => {
+    if (plan) store().setActive(plan.id);
+    else store().addItem('plan');
+    onPick();
+  };
+
+  return (
+    <aside className="sidebar" aria-label={message(lang, 'sidebar')}>
+      <div className="sb-head">
+        <button
+          type="button"
+          className="bookpick"
+          aria-expanded={bookMenuOpen}
+          onClick={() => setBookMenuOpen(!bookMenuOpen)}
+        >
+          <BookOpen />
+          <span>{book.title || message(lang, 'untitled')}</span>
+          <ChevronDown />
+        </button>
+        <IconButton label={message(lang, 'editBook')} onClick={() => setEditing(true)}>
+          <Pencil />
+        </IconButton>
+      </div>
+      {bookMenuOpen && (
+        <BookMenu lang={lang} onClose={() => setBookMenuOpen(false)} onNewBook={() => setPicking(true)} />
+      )}
+      {picking && <TemplatePicker lang={lang} onClose={() => setPicking(false)} />}
+      {editing && <BookDetailsDialog bookId={book.id} lang={lang} onClose={() => setEditing(false)} />}
+
+      <SearchField
+        label={message(lang, 'search')}
+        clear={message(lang, 'close')}
+        field={field}
+        setField={setField}
+      />
+
+      <div className="sb-title">
+        <span>{message(lang, 'contents')}</span>
+        <AddMenu lang={lang} scenes={levels} />
+      </div>
+
+      <nav
+        className="tree"
+        aria-label={message(lang, 'contents')}
+        onDragOver={(event) => {
+          if (current.current.dragged !== null) event.preventDefault();
+        }}
+        onDrop={dropAtEnd}
+      >
+        {!searching && (
+          <div
+            className={book.activeId === plan?.id ? 'row chapter plan-row active' : 'row chapter plan-row'}
+            role="button"
+            tabIndex={0}
+            onClick={openPlan}
+            onKeyDown={(event) => {
+              if (event.key === 'Enter') openPlan();
+            }}
+          >
+            <ScrollText />
+            <span className="name">{message(lang, 'plan')}</span>
+          </div>
+        )}
+        {rows.map((row) => (
+          <ContentsRow
+            key={row.item.id}
+            item={row.item}
+            kind={row.kind}
+            t={rowTexts}
+            actions={actions}
+            depth={row.depth}
+            searching={searching}
+            number={numbers.get(row.item.id)}
+            hasChildren={row.hasChildren}
+            collapsed={collapsed.has(row.item.id)}
+            active={row.item.id === book.activeId}
+            over={over === row.item.id && dragged !== row.item.id}
+            marked={book.mark?.item === row.item.id}
+            levels={levels}
+          />
+        ))}
+        {searching && rows.length === 0 && <p className="muted">{message(lang, 'noResults')}</p>}
+
+        <div className="notes-head">
+          <span>{message(lang, 'notes')}</span>
+          <IconButton label={message(lang, 'newNote')} onClick={() => store().addItem('note')}>
+            <Plus />
+          </IconButton>
+        </div>
+        {notes.map((note) => (
+          <NoteRow
+            key={note.id}
+            item={note}
+            untitled={rowTexts.untitled}
+            active={note.id === book.activeId}
+            onPick={actions.pick}
+          />
+        ))}
+
+        {copies > 0 && !searching && (
+          <button
+            type="button"
+            className="copies-row"
+            title={message(lang, 'conflictHint')}
+            aria-expanded={showCopies}
+            onClick={() => setShowCopies(!showCopies)}
+          >
+            {showCopies ? <ChevronDown /> : <ChevronRight />}
+            <span>{message(lang, 'conflictCopy')}</span>
+            <span>{copies}</span>
+          </button>
+        )}
+      </nav>
+
+      <ItemTrash book={book} lang={lang} />
+    </aside>
+  );
+}
+
+const store = () => useLibrary.getState();
+
+const NoteRow = memo(function NoteRow(props: {
+  item: BookItem;
+  untitled: string;
+  active: boolean;
+  onPick(item: BookItem): void;
+}) {
+  const { item, untitled, active, onPick } = props;
+  return (
+    <div
+      className={active ? 'row chapter note active' : 'row chapter note'}
+      data-id={item.id}
+      role="button"
+      tabIndex={0}
+      aria-current={active ? 'page' : undefined}
+      onClick={() => onPick(item)}
+      onKeyDown={(event) => {
+        if (event.key === 'Enter') onPick(item);
+      }}
+    >
+      <StickyNote />
+      <span className="name">{displayTitle(item, untitled)}</span>
+    </div>
+  );
+});
+
+/** The live books to switch to, and a new book; drawn only while open, so typing never touches it. */
+function BookMenu({ lang, onClose, onNewBook }: { lang: string; onClose(): void; onNewBook(): void }) {
+  const books = useLibrary((state) => state.books);
+  const openBook = useLibrary((state) => state.openBook);
+  return (
+    <div className="bookmenu" role="menu">
+      {books
+        .filter((candidate) => !isTrashed(candidate))
+        .map((candidate) => (
+          <button
+            key={candidate.id}
+            type="button"
+            role="menuitem"
+            onClick={() => {
+              onClose();
+              openBook(candidate.id);
+            }}
+          >
+            <span>{candidate.title || message(lang, 'untitled')}</span>
+          </button>
+        ))}
+      <button
+        type="button"
+        role="menuitem"
+        onClick={() => {
+          onClose();
+          onNewBook();
+        }}
+      >
+        <Plus size={14} /> {message(lang, 'newBook')}
+      </button>
+    </div>
+  );
+}
+
+/** The add button and its menu; a press anywhere outside the two closes the menu. */
+function AddMenu({ lang, scenes }: { lang: string; scenes: boolean }) {
+  const [open, setOpen] = useState(false);
+  const buttonRef = useRef<HTMLButtonElement>(null);
+  const menuRef = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (event: MouseEvent) => {
+      const target = event.target as Node;
+      if (!buttonRef.current?.contains(target) && !menuRef.current?.contains(target)) setOpen(false);
+    };
+    document.addEventListener('mousedown', onPress);
+    return () => document.removeEventListener('mousedown', onPress);
+  }, [open]);
+  const add = (kind: 'part' | 'chapter' | 'scene') => {
+    setOpen(false);
+    store().addItem(kind);
+  };
+  const label = message(lang, 'add');
+  return (
+    <>
+      <button
+        ref={buttonRef}
+        type="button"
+        className="icon"
+        title={label}
+        aria-label={label}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen(!open)}
+      >
+        <Plus />
+      </button>
+      {open && (
+        <div ref={menuRef} className="addmenu" role="menu">
+          <button type="button" role="menuitem" onClick={() => add('part')}>
+            <FolderPlus size={15} /> {message(lang, 'addPart')}
+          </button>
+          <button type="button" role="menuitem" onClick={() => add('chapter')}>
+            <FilePlusCorner size={15} /> {message(lang, 'addChapter')}
+          </button>
+          {scenes && (
+            <button type="button" role="menuitem" onClick={() => add('scene')}>
+              <FilePlusCorner size={15} /> {message(lang, 'addScene')}
+            </button>
+          )}
+        </div>
+      )}
+    </>
+  );
+}
+
+/**
+ * The search field. Drawn apart from the tree: the input would otherwise be written to on every
+ * render of the tree, that is on every keystroke in the editor.
+ */
+const SearchField = memo(function SearchField(props: {
+  label: string;
+  clear: string;
+  field: string;
+  setField(field: string): void;
+}) {
+  const { label, clear, field, setField } = props;
+  return (
+    <label className="search">
+      <Search />
+      <input
+        type="text"
+        value={field}
+        placeholder={label}
+        aria-label={label}
+        onChange={(event) => setField(event.target.value)}
+      />
+      {field !== '' && (
+        <button type="button" className="icon" aria-label={clear} onClick={() => setField('')}>
+          <X />
+        </button>
+      )}
+    </label>
+  );
+});

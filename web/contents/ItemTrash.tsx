@@ -1,0 +1,61 @@
+import { RotateCcw, Trash, X } from 'lucide-react';
+import { useState } from 'react';
+import { message } from '../i18n';
+import { displayTitle, isTrashed, useLibrary, type Book } from '../store';
+import { EmptyTrashButton } from '../frame';
+
+export interface ItemTrashProps {
+  book: Book;
+  lang: string;
+}
+
+/**
+ * The book's trashed parts and chapters at the foot of the sidebar: the way back from a trash
+ * button that never asks. Starts folded; only emptying it asks first.
+ */
+export function ItemTrash({ book, lang }: ItemTrashProps) {
+  const [open, setOpen] = useState(false);
+  const restoreItem = useLibrary((state) => state.restoreItem);
+  const purgeItem = useLibrary((state) => state.purgeItem);
+  const emptyItemTrash = useLibrary((state) => state.emptyItemTrash);
+  const trashed = book.items.filter(isTrashed);
+  if (trashed.length === 0) return null;
+  const untrash = message(lang, 'untrash');
+  const forever = message(lang, 'deleteForever');
+  return (
+    <div className="sb-trash">
+      <button type="button" className="sb-trash-head" aria-expanded={open} onClick={() => setOpen(!open)}>
+        <Trash />
+        {message(lang, 'trash')} ({trashed.length})
+      </button>
+      {open && (
+        <>
+          {trashed.map((item) => (
+            <div key={item.id} className="trow">
+              <span>{displayTitle(item, message(lang, item.kind === 'part' ? 'newPart' : 'untitled'))}</span>
+              <button
+                type="button"
+                className="icon"
+                title={untrash}
+                aria-label={untrash}
+                onClick={() => restoreItem(item.id)}
+              >
+                <RotateCcw />
+              </button>
+              <button
+                type="button"
+                className="icon"
+                title={forever}
+                aria-label={forever}
+                onClick={() => purgeItem(item.id)}
+              >
+                <X />
+              </button>
+            </div>
+          ))}
+          <EmptyTrashButton lang={lang} onConfirm={emptyItemTrash} />
+        </>
+      )}
+    </div>
+  );
+}

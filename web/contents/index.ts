@@ -1,0 +1,2 @@
+// The contents tree's public face.
+export { ContentsTree } from './ContentsTree';

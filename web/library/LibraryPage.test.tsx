@@ -1,0 +1,51 @@
+// @vitest-environment jsdom
+import 'fake-indexeddb/auto';
+import { act, cleanup, render, screen } from '@testing-library/react';
+import { afterEach, expect, it } from 'vitest';
+import { libraryStore, makeBook, useStorageStatus as storageStatus, type Book } from '../store';
+import { LibraryPage } from './LibraryPage';
+import { syncNoticeTexts } from '../account/syncNoticeTexts';
+
+afterEach(cleanup);
+
+it('a book stored with a trash time of null stays on the shelf and out of the trash', () => {
+  // Older records and syncs write `trashed: null` for a book that was never trashed.
+  const kept = { ...makeBook('Kept on the shelf', 'en'), trashed: null } as unknown as Book;
+  const binned = { ...makeBook('In the bin', 'en'), trashed: Date.UTC(2026, 2, 14) };
+  act(() => libraryStore.setState({ books: [kept, binned], activeBookId: null, ready: true }));
+  const { container } = render(<LibraryPage lang="en" />);
+
+  const shelf = Array.from(container.querySelectorAll('.shelf .book h3'), (node) => node.textContent);
+  expect(shelf).toEqual(['Kept on the shelf']);
+  const rows = Array.from(container.querySelectorAll('.trash .trow-title'), (node) => node.textContent);
+  expect(rows).toEqual(['In the bin']);
+  expect(screen.getByRole('heading', { name: /\(1\)/ })).toBeTruthy();
+
+  act(() => libraryStore.getState().emptyBookTrash());
+  expect(libraryStore.getState().books.map((book) => book.title)).toEqual(['Kept on the shelf']);
+});
+
+it.each([
+  ['a failed save', { saveError: true }, {}, 'Save failed — export your text'],
+  ['a library that could not be read', { saveError: true }, { loadFailed: true }, 'could not be read'],
+  ['a merge that kept both texts', {}, { conflictCopies: 1 }, 'Both texts were kept'],
+])('the library page shows %s at once', (_what, flags, status, text) => {
+  act(() => {
+    libraryStore.setState({ books: [], activeBookId: null, ready: true, saveError: false, ...flags });
+    storageStatus.setState({ loadFailed: false, conflictCopies: 0, ...status });
+  });
+  render(<LibraryPage lang="en" />);
+  expect(screen.getByRole('alert').textContent).toContain(text);
+  act(() => storageStatus.setState({ loadFailed: false, conflictCopies: 0 }));
+});
+
+it('marks a book the account no longer has, in the interface language, and no other', () => {
+  const removed = { ...makeBook('Removed elsewhere', 'en'), accountRemoved: Date.UTC(2026, 2, 14) };
+  const linked = { ...makeBook('Still in the account', 'en'), remote: true };
+  act(() => libraryStore.setState({ books: [removed, linked], activeBookId: null, ready: true }));
+  const { container } = render(<LibraryPage lang="fr" />);
+  const marked = Array.from(container.querySelectorAll('.shelf .book'))
+    .filter((card) => card.querySelector(`[aria-label="${syncNoticeTexts.fr.bookRemoved}"]`))
+    .map((card) => card.querySelector('h3')?.textContent);
+  expect(marked).toEqual(['Removed elsewhere']);
+});

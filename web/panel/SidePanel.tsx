@@ -1,0 +1,56 @@
+import { Globe, RotateCcwClock, Settings, Target } from 'lucide-react';
+import type { ReactNode } from 'react';
+import { message, type MessageKey } from '../i18n';
+import type { BookItem } from '../store';
+import { GoalTab } from './GoalTab';
+import { IconButton } from '../frame';
+import { PublishTab } from './PublishTab';
+import { SettingsTab } from './SettingsTab';
+import { VersionsTab } from './VersionsTab';
+
+export type PanelTab = 'publish' | 'history' | 'stats' | 'settings';
+
+export const panelTabs: readonly { id: PanelTab; icon: ReactNode; label: MessageKey }[] = [
+  { id: 'publish', icon: <Globe />, label: 'publish' },
+  { id: 'history', icon: <RotateCcwClock />, label: 'history' },
+  { id: 'stats', icon: <Target />, label: 'stats' },
+  { id: 'settings', icon: <Settings />, label: 'settings' },
+];
+
+export interface SidePanelProps {
+  kind: PanelTab;
+  setKind(tab: PanelTab): void;
+  /** The open chapter. */
+  item: BookItem;
+  /** The manuscript's words, summed by the frame. */
+  bookWords: number;
+  lang: string;
+  /** Called after a version was restored, so the frame recreates the editor with it. */
+  onRestore(): void;
+}
+
+/** The panel at the end side of the writing view: publishing, versions, the goal and the settings. */
+export function SidePanel({ kind, setKind, item, bookWords, lang, onRestore }: SidePanelProps) {
+  return (
+    <aside className="panel" aria-label={message(lang, 'panelToggle')}>
+      <div className="tabs">
+        {panelTabs.map((tab) => (
+          <IconButton
+            key={tab.id}
+            label={message(lang, tab.label)}
+            pressed={tab.id === kind}
+            onClick={() => setKind(tab.id)}
+          >
+            {tab.icon}
+          </IconButton>
+        ))}
+      </div>
+      <div className="pbody">
+        {kind === 'publish' && <PublishTab lang={lang} />}
+        {kind === 'history' && <VersionsTab item={item} lang={lang} onRestore={onRestore} />}
+        {kind === 'stats' && <GoalTab item={item} bookWords={bookWords} lang={lang} />}
+        {kind === 'settings' && <SettingsTab lang={lang} />}
+      </div>
+    </aside>
+  );
+}
