@@ -73,7 +73,8 @@ TEST(ShellContents, PickingAChapterInTheSidebarOpensItInTheEditor) {
   ASSERT_NE(active_row(), opened);
   ASSERT_TRUE(click(app, ".tree > .row[data-id='" + opened + "']"));
   ASSERT_TRUE(wait_for([&] { return editor_text(app) == first; })) << editor_text(app);
-  EXPECT_EQ(active_row(), opened);
+  // The tree is drawn in a render after the chapter's, so its marked row may follow a moment later.
+  EXPECT_TRUE(wait_for([&] { return active_row() == opened; })) << active_row();
 }
 
 }  // namespace
