@@ -44,11 +44,16 @@ it('leaves the next start a hint of whether it opens on a book', async () => {
   expect(localStorage.getItem(OPENS_BOOK_KEY)).toBe('0');
 });
 
-it('while the database is held up by another window, the loading mark says so', () => {
+it('while the database is held up by another window, the loading mark says so', async () => {
   act(() => libraryStore.setState({ ready: false }));
   render(<App />);
   expect(document.querySelector('.loading')?.textContent).toBe('…');
   act(() => useStorageStatus.setState({ waiting: true }));
   expect(document.querySelector('.loading [role="status"]')?.textContent).toMatch(/^Waiting for the library/);
   act(() => useStorageStatus.setState({ waiting: false }));
+  // The frame goes on to read the library and then starts the syncs on the window: that must end
+  // inside the test, not after the test's window is gone.
+  await act(async () => {
+    await vi.waitFor(() => expect(libraryStore.getState().ready).toBe(true));
+  });
 });
