@@ -1,5 +1,7 @@
 import 'fake-indexeddb/auto';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { database } from './database';
+import { migrateFirstLayout } from './libraryMigration';
 import { libraryStorage, planWrite, rootKey } from './libraryStorage';
 import { defaultLibrary, type Book, type BookItem, type LibrarySnapshot } from './model';
 
@@ -104,4 +106,70 @@ describe('libraryStorage.load', () => {
     expect(read?.library).toEqual(written);
     // A generous bound: the database stand-in copies every record, and the machine may be busy.
   }, 30_000);
+});
+
+describe('a library stored in the first layout', () => {
+  // Larger than one slice of a read, so that the moved library is read back over slice boundaries.
+  const long = (seed: number) => `chapter ${seed} `.repeat(10_000 / 10).slice(0, 10_000);
+  const written = library([
+    book(
+      'A',
+      Array.from({ length: 10 }, (_, n) => ({
+        ...item('c' + n),
+        body: long(n),
+        versions: Array.from({ length: 12 }, (_, v) => ({ t: v, body: long(n * 100 + v) })),
+      })),
+    ),
+    book('B', [item('b1', 3), item('b2')]),
+  ]);
+
+  /** Stands in for the engine's worker: runs the move in this thread, or fails as a worker may. */
+  const workerThat = (how: 'moves' | 'fails' | 'cannot start') =>
+    class {
+      onmessage: ((event: { data: unknown }) => void) | null = null;
+      onerror: (() => void) | null = null;
+      onmessageerror: (() => void) | null = null;
+      constructor() {
+        if (how === 'cannot start') throw new DOMException('refused', 'SecurityError');
+      }
+      postMessage(key: string) {
+        if (how === 'fails') setTimeout(() => this.onerror?.(), 0);
+        else void migrateFirstLayout(key).then((moved) => this.onmessage?.({ data: moved }));
+      }
+      terminate() {}
+    };
+
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    ['a worker moves it into the parted layout, and the page reads that', 'moves', false],
+    ['without workers the page reads the value itself', 'none', true],
+    ['a worker that fails leaves the page to read the value itself', 'fails', true],
+    ['a worker that cannot start leaves the page to read the value itself', 'cannot start', true],
+  ] as const)(
+    '%s',
+    async (name, how, legacy) => {
+      const key = 'quillborne:platform:v1:' + encodeURIComponent(name);
+      await database.set(key, written);
+      vi.stubGlobal('Worker', how === 'none' ? undefined : workerThat(how));
+      const read = await libraryStorage.load(key);
+      expect(read?.library).toEqual(written);
+      expect(read?.legacy).toBe(legacy);
+      // The value goes only once the parted layout holds the library; read again, it is the same.
+      expect((await database.get(key)) !== undefined).toBe(legacy);
+      expect((await libraryStorage.load(key))?.library).toEqual(written);
+    },
+    30_000,
+  );
+
+  it('is not moved over a parted layout another page wrote first', async () => {
+    const key = 'quillborne:platform:v1:raced';
+    const newer = library([book('N', [item('n1')])]);
+    await database.set(key, written);
+    await libraryStorage.commit(key, 0, planWrite(key, null, newer));
+    await expect(migrateFirstLayout(key)).resolves.toBe(true);
+    const read = await libraryStorage.load(key);
+    expect(read?.library).toEqual(newer);
+    expect(read?.rev).toBe(1);
+  });
 });

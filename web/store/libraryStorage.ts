@@ -8,8 +8,9 @@
 // Every write happens in one read-write transaction that first compares the stored revision with
 // the one this page built on: another page of the same origin that wrote in between makes the
 // write stop before it changes anything, and the page then merges instead of putting back its
-// older library. The single value of the first layout is still read (and migrated by the first
-// write); it is deleted only once the new layout has committed.
+// older library. The single value of the first layout is moved into the parted layout by a worker
+// at its first read (or, where no worker runs, read by the page and migrated by its first write);
+// it is deleted only once the new layout has committed.
 import { database, keyvalStore, libraryKey } from './database';
 import type { Book, BookItem, LibrarySnapshot, Version } from './model';
 
@@ -227,36 +228,95 @@ function transactionDone(transaction: IDBTransaction): Promise<void> {
   });
 }
 
-export const libraryStorage = {
-  /** Reads an owner's library: the parted layout when it exists, else the first layout's value. */
-  load(libraryKey: string): Promise<StoredLibrary | undefined> {
-    const root = rootKey(libraryKey);
-    return store()('readonly', (objects) => {
-      let found: StoredLibrary | undefined;
-      const rootRequest = objects.get(root);
-      rootRequest.onsuccess = () => {
-        const stored = rootRequest.result as StoredRoot | undefined;
-        if (stored && typeof stored.layout === 'number' && stored.layout >= 2) {
-          const keys = objects.getAllKeys(partsRange(root));
-          keys.onsuccess = () =>
-            readInSlices(objects, keys.result, (values) => {
-              found = {
-                library: assemble(stored, keys.result, values, root),
-                rev: stored.rev,
-                legacy: false,
-                rewrite: stored.layout !== LAYOUT,
-              };
-            });
-          return;
-        }
-        const legacy = objects.get(libraryKey);
-        legacy.onsuccess = () => {
-          const value = legacy.result as LibrarySnapshot | undefined;
-          found = value === undefined ? undefined : { library: value, rev: 0, legacy: true };
+/** What a read that leaves the first layout's value unread answers when that value is there. */
+const FIRST_LAYOUT = Symbol('first layout');
+
+/**
+ * Reads an owner's library: the parted layout when it exists, else the first layout's value, which
+ * is only read when `firstLayout` is set (otherwise its presence is answered by FIRST_LAYOUT).
+ */
+function read(
+  libraryKey: string,
+  firstLayout: boolean,
+): Promise<StoredLibrary | undefined | typeof FIRST_LAYOUT> {
+  const root = rootKey(libraryKey);
+  return store()('readonly', (objects) => {
+    let found: StoredLibrary | undefined | typeof FIRST_LAYOUT;
+    const rootRequest = objects.get(root);
+    rootRequest.onsuccess = () => {
+      const stored = rootRequest.result as StoredRoot | undefined;
+      if (stored && typeof stored.layout === 'number' && stored.layout >= 2) {
+        const keys = objects.getAllKeys(partsRange(root));
+        keys.onsuccess = () =>
+          readInSlices(objects, keys.result, (values) => {
+            found = {
+              library: assemble(stored, keys.result, values, root),
+              rev: stored.rev,
+              legacy: false,
+              rewrite: stored.layout !== LAYOUT,
+            };
+          });
+        return;
+      }
+      if (!firstLayout) {
+        // Counting does not turn the value into objects.
+        const count = objects.count(libraryKey);
+        count.onsuccess = () => {
+          if (count.result > 0) found = FIRST_LAYOUT;
         };
+        return;
+      }
+      const legacy = objects.get(libraryKey);
+      legacy.onsuccess = () => {
+        const value = legacy.result as LibrarySnapshot | undefined;
+        found = value === undefined ? undefined : { library: value, rev: 0, legacy: true };
       };
-      return transactionDone(objects.transaction).then(() => found);
-    });
+    };
+    return transactionDone(objects.transaction).then(() => found);
+  });
+}
+
+/**
+ * Moves a first-layout library into the parted layout in a worker; answers whether it did. Where no
+ * worker can be started, or the worker fails, it answers false and nothing was changed but what a
+ * committed move wrote, so the caller reads whatever layout is there.
+ */
+function migrateInWorker(libraryKey: string): Promise<boolean> {
+  if (typeof Worker === 'undefined') return Promise.resolve(false);
+  return new Promise((resolve) => {
+    let worker: Worker;
+    try {
+      worker = new Worker(new URL('./libraryMigration.worker.ts', import.meta.url), { type: 'module' });
+    } catch {
+      resolve(false);
+      return;
+    }
+    const end = (moved: boolean) => {
+      worker.terminate();
+      resolve(moved);
+    };
+    worker.onmessage = (event: MessageEvent<unknown>) => end(event.data === true);
+    worker.onerror = worker.onmessageerror = () => end(false);
+    worker.postMessage(libraryKey);
+  });
+}
+
+export const libraryStorage = {
+  /**
+   * Reads an owner's library: the parted layout when it exists, else the first layout's value. A
+   * first-layout library is first moved into the parted layout by a worker, so that it is read in
+   * slices rather than turned into objects in one long task of the page; when the worker cannot
+   * move it, the page reads the value itself.
+   */
+  async load(libraryKey: string): Promise<StoredLibrary | undefined> {
+    const found = await read(libraryKey, false);
+    if (found !== FIRST_LAYOUT) return found;
+    if (await migrateInWorker(libraryKey)) {
+      const moved = await read(libraryKey, false);
+      if (moved !== FIRST_LAYOUT) return moved;
+    }
+    const legacy = await read(libraryKey, true);
+    return legacy === FIRST_LAYOUT ? undefined : legacy;
   },
 
   /**
