@@ -106,6 +106,49 @@ describe('libraryStorage.load', () => {
     expect(read?.library).toEqual(written);
     // A generous bound: the database stand-in copies every record, and the machine may be busy.
   }, 30_000);
+
+  it('turns no more than about a slice of characters into objects at once, after however many small texts', async () => {
+    // Hundreds of short texts come before the version lists in key order: a count of records
+    // measured on them took in every version list of the library in one request.
+    const long = (seed: number) => `version ${seed} `.repeat(1_000).slice(0, 10_000);
+    const written = library([
+      book(
+        'A',
+        Array.from({ length: 330 }, (_, n) => ({
+          ...item('c' + String(n).padStart(3, '0')),
+          versions: n % 11 === 0 ? Array.from({ length: 10 }, (_, v) => ({ t: v, body: long(n + v) })) : [],
+        })),
+      ),
+    ]);
+    const key = 'quillborne:platform:v1:small-texts';
+    await libraryStorage.commit(key, 0, planWrite(key, null, written));
+    const slices: number[] = [];
+    const getAll = IDBObjectStore.prototype.getAll;
+    const spy = vi.spyOn(IDBObjectStore.prototype, 'getAll').mockImplementation(function (
+      this: IDBObjectStore,
+      ...args: Parameters<IDBObjectStore['getAll']>
+    ) {
+      const request = getAll.apply(this, args);
+      request.addEventListener('success', () => {
+        let chars = 0;
+        for (const value of request.result as unknown[]) {
+          if (typeof value === 'string') chars += value.length;
+          else if (Array.isArray(value)) for (const version of value) chars += String(version.body).length;
+        }
+        slices.push(chars);
+      });
+      return request;
+    });
+    try {
+      const read = await libraryStorage.load(key);
+      expect(read?.library).toEqual(written);
+    } finally {
+      spy.mockRestore();
+    }
+    // Thirty version lists of 100,000 characters: three million in all, read in slices of about one.
+    expect(slices.reduce((sum, chars) => sum + chars, 0)).toBeGreaterThan(3_000_000);
+    expect(Math.max(...slices)).toBeLessThanOrEqual(1_000_000);
+  }, 30_000);
 });
 
 describe('a library stored in the first layout', () => {

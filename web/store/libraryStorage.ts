@@ -187,29 +187,50 @@ function charsOf(value: unknown): number {
   return 256;
 }
 
+/** The kind of a record under `root` ("book", "text" or "versions"): the part of its key after the root. */
+function kindOf(root: string, key: IDBValidKey): string {
+  if (typeof key !== 'string') return '';
+  const end = key.indexOf('/', root.length + 1);
+  return end < 0 ? key : key.slice(root.length + 1, end);
+}
+
 /**
- * Reads the values of `keys` (in key order, all of one transaction) slice by slice, each slice
- * asked for when the one before has arrived; the count of the next slice follows the size of the
- * last, since the records run from small books through texts to the long version lists.
+ * Reads the values of `keys` (the records under `root`, in key order, all of one transaction) slice
+ * by slice, each slice asked for when the one before has arrived. The count of the next slice follows
+ * the size of the last; a slice never runs on from one kind of record into the next, and the first
+ * slice of a kind is one record, since a count measured on small texts would take in hundreds of
+ * version lists (tens of millions of characters) in the one task that turns them into objects.
  */
-function readInSlices(objects: IDBObjectStore, keys: IDBValidKey[], done: (values: unknown[]) => void): void {
+function readInSlices(
+  objects: IDBObjectStore,
+  root: string,
+  keys: IDBValidKey[],
+  done: (values: unknown[]) => void,
+): void {
   const values: unknown[] = [];
-  let count = 16;
+  let count = 1;
   const next = () => {
     if (values.length >= keys.length) {
       done(values);
       return;
     }
-    const first = keys[values.length];
-    const last = keys[Math.min(keys.length, values.length + count) - 1];
-    const request = objects.getAll(IDBKeyRange.bound(first, last));
+    const at = values.length;
+    const kind = kindOf(root, keys[at]);
+    let end = Math.min(keys.length, at + count);
+    for (let key = at + 1; key < end; key++) {
+      if (kindOf(root, keys[key]) !== kind) end = key;
+    }
+    const request = objects.getAll(IDBKeyRange.bound(keys[at], keys[end - 1]));
     request.onsuccess = () => {
       let chars = 0;
       for (const value of request.result) {
         values.push(value);
         chars += charsOf(value);
       }
-      count = Math.max(1, Math.min(512, Math.round((count * SLICE_CHARS) / Math.max(chars, 1))));
+      count =
+        end < keys.length && kindOf(root, keys[end]) !== kind
+          ? 1
+          : Math.max(1, Math.min(512, Math.floor(((end - at) * SLICE_CHARS) / Math.max(chars, 1))));
       next();
     };
   };
@@ -248,7 +269,7 @@ function read(
       if (stored && typeof stored.layout === 'number' && stored.layout >= 2) {
         const keys = objects.getAllKeys(partsRange(root));
         keys.onsuccess = () =>
-          readInSlices(objects, keys.result, (values) => {
+          readInSlices(objects, root, keys.result, (values) => {
             found = {
               library: assemble(stored, keys.result, values, root),
               rev: stored.rev,
