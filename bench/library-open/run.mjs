@@ -23,6 +23,10 @@ const which =
 // --profile: the start runs under Chromium's sampling profiler and the functions that took the
 // time are listed (with the built dist/, so the front end's own names are minified).
 const profile = flags.includes("--profile");
+// --trace: the start runs under Chromium's tracing, and each main-thread task over 200 ms is listed
+// with the time its thread was on a processor and what ran in it. On a loaded machine a task's
+// length is mostly time spent waiting for a processor; its thread time says what the page asked.
+const tracing = flags.includes("--trace");
 // --dist=path: another build of the front end (e.g. an older one, for the figures before a change).
 const dist = flags.find((flag) => flag.startsWith("--dist="))?.slice(7);
 
@@ -52,6 +56,55 @@ const textShown = (heading) =>
     };
     check();
   });
+
+// From a trace: the page's main-thread tasks over 200 ms (wall), each with its thread time and the
+// events inside it that took the most thread time, and the longest thread time of any task.
+function longTasksOf({ traceEvents: events }) {
+  const mains = new Set(
+    events
+      .filter(
+        (e) => e.name === "thread_name" && e.args.name === "CrRendererMain",
+      )
+      .map((e) => e.pid + ":" + e.tid),
+  );
+  const start = events.find((e) => e.name === "navigationStart")?.ts ?? 0;
+  const onMain = events.filter(
+    (e) =>
+      mains.has(e.pid + ":" + e.tid) && e.ph === "X" && e.dur !== undefined,
+  );
+  const tasks = onMain.filter((e) => e.name === "RunTask");
+  const list = tasks
+    .filter((task) => task.dur > 200_000)
+    .sort((a, b) => b.dur - a.dur)
+    .map((task) => {
+      const inside = new Map();
+      for (const e of onMain) {
+        if (e === task || e.ts < task.ts || e.ts + e.dur > task.ts + task.dur)
+          continue;
+        if ((e.tdur ?? e.dur) < 5000 || e.name.startsWith("V8.GC_")) continue;
+        const data = e.args?.data ?? {};
+        const what = [e.name, data.functionName ?? data.type ?? ""]
+          .join(" ")
+          .trim();
+        inside.set(what, (inside.get(what) ?? 0) + (e.tdur ?? e.dur));
+      }
+      return {
+        atMs: ms((task.ts - start) / 1000),
+        wallMs: ms(task.dur / 1000),
+        threadMs: ms((task.tdur ?? 0) / 1000),
+        inside: [...inside]
+          .sort((a, b) => b[1] - a[1])
+          .slice(0, 6)
+          .map(([what, tdur]) => `${what} ${ms(tdur / 1000)}`),
+      };
+    });
+  return {
+    longestThreadMs: ms(
+      Math.max(0, ...tasks.map((task) => (task.tdur ?? 0) / 1000)),
+    ),
+    over200Ms: list,
+  };
+}
 
 async function main() {
   const { runnerImport } = await load("vite");
@@ -135,12 +188,24 @@ async function main() {
           await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
           await cdp.send("Profiler.start");
         }
+        if (tracing)
+          await browser.startTracing(measured, {
+            categories: [
+              "devtools.timeline",
+              "disabled-by-default-devtools.timeline",
+              "v8",
+              "blink.user_timing",
+            ],
+          });
         await measured.goto(server.origin + "/");
         const shown = await measured.evaluate(
           `(${textShown})(${JSON.stringify(heading)})`,
         );
         await measured.waitForTimeout(1000);
         const cpu = cdp ? (await cdp.send("Profiler.stop")).profile : null;
+        const trace = tracing
+          ? longTasksOf(JSON.parse((await browser.stopTracing()).toString()))
+          : null;
         const tasks = await measured.evaluate(() => window.__longTasks);
         const after = await measured.evaluate(() => performance.now());
         await context.close();
@@ -157,6 +222,7 @@ async function main() {
           longTasks: tasks.length,
           watchedMs: ms(after),
           ...(cpu ? { profile: summariseProfile(cpu, 1, 30) } : {}),
+          ...(trace ? { trace } : {}),
         });
       }
     }
