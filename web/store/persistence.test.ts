@@ -271,6 +271,42 @@ describe('loading at start', () => {
     expect(state().books.map((b) => b.title)).toEqual(['Stored']);
   });
 
+  it('a read that fails part-way through its slices leaves nothing built from it written', async () => {
+    // A library in the parted layout read in several slices; the read breaks before the last.
+    const long = (seed: number) => `line ${seed} `.repeat(2_000).slice(0, 10_000);
+    const book = library('Tides').books[0];
+    const items = Array.from({ length: 12 }, (_, n) => ({
+      ...m.model.makeItem('chapter', 'Chapter ' + n, long(n)),
+      versions: Array.from({ length: 12 }, (_, v) => ({ t: v, body: long(100 * n + v) })),
+    }));
+    const kept = { ...library('Tides'), books: [{ ...book, items, activeId: items[0].id }] };
+    kept.activeBookId = kept.books[0].id;
+    const { libraryStorage, planWrite } = m.storage;
+    await libraryStorage.commit(GUEST, 0, planWrite(GUEST, null, kept));
+    const getAll = IDBObjectStore.prototype.getAll;
+    let slices = 0;
+    vi.spyOn(IDBObjectStore.prototype, 'getAll').mockImplementation(function (
+      this: IDBObjectStore,
+      ...args: Parameters<IDBObjectStore['getAll']>
+    ) {
+      slices += 1;
+      if (slices === 5) throw new DOMException('the read broke off', 'UnknownError');
+      return getAll.apply(this, args);
+    });
+    await state().init();
+    expect(slices).toBe(5);
+    expect(state()).toMatchObject({ ready: true, books: [], saveError: true });
+    vi.mocked(IDBObjectStore.prototype.getAll).mockRestore();
+
+    // What the writer does meanwhile is written beside the stored library, which stays whole.
+    state().addBook();
+    await advance(600);
+    await settle();
+    const read = await stored(GUEST);
+    expect(read?.books.map((b) => b.title)).toEqual(['Untitled book', 'Tides']);
+    expect(read?.books[1]).toEqual(kept.books[0]);
+  });
+
   it('after a failed read, a key that turns out to hold nothing is written', async () => {
     vi.spyOn(m.storage.libraryStorage, 'load').mockRejectedValueOnce(new Error('read failed'));
     await state().init();
