@@ -92,7 +92,12 @@ test('two tabs in two chapters of one book each stay in theirs, and a reload ope
   await expect.poll(() => storedText(a, 'r')).toBe('# Rising\n\nA:\n\nB: ' + beta.join(' ') + '\n');
   expect(await copies(a)).toEqual([]);
 
+  // The stored place is the last writer's. Two debounced saves a key apart land in either order
+  // on a busy machine, so the last write is made certain: the first tab closes, then the second
+  // types once more and that write is stored before it closes.
   await a.close();
+  await b.keyboard.type('!');
+  await expect.poll(() => storedText(b, 'r')).toBe('# Rising\n\nA:\n\nB: ' + beta.join(' ') + '!\n');
   await b.close();
   const { page: reloaded } = await openTab(context, '.cm-content');
   expect(await heading(reloaded)).toBe('Rising');
