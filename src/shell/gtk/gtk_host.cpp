@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "interface_scripts.h"
+#include "shell/ending_signals.h"
 #include "shell/fail_fast.h"
 #include "shell/gtk/gtk_downloads.h"
 #include "shell/gtk/gtk_scheme.h"
@@ -148,6 +149,12 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(Builder builder, config::AppCon
   paint_on_cpu_without_gpu();
   // No arguments: the program reads nothing from its command line.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  // Before the web engine starts its threads and processes, which inherit the
+  // signals held: Ctrl+C or a logout must not end the engine's processes
+  // before the page has written the last keys. After GTK's start, so that
+  // what it starts (a session bus of its own when the desktop has none) ends
+  // by them as before.
+  hold_ending_signals_from_children();
 
   const mode_t download_mode = 0666 & ~user_umask();
   std::unique_ptr<GtkHost> host(new GtkHost(std::move(builder), std::move(context)));
