@@ -82,7 +82,7 @@ TEST_P(EndingSignalsStillEndTheProgram, ByTheirDefaultAction) {
         ::kill(::getpid(), signal);
         // The receiving thread takes it; the wait is bounded only so that a
         // fault ends the test instead of hanging it.
-        for (int i = 0; i < 600; ++i) ::sleep(1);
+        for (int i = 0; i < 120; ++i) ::sleep(1);
         std::_Exit(0);
       },
       ::testing::KilledBySignal(signal), "");

@@ -84,6 +84,27 @@ std::string editor_text(TestApp& app) {
   return text.ok() ? nlohmann::json::parse(text.value()).get<std::string>() : std::string();
 }
 
+// Sends `signal` 100 ms after the last key typed, to this process or to its
+// whole process group.
+void signal_after_last_key(int signal, bool whole_group) {
+  struct Sending {
+    int signal;
+    bool whole_group;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 100,
+      [](gpointer data) -> gboolean {
+        const auto* sending = static_cast<Sending*>(data);
+        if (sending->whole_group) {
+          ::killpg(::getpgrp(), sending->signal);
+        } else {
+          ::kill(::getpid(), sending->signal);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Sending{signal, whole_group}, [](gpointer data) { delete static_cast<Sending*>(data); });
+}
+
 // Ends a run the way the writer does: the window's close button.
 void close_window(TestApp& app) {
   gtk_window_close(app.window());
@@ -125,15 +146,9 @@ TEST(DISABLED_WritingRun, Write) {
     ASSERT_TRUE(placed.ok() && placed.value() == "true") << (placed.ok() ? placed.value() : placed.error());
     app.type(kShortSentence);
     if (std::string(close) == "sigterm") {
-      // As a logout or `kill` would: the signal comes from outside, 100 ms
-      // after the last key, while the page still works through the keys.
-      g_timeout_add(
-          100,
-          [](gpointer) -> gboolean {
-            ::kill(::getpid(), SIGTERM);
-            return G_SOURCE_REMOVE;
-          },
-          nullptr);
+      // As a logout or `kill` would: the signal comes from outside while the
+      // page still works through the keys.
+      signal_after_last_key(SIGTERM, /*whole_group=*/false);
     } else {
       gtk_window_close(app.window());
     }
@@ -158,17 +173,9 @@ TEST(DISABLED_WritingRun, Write) {
     ASSERT_NE(others.find("WebKitNetworkPr"), std::string::npos) << others;
     const int signal = std::atoi(std::getenv("QB_WRITING_SIGNAL"));
     app.type(kSentence);
-    // 100 ms after the last key: the page has not yet written the keys (it
-    // waits 600 ms after the last one, or until it is hidden).
-    static int to_send = 0;
-    to_send = signal;
-    g_timeout_add(
-        100,
-        [](gpointer) -> gboolean {
-          ::killpg(::getpgrp(), to_send);
-          return G_SOURCE_REMOVE;
-        },
-        nullptr);
+    // The page has not yet written the keys: it waits 600 ms after the last
+    // one, or until it is hidden.
+    signal_after_last_key(signal, /*whole_group=*/true);
     ASSERT_TRUE(wait_for([&] { return app.host().window_closed(); }, 300s));
     EXPECT_EQ(app.host().ending_signal(), signal);
     app.host().release();
