@@ -15,8 +15,8 @@ namespace qb::shell {
 // processes then hold such a signal pending and end, as before, when the
 // program has gone. One thread of the program's own keeps them unblocked, so
 // the program itself still receives them: by their default action until it
-// installs handlers. Once per process; call it on the main thread before
-// anything else starts threads or processes.
+// installs handlers. Once per process; call it on the main thread before the
+// web engine starts its threads or processes.
 void hold_ending_signals_from_children();
 
 // For its lifetime, unblocks the three signals in the calling thread, so that

@@ -151,9 +151,8 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(Builder builder, config::AppCon
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   // Before the web engine starts its threads and processes, which inherit the
   // signals held: Ctrl+C or a logout must not end the engine's processes
-  // before the page has written the last keys. After GTK's start, so that
-  // what it starts (a session bus of its own when the desktop has none) ends
-  // by them as before.
+  // before the page has written the last keys. After GTK's own start: what
+  // it starts there is not the engine's.
   hold_ending_signals_from_children();
 
   const mode_t download_mode = 0666 & ~user_umask();
