@@ -272,9 +272,9 @@ TEST_P(ShellWritingGroupSignal, EveryKeyIsKeptAndNoEngineProcessOutlivesTheProgr
   ASSERT_EQ(run_writing("Write", root, "group", signal, &group), "written");
   ASSERT_GT(group, 0);
   // The engine's processes notice the program's end on their own; zombies
-  // (ended, not yet reaped) do not count. Only the engine's: without a
-  // session bus GLib starts one (dbus-launch) that serves the whole display
-  // and outlives the program however it ends.
+  // (ended, not yet reaped) do not count. Only the engine's: a session bus
+  // that GLib starts for the display (dbus-launch, when the desktop gave
+  // none) serves every program on it and is not the program's to end.
   std::vector<std::string> left;
   EXPECT_TRUE(wait_for([&] {
     left.clear();
