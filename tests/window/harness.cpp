@@ -1,10 +1,14 @@
 #include "harness.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app_context.h"
 #include "shell/plugin.h"
@@ -182,28 +186,71 @@ Result<std::string> TestApp::js(const std::string& body, std::chrono::millisecon
 }
 
 std::string run_child_test(const std::string& test, const std::vector<std::pair<std::string, std::string>>& env,
-                           const std::string& marker) {
+                           const std::string& marker, pid_t* own_group) {
   gchar* self = g_file_read_link("/proc/self/exe", nullptr);
   const std::string filter = "--gtest_filter=DISABLED_" + test;
-  gchar* argv[] = {self, const_cast<gchar*>("--gtest_also_run_disabled_tests"), const_cast<gchar*>(filter.c_str()),
-                   nullptr};
+  const gchar* argv[] = {self, "--gtest_also_run_disabled_tests", filter.c_str(), nullptr};
   gchar** environment = g_get_environ();
   for (const auto& [name, value] : env) environment = g_environ_setenv(environment, name.c_str(), value.c_str(), TRUE);
-  gchar* out = nullptr;
-  gint status = 0;
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+  g_subprocess_launcher_set_environ(launcher, environment);
+  if (own_group != nullptr) {
+    // Leading a group of its own, the run and the processes it starts can be
+    // signalled together, as a terminal signals its foreground job, without
+    // signalling this test.
+    g_subprocess_launcher_set_child_setup(
+        launcher, [](gpointer) { ::setpgid(0, 0); }, nullptr, nullptr);
+  }
   GError* error = nullptr;
-  const bool spawned =
-      g_spawn_sync(nullptr, argv, environment, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status, &error);
+  GSubprocess* child = g_subprocess_launcher_spawnv(launcher, argv, &error);
+  g_object_unref(launcher);
   g_free(self);
   g_strfreev(environment);
-  std::string output = spawned ? out : (error != nullptr ? error->message : "spawn failed");
-  g_free(out);
+  GBytes* out = nullptr;
+  bool ran = false;
+  if (child != nullptr) {
+    if (own_group != nullptr) *own_group = static_cast<pid_t>(std::atoi(g_subprocess_get_identifier(child)));
+    ran = g_subprocess_communicate(child, nullptr, nullptr, &out, nullptr, &error) &&
+          g_spawn_check_wait_status(g_subprocess_get_status(child), nullptr);
+  }
+  std::string output = error != nullptr ? error->message : "spawn failed";
+  if (out != nullptr) {
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_bytes_get_data(out, &size));
+    output.assign(bytes != nullptr ? bytes : "", size);
+    g_bytes_unref(out);
+  }
+  if (child != nullptr) g_object_unref(child);
   g_clear_error(&error);
-  EXPECT_TRUE(spawned && g_spawn_check_wait_status(status, nullptr)) << output;
+  EXPECT_TRUE(ran) << output;
   const auto at = output.find(marker);
   if (at == std::string::npos) return output;
   const auto from = at + marker.size();
   return output.substr(from, output.find('\n', from) - from);
+}
+
+std::vector<std::string> processes_in_group(pid_t group) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(file, stat)) continue;  // ended meanwhile
+    // pid (name) state ppid pgrp ...: the name may hold spaces and brackets.
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    long pgrp = 0;
+    // A zombie has ended; only its parent's wait is left.
+    if (!(rest >> state >> parent >> pgrp) || state == 'Z' || pgrp != group) continue;
+    found.push_back(pid + " " + stat.substr(open + 1, close - open - 1));
+  }
+  return found;
 }
 
 }  // namespace qb::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/types.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
@@ -47,9 +48,14 @@ const TestFolders& test_folders();
 // this process's environment, so that a run can end the way the program ends
 // and a later run can find what it left. Expects the process to succeed and
 // returns the rest of the line it printed after `marker` (its whole output,
-// or the reason it could not start, when it printed none).
+// or the reason it could not start, when it printed none). With `own_group`,
+// the run leads a process group of its own, whose id is stored there.
 std::string run_child_test(const std::string& test, const std::vector<std::pair<std::string, std::string>>& env,
-                           const std::string& marker);
+                           const std::string& marker, pid_t* own_group = nullptr);
+
+// The live processes of the process group `group`, each as its pid, a space
+// and its name (as the kernel gives it, at most 15 characters).
+std::vector<std::string> processes_in_group(pid_t group);
 
 // The real shell, started in this process: the builder (with whatever the
 // test registers), the configuration context built from `tables`, the

@@ -6,7 +6,9 @@
 // once, before the front end's 600 ms save timer has fired, or at once while
 // a busy page has not yet handled most of the keys typed. In a 10 MB chapter,
 // where the page takes a good fraction of a second over each key, the program
-// ends at once after the last key, by its close button or by SIGTERM.
+// ends at once after the last key, by its close button or by SIGTERM. And as
+// Ctrl+C in a terminal, a closed terminal or a logout end it: a signal to the
+// program's whole process group, the web engine's own processes with it.
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -82,6 +84,27 @@ std::string editor_text(TestApp& app) {
   return text.ok() ? nlohmann::json::parse(text.value()).get<std::string>() : std::string();
 }
 
+// Sends `signal` 100 ms after the last key typed, to this process or to its
+// whole process group.
+void signal_after_last_key(int signal, bool whole_group) {
+  struct Sending {
+    int signal;
+    bool whole_group;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 100,
+      [](gpointer data) -> gboolean {
+        const auto* sending = static_cast<Sending*>(data);
+        if (sending->whole_group) {
+          ::killpg(::getpgrp(), sending->signal);
+        } else {
+          ::kill(::getpid(), sending->signal);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Sending{signal, whole_group}, [](gpointer data) { delete static_cast<Sending*>(data); });
+}
+
 // Ends a run the way the writer does: the window's close button.
 void close_window(TestApp& app) {
   gtk_window_close(app.window());
@@ -123,21 +146,38 @@ TEST(DISABLED_WritingRun, Write) {
     ASSERT_TRUE(placed.ok() && placed.value() == "true") << (placed.ok() ? placed.value() : placed.error());
     app.type(kShortSentence);
     if (std::string(close) == "sigterm") {
-      // As a logout or `kill` would: the signal comes from outside, 100 ms
-      // after the last key, while the page still works through the keys.
-      g_timeout_add(
-          100,
-          [](gpointer) -> gboolean {
-            ::kill(::getpid(), SIGTERM);
-            return G_SOURCE_REMOVE;
-          },
-          nullptr);
+      // As a logout or `kill` would: the signal comes from outside while the
+      // page still works through the keys.
+      signal_after_last_key(SIGTERM, /*whole_group=*/false);
     } else {
       gtk_window_close(app.window());
     }
     // However long the page takes over the keys it still holds.
     ASSERT_TRUE(wait_for([&] { return app.host().window_closed(); }, 600s));
     EXPECT_EQ(app.host().ending_signal(), std::string(close) == "sigterm" ? SIGTERM : 0);
+    app.host().release();
+    std::printf("WRITING-RESULT written\n");
+    std::fflush(stdout);
+    return;
+  }
+  if (std::string(close) == "group") {
+    // The engine's processes are in the group too, so the signal reaches
+    // them as well as the program.
+    const pid_t group = ::getpgrp();
+    ASSERT_EQ(group, ::getpid()) << "the run must lead a group of its own";
+    std::string others;
+    for (const auto& process : processes_in_group(group)) {
+      if (process.rfind(std::to_string(::getpid()) + " ", 0) != 0) others += process + "; ";
+    }
+    ASSERT_NE(others.find("WebKitWebProces"), std::string::npos) << others;
+    ASSERT_NE(others.find("WebKitNetworkPr"), std::string::npos) << others;
+    const int signal = std::atoi(std::getenv("QB_WRITING_SIGNAL"));
+    app.type(kSentence);
+    // The page has not yet written the keys: it waits 600 ms after the last
+    // one, or until it is hidden.
+    signal_after_last_key(signal, /*whole_group=*/true);
+    ASSERT_TRUE(wait_for([&] { return app.host().window_closed(); }, 300s));
+    EXPECT_EQ(app.host().ending_signal(), signal);
     app.host().release();
     std::printf("WRITING-RESULT written\n");
     std::fflush(stdout);
@@ -181,8 +221,20 @@ TEST(DISABLED_WritingRun, Read) {
 
 // Runs one of the runs above in a process of its own on `root`, and returns
 // what it printed after "WRITING-RESULT ".
-std::string run_writing(const std::string& run, const std::string& root, const std::string& close) {
-  return run_child_test("WritingRun." + run, {{"QB_TEST_ROOT", root}, {"QB_WRITING_CLOSE", close}}, "WRITING-RESULT ");
+std::string run_writing(const std::string& run, const std::string& root, const std::string& close, int signal = 0,
+                        pid_t* own_group = nullptr) {
+  return run_child_test(
+      "WritingRun." + run,
+      {{"QB_TEST_ROOT", root}, {"QB_WRITING_CLOSE", close}, {"QB_WRITING_SIGNAL", std::to_string(signal)}},
+      "WRITING-RESULT ", own_group);
+}
+
+// The text of the chapter after a restart on `root`, as a new process reads it.
+std::string text_after_restart(const std::string& root, const std::string& close) {
+  const std::string read = run_writing("Read", root, close);
+  const auto text = nlohmann::json::parse(read, nullptr, /*allow_exceptions=*/false);
+  EXPECT_TRUE(text.is_string()) << read;
+  return text.is_string() ? text.get<std::string>() : read;
 }
 
 class ShellWriting : public ::testing::TestWithParam<const char*> {};
@@ -191,11 +243,9 @@ TEST_P(ShellWriting, TextTypedIntoAChapterIsThereAfterARestart) {
   const std::string close = GetParam();
   const std::string root = test_folders().root + "/writing-" + close;
   ASSERT_EQ(run_writing("Write", root, close), "written");
-  const std::string read = run_writing("Read", root, close);
-  const auto text = nlohmann::json::parse(read, nullptr, /*allow_exceptions=*/false);
-  ASSERT_TRUE(text.is_string()) << read;
   const char* typed = long_chapter(close) ? kShortSentence : kSentence;
-  EXPECT_NE(text.get<std::string>().find(typed + 1), std::string::npos) << read;
+  const std::string text = text_after_restart(root, close);
+  EXPECT_NE(text.find(typed + 1), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(ClosingTheWindow, ShellWriting,
@@ -208,6 +258,37 @@ INSTANTIATE_TEST_SUITE_P(ClosingTheWindow, ShellWriting,
                                   : param == "long-chapter" ? "AtOnceInATenMegabyteChapter"
                                                             : "BySigtermInATenMegabyteChapter";
                          });
+
+// Ctrl+C in a terminal (SIGINT), a closed terminal (SIGHUP) and a logout
+// (SIGTERM to every process) signal the engine's processes along with the
+// program: they must keep the page until the program has taken its last
+// writes, and end with it.
+class ShellWritingGroupSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShellWritingGroupSignal, EveryKeyIsKeptAndNoEngineProcessOutlivesTheProgram) {
+  const int signal = GetParam();
+  const std::string root = test_folders().root + "/writing-group-" + std::to_string(signal);
+  pid_t group = 0;
+  ASSERT_EQ(run_writing("Write", root, "group", signal, &group), "written");
+  ASSERT_GT(group, 0);
+  // The engine's processes notice the program's end on their own; zombies
+  // (ended, not yet reaped) do not count. Only the engine's: a session bus
+  // that GLib starts for the display (dbus-launch, when the desktop gave
+  // none) serves every program on it and is not the program's to end.
+  std::vector<std::string> left;
+  EXPECT_TRUE(wait_for([&] {
+    left.clear();
+    for (const auto& process : processes_in_group(group)) {
+      if (process.find(" WebKit") != std::string::npos) left.push_back(process);
+    }
+    return left.empty();
+  })) << ::testing::PrintToString(left);
+  const std::string text = text_after_restart(root, "group");
+  EXPECT_NE(text.find(kSentence + 1), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalToTheWholeGroup, ShellWritingGroupSignal, ::testing::Values(SIGINT, SIGHUP, SIGTERM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace qb::testing

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "interface_scripts.h"
+#include "shell/ending_signals.h"
 #include "shell/fail_fast.h"
 #include "shell/gtk/gtk_downloads.h"
 #include "shell/gtk/gtk_scheme.h"
@@ -148,6 +149,16 @@ Result<std::unique_ptr<GtkHost>> GtkHost::create(Builder builder, config::AppCon
   paint_on_cpu_without_gpu();
   // No arguments: the program reads nothing from its command line.
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  // Before the web engine starts its threads and processes, which inherit the
+  // signals held: Ctrl+C or a logout must not end the engine's processes
+  // before the page has written the last keys. After GTK's own start: what
+  // it starts there is not the engine's. Nor is the session bus that GLib
+  // starts for the display when the desktop gave none (dbus-launch, which
+  // the web view's making would start): it and the services it starts serve
+  // every program on the display, and must not hold the signals, so it is
+  // found or started first.
+  g_free(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  hold_ending_signals_from_children();
 
   const mode_t download_mode = 0666 & ~user_umask();
   std::unique_ptr<GtkHost> host(new GtkHost(std::move(builder), std::move(context)));
