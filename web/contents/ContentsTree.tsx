@@ -14,8 +14,15 @@ import {
 import { memo, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { message } from '../i18n';
 import { displayTitle, hasScenes, isPlan, isTrashed, useLibrary, type Book, type BookItem } from '../store';
-import { chapterNumbers, conflictCopyCount, visibleNotes, visibleRows } from './contentsModel';
-import { ContentsRow, rowTextKeys, type RowActions } from './ContentsRow';
+import {
+  chapterNumbers,
+  conflictCopyCount,
+  keepOutline,
+  visibleNotes,
+  visibleRows,
+  type TreeRow,
+} from './contentsModel';
+import { ContentsRow, rowTextKeys, type RowActions, type RowTexts } from './ContentsRow';
 import { IconButton } from '../frame';
 import { ItemTrash } from './ItemTrash';
 import { BookDetailsDialog, TemplatePicker } from '../library';
@@ -46,13 +53,21 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
 
   const rowTexts = useMessages(lang, rowTextKeys);
   const searching = field !== '';
+  // While only texts change (typing), the lists below are the ones already drawn; a search looks
+  // into the texts, so it works from the book itself.
+  const [kept] = useState<{ items: BookItem[] | null }>(() => ({ items: null }));
+  kept.items = keepOutline(kept.items, book.items);
+  const items = kept.items;
+  const outline = useMemo(() => ({ items }), [items]);
+  const source = searching ? book : outline;
   const rows = useMemo(
-    () => visibleRows(book, { collapsed, field, lang, showCopies }),
-    [book, collapsed, field, lang, showCopies],
+    () => visibleRows(source, { collapsed, field, lang, showCopies }),
+    [source, collapsed, field, lang, showCopies],
   );
-  const numbers = useMemo(() => chapterNumbers(book), [book]);
-  const notes = useMemo(() => visibleNotes(book, field, lang), [book, field, lang]);
-  const copies = useMemo(() => conflictCopyCount(book), [book]);
+  const numbers = useMemo(() => chapterNumbers(outline), [outline]);
+  const notes = useMemo(() => visibleNotes(source, field, lang), [source, field, lang]);
+  const copies = useMemo(() => conflictCopyCount(outline), [outline]);
+  const plan = useMemo(() => items.find((item) => isPlan(item) && !isTrashed(item)), [items]);
 
   // The rows' one actions object reads the moment's state through this ref, so it never changes and
   // never makes a row draw again.
@@ -106,7 +121,6 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
   };
 
   const levels = hasScenes(book);
-  const plan = book.items.find((item) => isPlan(item) && !isTrashed(item));
   const openPlan = () => {
     if (plan) store().setActive(plan.id);
     else store().addItem('plan');
@@ -170,24 +184,19 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
             <span className="name">{message(lang, 'plan')}</span>
           </div>
         )}
-        {rows.map((row) => (
-          <ContentsRow
-            key={row.item.id}
-            item={row.item}
-            kind={row.kind}
-            t={rowTexts}
-            actions={actions}
-            depth={row.depth}
-            searching={searching}
-            number={numbers.get(row.item.id)}
-            hasChildren={row.hasChildren}
-            collapsed={collapsed.has(row.item.id)}
-            active={row.item.id === book.activeId}
-            over={over === row.item.id && dragged !== row.item.id}
-            marked={book.mark?.item === row.item.id}
-            levels={levels}
-          />
-        ))}
+        <RowList
+          bookId={book.id}
+          rows={rows}
+          numbers={numbers}
+          t={rowTexts}
+          actions={actions}
+          searching={searching}
+          collapsed={collapsed}
+          activeId={book.activeId}
+          over={over === dragged ? null : over}
+          markedId={book.mark?.item}
+          levels={levels}
+        />
         {searching && rows.length === 0 && <p className="muted">{message(lang, 'noResults')}</p>}
 
         <div className="notes-head">
@@ -221,12 +230,51 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
         )}
       </nav>
 
-      <ItemTrash book={book} lang={lang} />
+      <ItemTrash items={items} lang={lang} />
     </aside>
   );
 }
 
 const store = () => useLibrary.getState();
+
+/**
+ * The main list. Its properties stay the same while only texts change, so a keystroke in a big book
+ * neither walks nor compares its hundreds of rows.
+ */
+const RowList = memo(function RowList(props: {
+  bookId: string;
+  rows: TreeRow[];
+  numbers: Map<string, number>;
+  t: RowTexts;
+  actions: RowActions;
+  searching: boolean;
+  collapsed: ReadonlySet<string>;
+  activeId: string;
+  /** The row a drag hovers over, unless it is the dragged row itself. */
+  over: string | null;
+  markedId: string | undefined;
+  levels: boolean;
+}) {
+  return props.rows.map((row) => (
+    <ContentsRow
+      key={row.item.id}
+      bookId={props.bookId}
+      item={row.item}
+      kind={row.kind}
+      t={props.t}
+      actions={props.actions}
+      depth={row.depth}
+      searching={props.searching}
+      number={props.numbers.get(row.item.id)}
+      hasChildren={row.hasChildren}
+      collapsed={props.collapsed.has(row.item.id)}
+      active={row.item.id === props.activeId}
+      over={props.over === row.item.id}
+      marked={props.markedId === row.item.id}
+      levels={props.levels}
+    />
+  ));
+});
 
 const NoteRow = memo(function NoteRow(props: {
   item: BookItem;

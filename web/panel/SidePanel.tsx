@@ -1,7 +1,7 @@
 import { Globe, RotateCcwClock, Settings, Target } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { message, type MessageKey } from '../i18n';
-import type { BookItem } from '../store';
+import type { Book, BookItem } from '../store';
 import { GoalTab } from './GoalTab';
 import { IconButton } from '../frame';
 import { PublishTab } from './PublishTab';
@@ -22,15 +22,15 @@ export interface SidePanelProps {
   setKind(tab: PanelTab): void;
   /** The open chapter. */
   item: BookItem;
-  /** The manuscript's words, summed by the frame. */
-  bookWords: number;
+  /** The open book; only the goal tab, when shown, sums its words. */
+  book: Book;
   lang: string;
   /** Called after a version was restored, so the frame recreates the editor with it. */
   onRestore(): void;
 }
 
 /** The panel at the end side of the writing view: publishing, versions, the goal and the settings. */
-export function SidePanel({ kind, setKind, item, bookWords, lang, onRestore }: SidePanelProps) {
+export function SidePanel({ kind, setKind, item, book, lang, onRestore }: SidePanelProps) {
   return (
     <aside className="panel" aria-label={message(lang, 'panelToggle')}>
       <div className="tabs">
@@ -48,7 +48,7 @@ export function SidePanel({ kind, setKind, item, bookWords, lang, onRestore }: S
       <div className="pbody">
         {kind === 'publish' && <PublishTab lang={lang} />}
         {kind === 'history' && <VersionsTab item={item} lang={lang} onRestore={onRestore} />}
-        {kind === 'stats' && <GoalTab item={item} bookWords={bookWords} lang={lang} />}
+        {kind === 'stats' && <GoalTab item={item} book={book} lang={lang} />}
         {kind === 'settings' && <SettingsTab lang={lang} />}
       </div>
     </aside>

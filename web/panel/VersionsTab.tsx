@@ -30,25 +30,39 @@ export function VersionsTab({ item, lang, onRestore }: VersionsTabProps) {
       <button type="button" className="btn" onClick={() => snapshot(itemId, 'manual')}>
         {message(lang, 'snapshot')}
       </button>
-      {item.versions.length === 0 ? (
-        <p className="muted">{message(lang, 'noVersions')}</p>
-      ) : (
-        <ul className="versions">
-          {item.versions.map((version) => (
-            <VersionCard
-              key={versionKey(version)}
-              version={version}
-              lang={lang}
-              words={message(lang, 'words')}
-              restore={message(lang, 'restore')}
-              onRestore={restoreVersion}
-            />
-          ))}
-        </ul>
-      )}
+      <VersionList versions={item.versions} lang={lang} onRestore={restoreVersion} />
     </>
   );
 }
+
+/**
+ * The cards. Typing gives the chapter a new object with the same versions, so a keystroke leaves the
+ * list as it is; a new version draws its own card only.
+ */
+const VersionList = memo(function VersionList(props: {
+  versions: Version[];
+  lang: string;
+  onRestore(version: Version): void;
+}) {
+  const { versions, lang, onRestore } = props;
+  if (versions.length === 0) return <p className="muted">{message(lang, 'noVersions')}</p>;
+  const words = message(lang, 'words');
+  const restore = message(lang, 'restore');
+  return (
+    <ul className="versions">
+      {versions.map((version) => (
+        <VersionCard
+          key={versionKey(version)}
+          version={version}
+          lang={lang}
+          words={words}
+          restore={restore}
+          onRestore={onRestore}
+        />
+      ))}
+    </ul>
+  );
+});
 
 // A new version goes in front of the list; keys by position would redraw every card when it does.
 const versionKeys = new WeakMap<Version, number>();

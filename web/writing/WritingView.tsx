@@ -41,7 +41,6 @@ import { StatusLine } from './StatusLine';
 import { TitleBar } from './TitleBar';
 import { useDictation } from './useDictation';
 import { useFullScreen } from './useFullScreen';
-import { bookWords } from '../library';
 import { editorDocId, isPeekZone, isWideWindow } from './writingModel';
 
 const dictationApi = { canDictate, startDictation, insertDictation };
@@ -305,7 +304,7 @@ export function WritingView(props: WritingViewProps) {
             kind={panel}
             setKind={props.setPanel}
             item={chapter}
-            bookWords={bookWords(book)}
+            book={book}
             lang={lang}
             onRestore={onRestore}
           />
