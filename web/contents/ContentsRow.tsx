@@ -9,9 +9,17 @@ import {
   Volume2,
   X,
 } from 'lucide-react';
-import { memo, type DragEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
-import { displayTitle, useLibrary, type BookItem } from '../store';
-import { liveItemWords, type RowKind } from './contentsModel';
+import {
+  memo,
+  useCallback,
+  useSyncExternalStore,
+  type DragEvent,
+  type KeyboardEvent,
+  type MouseEvent,
+  type ReactNode,
+} from 'react';
+import { displayTitle, type BookItem } from '../store';
+import type { RowKind, RowWordCounts } from './contentsModel';
 
 /**
  * What a row asks of the tree. The tree hands every row the same object, whose functions read the
@@ -47,8 +55,8 @@ export const rowTextKeys = [
 export type RowTexts = Readonly<Record<(typeof rowTextKeys)[number], string>>;
 
 export interface ContentsRowProps {
-  /** The book the row belongs to; the row's word count is read from the store's copy of it. */
-  bookId: string;
+  /** Where the row's word count comes from: the store's copy of its item. */
+  counts: RowWordCounts;
   /** The item as the tree last drew it: its text may be older than the store's (see `keepOutline`). */
   item: BookItem;
   kind: RowKind;
@@ -164,7 +172,7 @@ export const ContentsRow = memo(function ContentsRow(props: ContentsRowProps) {
       )}
       {props.marked && <Bookmark className="mark" role="img" aria-label={t.bookmarkGo} />}
       {item.audio && <Volume2 size={13} role="img" aria-label={t.audio} />}
-      {!isPart && <RowWords bookId={props.bookId} item={item} />}
+      {!isPart && <RowWords counts={props.counts} item={item} />}
       <span className="acts" onClick={stop}>
         {!isPart && props.levels && (
           <RowButton
@@ -191,8 +199,10 @@ export const ContentsRow = memo(function ContentsRow(props: ContentsRowProps) {
  * A row's word count. It follows the store by itself, so a keystroke draws this one number again
  * and not the tree or the row around it.
  */
-function RowWords({ bookId, item }: { bookId: string; item: BookItem }) {
-  const words = useLibrary((state) => liveItemWords(state.books, bookId, item));
+function RowWords({ counts, item }: { counts: RowWordCounts; item: BookItem }) {
+  const id = item.id;
+  const subscribe = useCallback((listener: () => void) => counts.subscribe(id, listener), [counts, id]);
+  const words = useSyncExternalStore(subscribe, () => counts.words(item));
   return <small>{words}</small>;
 }
 

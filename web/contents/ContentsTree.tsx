@@ -11,13 +11,14 @@ import {
   StickyNote,
   X,
 } from 'lucide-react';
-import { memo, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import { message } from '../i18n';
 import { displayTitle, hasScenes, isPlan, isTrashed, useLibrary, type Book, type BookItem } from '../store';
 import {
   chapterNumbers,
   conflictCopyCount,
   keepOutline,
+  RowWordCounts,
   visibleNotes,
   visibleRows,
   type TreeRow,
@@ -68,6 +69,16 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
   const notes = useMemo(() => visibleNotes(source, field, lang), [source, field, lang]);
   const copies = useMemo(() => conflictCopyCount(outline), [outline]);
   const plan = useMemo(() => items.find((item) => isPlan(item) && !isTrashed(item)), [items]);
+  const bookId = book.id;
+  const counts = useMemo(() => {
+    const made = new RowWordCounts(bookId);
+    made.update(store().books);
+    return made;
+  }, [bookId]);
+  useEffect(() => {
+    counts.update(store().books);
+    return useLibrary.subscribe((state) => counts.update(state.books));
+  }, [counts]);
 
   // The rows' one actions object reads the moment's state through this ref, so it never changes and
   // never makes a row draw again.
@@ -121,35 +132,96 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
   };
 
   const levels = hasScenes(book);
-  const openPlan = () => {
+  const openPlan = useCallback(() => {
     if (plan) store().setActive(plan.id);
     else store().addItem('plan');
     onPick();
-  };
+  }, [plan, onPick]);
+
+  // The parts around the rows are kept as drawn unless what they show changed: the tree draws again
+  // on every keystroke in the book, behind the editor's own frame.
+  const activeId = book.activeId;
+  const bookTitle = book.title;
+  const head = useMemo(
+    () => (
+      <>
+        <div className="sb-head">
+          <button
+            type="button"
+            className="bookpick"
+            aria-expanded={bookMenuOpen}
+            onClick={() => setBookMenuOpen(!bookMenuOpen)}
+          >
+            <BookOpen />
+            <span>{bookTitle || message(lang, 'untitled')}</span>
+            <ChevronDown />
+          </button>
+          <IconButton label={message(lang, 'editBook')} onClick={() => setEditing(true)}>
+            <Pencil />
+          </IconButton>
+        </div>
+        {bookMenuOpen && (
+          <BookMenu lang={lang} onClose={() => setBookMenuOpen(false)} onNewBook={() => setPicking(true)} />
+        )}
+        {picking && <TemplatePicker lang={lang} onClose={() => setPicking(false)} />}
+        {editing && <BookDetailsDialog bookId={bookId} lang={lang} onClose={() => setEditing(false)} />}
+      </>
+    ),
+    [bookMenuOpen, bookTitle, bookId, editing, lang, picking],
+  );
+  const contentsTitle = useMemo(
+    () => (
+      <div className="sb-title">
+        <span>{message(lang, 'contents')}</span>
+        <AddMenu lang={lang} scenes={levels} />
+      </div>
+    ),
+    [lang, levels],
+  );
+  const planActive = activeId === plan?.id;
+  const planRow = useMemo(
+    () => (
+      <div
+        className={planActive ? 'row chapter plan-row active' : 'row chapter plan-row'}
+        role="button"
+        tabIndex={0}
+        onClick={openPlan}
+        onKeyDown={(event) => {
+          if (event.key === 'Enter') openPlan();
+        }}
+      >
+        <ScrollText />
+        <span className="name">{message(lang, 'plan')}</span>
+      </div>
+    ),
+    [lang, openPlan, planActive],
+  );
+  const notesPart = useMemo(
+    () => (
+      <>
+        <div className="notes-head">
+          <span>{message(lang, 'notes')}</span>
+          <IconButton label={message(lang, 'newNote')} onClick={() => store().addItem('note')}>
+            <Plus />
+          </IconButton>
+        </div>
+        {notes.map((note) => (
+          <NoteRow
+            key={note.id}
+            item={note}
+            untitled={rowTexts.untitled}
+            active={note.id === activeId}
+            onPick={actions.pick}
+          />
+        ))}
+      </>
+    ),
+    [actions.pick, activeId, lang, notes, rowTexts.untitled],
+  );
 
   return (
     <aside className="sidebar" aria-label={message(lang, 'sidebar')}>
-      <div className="sb-head">
-        <button
-          type="button"
-          className="bookpick"
-          aria-expanded={bookMenuOpen}
-          onClick={() => setBookMenuOpen(!bookMenuOpen)}
-        >
-          <BookOpen />
-          <span>{book.title || message(lang, 'untitled')}</span>
-          <ChevronDown />
-        </button>
-        <IconButton label={message(lang, 'editBook')} onClick={() => setEditing(true)}>
-          <Pencil />
-        </IconButton>
-      </div>
-      {bookMenuOpen && (
-        <BookMenu lang={lang} onClose={() => setBookMenuOpen(false)} onNewBook={() => setPicking(true)} />
-      )}
-      {picking && <TemplatePicker lang={lang} onClose={() => setPicking(false)} />}
-      {editing && <BookDetailsDialog bookId={book.id} lang={lang} onClose={() => setEditing(false)} />}
-
+      {head}
       <SearchField
         label={message(lang, 'search')}
         clear={message(lang, 'close')}
@@ -157,10 +229,7 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
         setField={setField}
       />
 
-      <div className="sb-title">
-        <span>{message(lang, 'contents')}</span>
-        <AddMenu lang={lang} scenes={levels} />
-      </div>
+      {contentsTitle}
 
       <nav
         className="tree"
@@ -170,22 +239,9 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
         }}
         onDrop={dropAtEnd}
       >
-        {!searching && (
-          <div
-            className={book.activeId === plan?.id ? 'row chapter plan-row active' : 'row chapter plan-row'}
-            role="button"
-            tabIndex={0}
-            onClick={openPlan}
-            onKeyDown={(event) => {
-              if (event.key === 'Enter') openPlan();
-            }}
-          >
-            <ScrollText />
-            <span className="name">{message(lang, 'plan')}</span>
-          </div>
-        )}
+        {!searching && planRow}
         <RowList
-          bookId={book.id}
+          counts={counts}
           rows={rows}
           numbers={numbers}
           t={rowTexts}
@@ -199,21 +255,7 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
         />
         {searching && rows.length === 0 && <p className="muted">{message(lang, 'noResults')}</p>}
 
-        <div className="notes-head">
-          <span>{message(lang, 'notes')}</span>
-          <IconButton label={message(lang, 'newNote')} onClick={() => store().addItem('note')}>
-            <Plus />
-          </IconButton>
-        </div>
-        {notes.map((note) => (
-          <NoteRow
-            key={note.id}
-            item={note}
-            untitled={rowTexts.untitled}
-            active={note.id === book.activeId}
-            onPick={actions.pick}
-          />
-        ))}
+        {notesPart}
 
         {copies > 0 && !searching && (
           <button
@@ -242,7 +284,7 @@ const store = () => useLibrary.getState();
  * neither walks nor compares its hundreds of rows.
  */
 const RowList = memo(function RowList(props: {
-  bookId: string;
+  counts: RowWordCounts;
   rows: TreeRow[];
   numbers: Map<string, number>;
   t: RowTexts;
@@ -258,7 +300,7 @@ const RowList = memo(function RowList(props: {
   return props.rows.map((row) => (
     <ContentsRow
       key={row.item.id}
-      bookId={props.bookId}
+      counts={props.counts}
       item={row.item}
       kind={row.kind}
       t={props.t}

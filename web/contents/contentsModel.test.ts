@@ -4,7 +4,7 @@ import {
   chapterNumbers,
   conflictCopyCount,
   keepOutline,
-  liveItemWords,
+  RowWordCounts,
   visibleNotes,
   visibleRows,
   type RowQuery,
@@ -193,17 +193,36 @@ describe('the outline kept while only texts change', () => {
   });
 });
 
-describe("a row's word count", () => {
+describe("the rows' word counts", () => {
   const drawn = item('C:a', 'one two');
-  const typed = { ...drawn, body: 'one two three four' };
-  const other = { ...book([]), id: 'other', items: [{ ...drawn, body: 'x' }] };
+  const withItems = (id: string, items: BookItem[]): Book => ({ ...book([]), id, items });
+  const other = withItems('other', [{ ...drawn, body: 'x' }]);
 
-  it.each<[string, Book[], number]>([
-    ["the store's newer text", [other, { ...book([]), items: [typed] }], 4],
-    ['the text taken back', [{ ...book([]), items: [{ ...typed, body: 'one two' }] }], 2],
-    ['the drawn item when the store no longer holds the book', [other], 2],
-    ['the drawn item when the book no longer holds it', [book(['C:z'])], 2],
-  ])('counts %s', (_, books, words) => {
-    expect(liveItemWords(books, 'b', drawn)).toBe(words);
+  it("count the store's item, tell only the rows whose item changed, and fall back to the drawn item", () => {
+    const counts = new RowWordCounts('b');
+    const told: string[] = [];
+    const stopA = counts.subscribe('a', () => told.push('a'));
+    counts.subscribe('c', () => told.push('c'));
+    const c = item('C:c', 'one');
+    const start = withItems('b', [drawn, c]);
+    counts.update([other, start]);
+    expect(told).toEqual(['a', 'c']);
+    expect(counts.words(drawn)).toBe(2);
+
+    told.length = 0;
+    const typed = withItems('b', [{ ...drawn, body: 'one two three four' }, c]);
+    counts.update([other, typed]);
+    counts.update([other, typed]);
+    expect([told, counts.words(drawn)]).toEqual([['a'], 4]);
+
+    told.length = 0;
+    counts.update([withItems('other', [drawn]), typed]);
+    counts.update([other, withItems('b', [{ ...drawn, body: 'one two' }, c])]);
+    expect([told, counts.words(drawn)]).toEqual([['a'], 2]);
+
+    told.length = 0;
+    stopA();
+    counts.update([other]);
+    expect([told, counts.words(drawn), counts.words(c)]).toEqual([['c'], 2, 1]);
   });
 });

@@ -187,25 +187,44 @@ export function keepOutline(previous: BookItem[] | null, items: BookItem[]): Boo
 }
 
 /**
- * The word count of one item of a book as the store holds it now; the item passed in when the store
- * no longer holds it (the tree may draw a moment behind the store). The index per item list makes a
- * keystroke cost one map per book, not a search per row.
+ * The word counts of one book's rows as the store holds them. The tree draws its rows from items
+ * it keeps while only texts change (see `keepOutline`), so each row's count follows the store
+ * through this instead: one look per store change finds the items that changed and tells their rows
+ * alone, where a selector per row would run hundreds of times on every keystroke.
  */
-export function liveItemWords(books: readonly Book[], bookId: string, item: BookItem): number {
-  const book = books.find((candidate) => candidate.id === bookId);
-  const live = book ? itemIndex(book.items).get(item.id) : undefined;
-  return itemWords(live ?? item);
-}
+export class RowWordCounts {
+  private items: BookItem[] | null = null;
+  private byId = new Map<string, BookItem>();
+  private readonly listeners = new Map<string, Set<() => void>>();
 
-const indexes = new WeakMap<readonly BookItem[], Map<string, BookItem>>();
+  constructor(private readonly bookId: string) {}
 
-function itemIndex(items: readonly BookItem[]): Map<string, BookItem> {
-  let index = indexes.get(items);
-  if (!index) {
-    index = new Map(items.map((item) => [item.id, item]));
-    indexes.set(items, index);
+  /** Takes the store's books after a change; tells the rows whose item is another object now. */
+  update(books: readonly Book[]): void {
+    const items = books.find((book) => book.id === this.bookId)?.items ?? null;
+    if (items === this.items) return;
+    this.items = items;
+    const before = this.byId;
+    this.byId = new Map(items?.map((item) => [item.id, item]));
+    for (const [id, listeners] of this.listeners) {
+      if (this.byId.get(id) !== before.get(id)) listeners.forEach((listener) => listener());
+    }
   }
-  return index;
+
+  subscribe(id: string, listener: () => void): () => void {
+    let listeners = this.listeners.get(id);
+    if (!listeners) this.listeners.set(id, (listeners = new Set()));
+    listeners.add(listener);
+    return () => {
+      listeners.delete(listener);
+      if (listeners.size === 0) this.listeners.delete(id);
+    };
+  }
+
+  /** The count of the store's item; the drawn item's while the store does not hold it. */
+  words(drawn: BookItem): number {
+    return itemWords(this.byId.get(drawn.id) ?? drawn);
+  }
 }
 
 // Counting a chapter splits it into words; the count is remembered per item object, so a keystroke

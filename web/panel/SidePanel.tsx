@@ -1,5 +1,5 @@
 import { Globe, RotateCcwClock, Settings, Target } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { useMemo, type ReactNode } from 'react';
 import { message, type MessageKey } from '../i18n';
 import type { Book, BookItem } from '../store';
 import { GoalTab } from './GoalTab';
@@ -31,8 +31,10 @@ export interface SidePanelProps {
 
 /** The panel at the end side of the writing view: publishing, versions, the goal and the settings. */
 export function SidePanel({ kind, setKind, item, book, lang, onRestore }: SidePanelProps) {
-  return (
-    <aside className="panel" aria-label={message(lang, 'panelToggle')}>
+  // The panel draws again with every keystroke in the open chapter; its tab buttons only when the
+  // tab or the language changes.
+  const tabs = useMemo(
+    () => (
       <div className="tabs">
         {panelTabs.map((tab) => (
           <IconButton
@@ -45,6 +47,12 @@ export function SidePanel({ kind, setKind, item, book, lang, onRestore }: SidePa
           </IconButton>
         ))}
       </div>
+    ),
+    [kind, lang, setKind],
+  );
+  return (
+    <aside className="panel" aria-label={message(lang, 'panelToggle')}>
+      {tabs}
       <div className="pbody">
         {kind === 'publish' && <PublishTab lang={lang} />}
         {kind === 'history' && <VersionsTab item={item} lang={lang} onRestore={onRestore} />}
