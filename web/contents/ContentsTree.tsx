@@ -11,7 +11,16 @@ import {
   StickyNote,
   X,
 } from 'lucide-react';
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import {
+  memo,
+  useCallback,
+  useDeferredValue,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type DragEvent,
+} from 'react';
 import { message } from '../i18n';
 import { displayTitle, hasScenes, isPlan, isTrashed, useLibrary, type Book, type BookItem } from '../store';
 import {
@@ -278,6 +287,21 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
 }
 
 const store = () => useLibrary.getState();
+
+/**
+ * The tree as the writing view shows it. The contents of a big book (hundreds of rows) are drawn
+ * after the chapter, in a render that the page may interrupt: drawn with the rest, opening such a
+ * book held the page for a second or more in one task. Later changes reach the tree the same way,
+ * behind the typing; only this component and the tree draw in that later render, not the writing
+ * view around them.
+ */
+export function DeferredContents({ book, ...rest }: ContentsTreeProps) {
+  const treeBook = useDeferredValue<Book | null>(book, null);
+  // Memoised, so that the urgent render, which still hands over the book drawn before, leaves it.
+  return treeBook && <KeptTree book={treeBook} {...rest} />;
+}
+
+const KeptTree = memo(ContentsTree);
 
 /**
  * The main list. Its properties stay the same while only texts change, so a keystroke in a big book
