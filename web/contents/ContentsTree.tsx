@@ -148,7 +148,9 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
   }, [plan, onPick]);
 
   // The parts around the rows are kept as drawn unless what they show changed: the tree draws again
-  // on every keystroke in the book, behind the editor's own frame.
+  // on every keystroke in the book, behind the editor's own frame. Their texts come as one object
+  // that changes when a message pack arrives, which the language alone does not tell.
+  const texts = useMessages(lang, treeTextKeys);
   const activeId = book.activeId;
   const bookTitle = book.title;
   const head = useMemo(
@@ -162,10 +164,10 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
             onClick={() => setBookMenuOpen(!bookMenuOpen)}
           >
             <BookOpen />
-            <span>{bookTitle || message(lang, 'untitled')}</span>
+            <span>{bookTitle || texts.untitled}</span>
             <ChevronDown />
           </button>
-          <IconButton label={message(lang, 'editBook')} onClick={() => setEditing(true)}>
+          <IconButton label={texts.editBook} onClick={() => setEditing(true)}>
             <Pencil />
           </IconButton>
         </div>
@@ -176,16 +178,16 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
         {editing && <BookDetailsDialog bookId={bookId} lang={lang} onClose={() => setEditing(false)} />}
       </>
     ),
-    [bookMenuOpen, bookTitle, bookId, editing, lang, picking],
+    [bookMenuOpen, bookTitle, bookId, editing, lang, picking, texts],
   );
   const contentsTitle = useMemo(
     () => (
       <div className="sb-title">
-        <span>{message(lang, 'contents')}</span>
+        <span>{texts.contents}</span>
         <AddMenu lang={lang} scenes={levels} />
       </div>
     ),
-    [lang, levels],
+    [lang, levels, texts],
   );
   const planActive = activeId === plan?.id;
   const planRow = useMemo(
@@ -200,17 +202,17 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
         }}
       >
         <ScrollText />
-        <span className="name">{message(lang, 'plan')}</span>
+        <span className="name">{texts.plan}</span>
       </div>
     ),
-    [lang, openPlan, planActive],
+    [openPlan, planActive, texts],
   );
   const notesPart = useMemo(
     () => (
       <>
         <div className="notes-head">
-          <span>{message(lang, 'notes')}</span>
-          <IconButton label={message(lang, 'newNote')} onClick={() => store().addItem('note')}>
+          <span>{texts.notes}</span>
+          <IconButton label={texts.newNote} onClick={() => store().addItem('note')}>
             <Plus />
           </IconButton>
         </div>
@@ -225,7 +227,7 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
         ))}
       </>
     ),
-    [actions.pick, activeId, lang, notes, rowTexts.untitled],
+    [actions.pick, activeId, notes, rowTexts.untitled, texts],
   );
 
   return (
@@ -287,6 +289,8 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
 }
 
 const store = () => useLibrary.getState();
+
+const treeTextKeys = ['contents', 'editBook', 'newNote', 'notes', 'plan', 'untitled'] as const;
 
 /**
  * The tree as the writing view shows it. The contents of a big book (hundreds of rows) are drawn

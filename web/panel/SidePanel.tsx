@@ -2,6 +2,7 @@ import { Globe, RotateCcwClock, Settings, Target } from 'lucide-react';
 import { useMemo, type ReactNode } from 'react';
 import { message, type MessageKey } from '../i18n';
 import type { Book, BookItem } from '../store';
+import { useMessages } from '../contents/useMessages';
 import { GoalTab } from './GoalTab';
 import { IconButton } from '../frame';
 import { PublishTab } from './PublishTab';
@@ -16,6 +17,8 @@ export const panelTabs: readonly { id: PanelTab; icon: ReactNode; label: Message
   { id: 'stats', icon: <Target />, label: 'stats' },
   { id: 'settings', icon: <Settings />, label: 'settings' },
 ];
+
+const tabLabels = panelTabs.map((tab) => tab.label);
 
 export interface SidePanelProps {
   kind: PanelTab;
@@ -32,14 +35,15 @@ export interface SidePanelProps {
 /** The panel at the end side of the writing view: publishing, versions, the goal and the settings. */
 export function SidePanel({ kind, setKind, item, book, lang, onRestore }: SidePanelProps) {
   // The panel draws again with every keystroke in the open chapter; its tab buttons only when the
-  // tab or the language changes.
+  // tab or a label changes (a message pack may arrive after the language was chosen).
+  const labels = useMessages(lang, tabLabels);
   const tabs = useMemo(
     () => (
       <div className="tabs">
         {panelTabs.map((tab) => (
           <IconButton
             key={tab.id}
-            label={message(lang, tab.label)}
+            label={labels[tab.label]}
             pressed={tab.id === kind}
             onClick={() => setKind(tab.id)}
           >
@@ -48,7 +52,7 @@ export function SidePanel({ kind, setKind, item, book, lang, onRestore }: SidePa
         ))}
       </div>
     ),
-    [kind, lang, setKind],
+    [kind, labels, setKind],
   );
   return (
     <aside className="panel" aria-label={message(lang, 'panelToggle')}>

@@ -1,6 +1,7 @@
 import { memo, useCallback } from 'react';
 import { message } from '../i18n';
 import { countWords, useLibrary, type BookItem, type Version } from '../store';
+import { useMessages } from '../contents/useMessages';
 import { versionPreview } from './panelModel';
 import { dateLocale, formatNumber } from '../frame';
 
@@ -15,6 +16,7 @@ export function VersionsTab({ item, lang, onRestore }: VersionsTabProps) {
   const snapshot = useLibrary((state) => state.snapshot);
   const restore = useLibrary((state) => state.restore);
   const itemId = item.id;
+  const texts = useMessages(lang, listTextKeys);
   // One callback per chapter: typing gives the chapter a new object but keeps its versions, so the
   // cards (memoised on their version) do not draw again.
   const restoreVersion = useCallback(
@@ -30,7 +32,7 @@ export function VersionsTab({ item, lang, onRestore }: VersionsTabProps) {
       <button type="button" className="btn" onClick={() => snapshot(itemId, 'manual')}>
         {message(lang, 'snapshot')}
       </button>
-      <VersionList versions={item.versions} lang={lang} onRestore={restoreVersion} />
+      <VersionList versions={item.versions} lang={lang} texts={texts} onRestore={restoreVersion} />
     </>
   );
 }
@@ -39,15 +41,18 @@ export function VersionsTab({ item, lang, onRestore }: VersionsTabProps) {
  * The cards. Typing gives the chapter a new object with the same versions, so a keystroke leaves the
  * list as it is; a new version draws its own card only.
  */
+const listTextKeys = ['noVersions', 'words', 'restore'] as const;
+
 const VersionList = memo(function VersionList(props: {
   versions: Version[];
   lang: string;
+  /** Its texts apart from the language: a message pack may arrive after the language was chosen. */
+  texts: Readonly<Record<(typeof listTextKeys)[number], string>>;
   onRestore(version: Version): void;
 }) {
   const { versions, lang, onRestore } = props;
-  if (versions.length === 0) return <p className="muted">{message(lang, 'noVersions')}</p>;
-  const words = message(lang, 'words');
-  const restore = message(lang, 'restore');
+  const { words, restore } = props.texts;
+  if (versions.length === 0) return <p className="muted">{props.texts.noVersions}</p>;
   return (
     <ul className="versions">
       {versions.map((version) => (
