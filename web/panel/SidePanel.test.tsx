@@ -2,6 +2,7 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { loadLanguagePack, message } from '../i18n';
 import { libraryStore, useLibrary, type Book, type BookItem } from '../store';
 import { SidePanel, type PanelTab } from './SidePanel';
 
@@ -84,5 +85,36 @@ describe('the versions tab', () => {
     expect(cards()).toEqual(['13 words', '12 words', '10 words']);
     open('c');
     expect(screen.getByText(/^No versions yet/)).not.toBeNull();
+  });
+});
+
+describe('the tab buttons', () => {
+  it('take the labels of a message pack that arrives after the language was chosen', async () => {
+    act(() => libraryStore.setState({ books: [start], activeBookId: 'b', ready: true }));
+    // The frame hands the panel the same callbacks on every render.
+    const setKind = () => undefined;
+    const panel = () => (
+      <SidePanel
+        kind="history"
+        setKind={setKind}
+        item={start.items[0]}
+        book={start}
+        lang="ru"
+        onRestore={() => undefined}
+      />
+    );
+    const { container, rerender } = render(panel());
+    const labels = () =>
+      [...container.querySelectorAll('.tabs button')].map((b) => b.getAttribute('aria-label'));
+    const fallback = labels();
+    await act(() => loadLanguagePack('ru'));
+    rerender(panel());
+    expect(labels()).toEqual([
+      message('ru', 'publish'),
+      message('ru', 'history'),
+      message('ru', 'stats'),
+      message('ru', 'settings'),
+    ]);
+    expect(labels()).not.toEqual(fallback);
   });
 });
