@@ -62,3 +62,16 @@ export function launchChromium() {
     args: ["--no-sandbox", "--disable-gpu", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"],
   });
 }
+
+/**
+ * A fresh browser context for a benchmark page: the window size the benchmarks measure at, and every
+ * request to a host other than 127.0.0.1 aborted, so that nothing off the machine skews a figure.
+ */
+export async function newBenchContext(browser, { width = 1200, height = 800 } = {}) {
+  const context = await browser.newContext({ viewport: { width, height } });
+  await context.route(
+    (url) => url.hostname !== "127.0.0.1",
+    (route) => route.abort(),
+  );
+  return context;
+}

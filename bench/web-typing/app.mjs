@@ -10,6 +10,7 @@ import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { benchChapter } from "./chapter.mjs";
 import { benchBook, openVersionsTab, storeBenchBook } from "./book.mjs";
+import { newBenchContext } from "../lib/page.mjs";
 
 const picture =
   "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==";
@@ -175,13 +176,7 @@ export async function benchApp({
   const server = await harness.serveDist(root);
   const browser = await harness.launchChromium();
   try {
-    const context = await browser.newContext({
-      viewport: { width: 1200, height: 800 },
-    });
-    await context.route(
-      (url) => url.hostname !== "127.0.0.1",
-      (route) => route.abort(),
-    );
+    const context = await newBenchContext(browser);
     const page = await context.newPage();
     const errors = harness.collectPageErrors(page);
     await page.goto(server.origin + "/");

@@ -132,20 +132,28 @@ export async function storeBenchBook(library) {
 // Runs in the page once the book is open: opens the side panel on its
 // versions tab (the panel may open on another tab first).
 export async function openVersionsTab() {
+  // Waits for what each click shows (the panel may still be loading on a busy machine).
+  const shown = async (find) => {
+    for (let waited = 0; waited < 30_000; waited += 50) {
+      const found = find();
+      if (found) return found;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return null;
+  };
   const toggle = [...document.querySelectorAll(".titlebar .icon")].find(
     (button) => button.getAttribute("aria-label") === "Side panel",
   );
   if (!toggle) return "no panel toggle";
   toggle.click();
-  for (let i = 0; i < 5; i++)
-    await new Promise((resolve) => requestAnimationFrame(resolve));
-  const tab = [...document.querySelectorAll(".panel .tabs button")].find(
-    (button) => button.getAttribute("aria-label") === "Versions",
+  const tab = await shown(() =>
+    [...document.querySelectorAll(".panel .tabs button")].find(
+      (button) => button.getAttribute("aria-label") === "Versions",
+    ),
   );
   tab?.click();
-  for (let i = 0; i < 5; i++)
-    await new Promise((resolve) => requestAnimationFrame(resolve));
-  if (!document.querySelector(".panel .versions")) return "no versions list";
+  if (!(await shown(() => document.querySelector(".panel .versions"))))
+    return "no versions list";
   if (!document.querySelector(".sb-wrap:not(.peek)"))
     return "sidebar not pinned";
   return "opened";

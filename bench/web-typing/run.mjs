@@ -20,6 +20,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { benchApp, summariseProfile } from "./app.mjs";
 import { benchChapter, oddChapter } from "./chapter.mjs";
 import { serveFrontEnd } from "../../tests/standins/static-files.mjs";
+import { newBenchContext } from "../lib/page.mjs";
 
 const webDir = fileURLToPath(new URL("../../web/", import.meta.url));
 const requireFromWeb = createRequire(join(webDir, "package.json"));
@@ -92,13 +93,7 @@ async function main() {
     ],
   });
   try {
-    const context = await browser.newContext({
-      viewport: { width: 1200, height: 800 },
-    });
-    await context.route(
-      (url) => url.hostname !== "127.0.0.1",
-      (route) => route.abort(),
-    );
+    const context = await newBenchContext(browser);
     const page = await context.newPage();
     await page.goto(server.origin + "/");
     await page.waitForFunction(() => "qb" in window);

@@ -9,9 +9,17 @@ import {
   Volume2,
   X,
 } from 'lucide-react';
-import { memo, type DragEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import {
+  memo,
+  useCallback,
+  useSyncExternalStore,
+  type DragEvent,
+  type KeyboardEvent,
+  type MouseEvent,
+  type ReactNode,
+} from 'react';
 import { displayTitle, type BookItem } from '../store';
-import { itemWords, type RowKind } from './contentsModel';
+import type { RowKind, RowWordCounts } from './contentsModel';
 
 /**
  * What a row asks of the tree. The tree hands every row the same object, whose functions read the
@@ -47,6 +55,9 @@ export const rowTextKeys = [
 export type RowTexts = Readonly<Record<(typeof rowTextKeys)[number], string>>;
 
 export interface ContentsRowProps {
+  /** Where the row's word count comes from: the store's copy of its item. */
+  counts: RowWordCounts;
+  /** The item as the tree last drew it: its text may be older than the store's (see `keepOutline`). */
   item: BookItem;
   kind: RowKind;
   t: RowTexts;
@@ -81,8 +92,8 @@ function fallbackKey(kind: RowKind) {
 }
 
 /**
- * One row of the main list. Memoised: typing in a chapter gives only that chapter a new item
- * object, so only its row draws again (its word count), not the whole tree.
+ * One row of the main list. Memoised: the tree hands it the same item object while only the text
+ * changes, so typing draws only the row's word count.
  */
 export const ContentsRow = memo(function ContentsRow(props: ContentsRowProps) {
   const { item, kind, t, actions } = props;
@@ -161,7 +172,7 @@ export const ContentsRow = memo(function ContentsRow(props: ContentsRowProps) {
       )}
       {props.marked && <Bookmark className="mark" role="img" aria-label={t.bookmarkGo} />}
       {item.audio && <Volume2 size={13} role="img" aria-label={t.audio} />}
-      {!isPart && <small>{itemWords(item)}</small>}
+      {!isPart && <RowWords counts={props.counts} item={item} />}
       <span className="acts" onClick={stop}>
         {!isPart && props.levels && (
           <RowButton
@@ -183,6 +194,17 @@ export const ContentsRow = memo(function ContentsRow(props: ContentsRowProps) {
     </div>
   );
 });
+
+/**
+ * A row's word count. It follows the store by itself, so a keystroke draws this one number again
+ * and not the tree or the row around it.
+ */
+function RowWords({ counts, item }: { counts: RowWordCounts; item: BookItem }) {
+  const id = item.id;
+  const subscribe = useCallback((listener: () => void) => counts.subscribe(id, listener), [counts, id]);
+  const words = useSyncExternalStore(subscribe, () => counts.words(item));
+  return <small>{words}</small>;
+}
 
 function RowButton({ label, onClick, children }: { label: string; onClick(): void; children: ReactNode }) {
   return (

@@ -11,11 +11,28 @@ import {
   StickyNote,
   X,
 } from 'lucide-react';
-import { memo, useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
+import {
+  memo,
+  useCallback,
+  useDeferredValue,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type DragEvent,
+} from 'react';
 import { message } from '../i18n';
 import { displayTitle, hasScenes, isPlan, isTrashed, useLibrary, type Book, type BookItem } from '../store';
-import { chapterNumbers, conflictCopyCount, visibleNotes, visibleRows } from './contentsModel';
-import { ContentsRow, rowTextKeys, type RowActions } from './ContentsRow';
+import {
+  chapterNumbers,
+  conflictCopyCount,
+  keepOutline,
+  RowWordCounts,
+  visibleNotes,
+  visibleRows,
+  type TreeRow,
+} from './contentsModel';
+import { ContentsRow, rowTextKeys, type RowActions, type RowTexts } from './ContentsRow';
 import { IconButton } from '../frame';
 import { ItemTrash } from './ItemTrash';
 import { BookDetailsDialog, TemplatePicker } from '../library';
@@ -46,13 +63,31 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
 
   const rowTexts = useMessages(lang, rowTextKeys);
   const searching = field !== '';
+  // While only texts change (typing), the lists below are the ones already drawn; a search looks
+  // into the texts, so it works from the book itself.
+  const [kept] = useState<{ items: BookItem[] | null }>(() => ({ items: null }));
+  kept.items = keepOutline(kept.items, book.items);
+  const items = kept.items;
+  const outline = useMemo(() => ({ items }), [items]);
+  const source = searching ? book : outline;
   const rows = useMemo(
-    () => visibleRows(book, { collapsed, field, lang, showCopies }),
-    [book, collapsed, field, lang, showCopies],
+    () => visibleRows(source, { collapsed, field, lang, showCopies }),
+    [source, collapsed, field, lang, showCopies],
   );
-  const numbers = useMemo(() => chapterNumbers(book), [book]);
-  const notes = useMemo(() => visibleNotes(book, field, lang), [book, field, lang]);
-  const copies = useMemo(() => conflictCopyCount(book), [book]);
+  const numbers = useMemo(() => chapterNumbers(outline), [outline]);
+  const notes = useMemo(() => visibleNotes(source, field, lang), [source, field, lang]);
+  const copies = useMemo(() => conflictCopyCount(outline), [outline]);
+  const plan = useMemo(() => items.find((item) => isPlan(item) && !isTrashed(item)), [items]);
+  const bookId = book.id;
+  const counts = useMemo(() => {
+    const made = new RowWordCounts(bookId);
+    made.update(store().books);
+    return made;
+  }, [bookId]);
+  useEffect(() => {
+    counts.update(store().books);
+    return useLibrary.subscribe((state) => counts.update(state.books));
+  }, [counts]);
 
   // The rows' one actions object reads the moment's state through this ref, so it never changes and
   // never makes a row draw again.
@@ -106,36 +141,98 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
   };
 
   const levels = hasScenes(book);
-  const plan = book.items.find((item) => isPlan(item) && !isTrashed(item));
-  const openPlan = () => {
+  const openPlan = useCallback(() => {
     if (plan) store().setActive(plan.id);
     else store().addItem('plan');
     onPick();
-  };
+  }, [plan, onPick]);
+
+  // The parts around the rows are kept as drawn unless what they show changed: the tree draws again
+  // on every keystroke in the book, behind the editor's own frame. Their texts come as one object
+  // that changes when a message pack arrives, which the language alone does not tell.
+  const texts = useMessages(lang, treeTextKeys);
+  const activeId = book.activeId;
+  const bookTitle = book.title;
+  const head = useMemo(
+    () => (
+      <>
+        <div className="sb-head">
+          <button
+            type="button"
+            className="bookpick"
+            aria-expanded={bookMenuOpen}
+            onClick={() => setBookMenuOpen(!bookMenuOpen)}
+          >
+            <BookOpen />
+            <span>{bookTitle || texts.untitled}</span>
+            <ChevronDown />
+          </button>
+          <IconButton label={texts.editBook} onClick={() => setEditing(true)}>
+            <Pencil />
+          </IconButton>
+        </div>
+        {bookMenuOpen && (
+          <BookMenu lang={lang} onClose={() => setBookMenuOpen(false)} onNewBook={() => setPicking(true)} />
+        )}
+        {picking && <TemplatePicker lang={lang} onClose={() => setPicking(false)} />}
+        {editing && <BookDetailsDialog bookId={bookId} lang={lang} onClose={() => setEditing(false)} />}
+      </>
+    ),
+    [bookMenuOpen, bookTitle, bookId, editing, lang, picking, texts],
+  );
+  const contentsTitle = useMemo(
+    () => (
+      <div className="sb-title">
+        <span>{texts.contents}</span>
+        <AddMenu lang={lang} scenes={levels} />
+      </div>
+    ),
+    [lang, levels, texts],
+  );
+  const planActive = activeId === plan?.id;
+  const planRow = useMemo(
+    () => (
+      <div
+        className={planActive ? 'row chapter plan-row active' : 'row chapter plan-row'}
+        role="button"
+        tabIndex={0}
+        onClick={openPlan}
+        onKeyDown={(event) => {
+          if (event.key === 'Enter') openPlan();
+        }}
+      >
+        <ScrollText />
+        <span className="name">{texts.plan}</span>
+      </div>
+    ),
+    [openPlan, planActive, texts],
+  );
+  const notesPart = useMemo(
+    () => (
+      <>
+        <div className="notes-head">
+          <span>{texts.notes}</span>
+          <IconButton label={texts.newNote} onClick={() => store().addItem('note')}>
+            <Plus />
+          </IconButton>
+        </div>
+        {notes.map((note) => (
+          <NoteRow
+            key={note.id}
+            item={note}
+            untitled={rowTexts.untitled}
+            active={note.id === activeId}
+            onPick={actions.pick}
+          />
+        ))}
+      </>
+    ),
+    [actions.pick, activeId, notes, rowTexts.untitled, texts],
+  );
 
   return (
     <aside className="sidebar" aria-label={message(lang, 'sidebar')}>
-      <div className="sb-head">
-        <button
-          type="button"
-          className="bookpick"
-          aria-expanded={bookMenuOpen}
-          onClick={() => setBookMenuOpen(!bookMenuOpen)}
-        >
-          <BookOpen />
-          <span>{book.title || message(lang, 'untitled')}</span>
-          <ChevronDown />
-        </button>
-        <IconButton label={message(lang, 'editBook')} onClick={() => setEditing(true)}>
-          <Pencil />
-        </IconButton>
-      </div>
-      {bookMenuOpen && (
-        <BookMenu lang={lang} onClose={() => setBookMenuOpen(false)} onNewBook={() => setPicking(true)} />
-      )}
-      {picking && <TemplatePicker lang={lang} onClose={() => setPicking(false)} />}
-      {editing && <BookDetailsDialog bookId={book.id} lang={lang} onClose={() => setEditing(false)} />}
-
+      {head}
       <SearchField
         label={message(lang, 'search')}
         clear={message(lang, 'close')}
@@ -143,10 +240,7 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
         setField={setField}
       />
 
-      <div className="sb-title">
-        <span>{message(lang, 'contents')}</span>
-        <AddMenu lang={lang} scenes={levels} />
-      </div>
+      {contentsTitle}
 
       <nav
         className="tree"
@@ -156,55 +250,23 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
         }}
         onDrop={dropAtEnd}
       >
-        {!searching && (
-          <div
-            className={book.activeId === plan?.id ? 'row chapter plan-row active' : 'row chapter plan-row'}
-            role="button"
-            tabIndex={0}
-            onClick={openPlan}
-            onKeyDown={(event) => {
-              if (event.key === 'Enter') openPlan();
-            }}
-          >
-            <ScrollText />
-            <span className="name">{message(lang, 'plan')}</span>
-          </div>
-        )}
-        {rows.map((row) => (
-          <ContentsRow
-            key={row.item.id}
-            item={row.item}
-            kind={row.kind}
-            t={rowTexts}
-            actions={actions}
-            depth={row.depth}
-            searching={searching}
-            number={numbers.get(row.item.id)}
-            hasChildren={row.hasChildren}
-            collapsed={collapsed.has(row.item.id)}
-            active={row.item.id === book.activeId}
-            over={over === row.item.id && dragged !== row.item.id}
-            marked={book.mark?.item === row.item.id}
-            levels={levels}
-          />
-        ))}
+        {!searching && planRow}
+        <RowList
+          counts={counts}
+          rows={rows}
+          numbers={numbers}
+          t={rowTexts}
+          actions={actions}
+          searching={searching}
+          collapsed={collapsed}
+          activeId={book.activeId}
+          over={over === dragged ? null : over}
+          markedId={book.mark?.item}
+          levels={levels}
+        />
         {searching && rows.length === 0 && <p className="muted">{message(lang, 'noResults')}</p>}
 
-        <div className="notes-head">
-          <span>{message(lang, 'notes')}</span>
-          <IconButton label={message(lang, 'newNote')} onClick={() => store().addItem('note')}>
-            <Plus />
-          </IconButton>
-        </div>
-        {notes.map((note) => (
-          <NoteRow
-            key={note.id}
-            item={note}
-            untitled={rowTexts.untitled}
-            active={note.id === book.activeId}
-            onPick={actions.pick}
-          />
-        ))}
+        {notesPart}
 
         {copies > 0 && !searching && (
           <button
@@ -221,12 +283,68 @@ export function ContentsTree({ book, lang, onPick }: ContentsTreeProps) {
         )}
       </nav>
 
-      <ItemTrash book={book} lang={lang} />
+      <ItemTrash items={items} lang={lang} />
     </aside>
   );
 }
 
 const store = () => useLibrary.getState();
+
+const treeTextKeys = ['contents', 'editBook', 'newNote', 'notes', 'plan', 'untitled'] as const;
+
+/**
+ * The tree as the writing view shows it. The contents of a big book (hundreds of rows) are drawn
+ * after the chapter, in a render that the page may interrupt: drawn with the rest, opening such a
+ * book held the page for a second or more in one task. Later changes reach the tree the same way,
+ * behind the typing; only this component and the tree draw in that later render, not the writing
+ * view around them.
+ */
+export function DeferredContents({ book, ...rest }: ContentsTreeProps) {
+  const treeBook = useDeferredValue<Book | null>(book, null);
+  // Memoised, so that the urgent render, which still hands over the book drawn before, leaves it.
+  return treeBook && <KeptTree book={treeBook} {...rest} />;
+}
+
+const KeptTree = memo(ContentsTree);
+
+/**
+ * The main list. Its properties stay the same while only texts change, so a keystroke in a big book
+ * neither walks nor compares its hundreds of rows.
+ */
+const RowList = memo(function RowList(props: {
+  counts: RowWordCounts;
+  rows: TreeRow[];
+  numbers: Map<string, number>;
+  t: RowTexts;
+  actions: RowActions;
+  searching: boolean;
+  collapsed: ReadonlySet<string>;
+  activeId: string;
+  /** The row a drag hovers over, unless it is the dragged row itself. */
+  over: string | null;
+  markedId: string | undefined;
+  levels: boolean;
+}) {
+  return props.rows.map((row) => (
+    <ContentsRow
+      key={row.item.id}
+      counts={props.counts}
+      item={row.item}
+      kind={row.kind}
+      t={props.t}
+      actions={props.actions}
+      depth={row.depth}
+      searching={props.searching}
+      number={props.numbers.get(row.item.id)}
+      hasChildren={row.hasChildren}
+      collapsed={props.collapsed.has(row.item.id)}
+      active={row.item.id === props.activeId}
+      over={props.over === row.item.id}
+      marked={props.markedId === row.item.id}
+      levels={props.levels}
+    />
+  ));
+});
 
 const NoteRow = memo(function NoteRow(props: {
   item: BookItem;

@@ -1,24 +1,26 @@
 import { RotateCcw, Trash, X } from 'lucide-react';
-import { useState } from 'react';
+import { memo, useState } from 'react';
 import { message } from '../i18n';
-import { displayTitle, isTrashed, useLibrary, type Book } from '../store';
+import { displayTitle, isTrashed, useLibrary, type BookItem } from '../store';
 import { EmptyTrashButton } from '../frame';
 
 export interface ItemTrashProps {
-  book: Book;
+  /** The book's items. */
+  items: BookItem[];
   lang: string;
 }
 
 /**
  * The book's trashed parts and chapters at the foot of the sidebar: the way back from a trash
- * button that never asks. Starts folded; only emptying it asks first.
+ * button that never asks. Starts folded; only emptying it asks first. Memoised on the items, which
+ * the tree keeps while only texts change.
  */
-export function ItemTrash({ book, lang }: ItemTrashProps) {
+export const ItemTrash = memo(function ItemTrash({ items, lang }: ItemTrashProps) {
   const [open, setOpen] = useState(false);
   const restoreItem = useLibrary((state) => state.restoreItem);
   const purgeItem = useLibrary((state) => state.purgeItem);
   const emptyItemTrash = useLibrary((state) => state.emptyItemTrash);
-  const trashed = book.items.filter(isTrashed);
+  const trashed = items.filter(isTrashed);
   if (trashed.length === 0) return null;
   const untrash = message(lang, 'untrash');
   const forever = message(lang, 'deleteForever');
@@ -58,4 +60,4 @@ export function ItemTrash({ book, lang }: ItemTrashProps) {
       )}
     </div>
   );
-}
+});

@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { Book, BookItem } from '../store';
-import { chapterNumbers, conflictCopyCount, visibleNotes, visibleRows, type RowQuery } from './contentsModel';
+import {
+  chapterNumbers,
+  conflictCopyCount,
+  keepOutline,
+  RowWordCounts,
+  visibleNotes,
+  visibleRows,
+  type RowQuery,
+} from './contentsModel';
 
 // Items are written as short codes: "P:x" part, "C:x" chapter, "S:x" scene, "X:x" conflict copy,
 // "N:x" note, "L:x" plan, and a trailing "!" for a trashed item. The body is the id unless given.
@@ -146,5 +154,75 @@ describe('chapter numbers', () => {
     expect(Object.fromEntries(chapterNumbers(after))).toEqual({ a: 1, x: 2, b: 3 });
     expect(conflictCopyCount(after)).toBe(0);
     expect(rows(after)).toEqual(['a@0', 'x@0', 'b@0']);
+  });
+});
+
+describe('the outline kept while only texts change', () => {
+  const before = book(['P:p', ['C:a', '# Alpha\n\none two'], 'S:s', 'N:n', 'C:b!']);
+  const edit = (index: number, change: Partial<BookItem>) =>
+    before.items.map((old, at) => (at === index ? { ...old, ...change } : old));
+
+  it.each<[string, BookItem[]]>([
+    ['a word typed below the title', edit(1, { body: '# Alpha\n\none two three' })],
+    ['the word typed taken back', edit(1, { body: '# Alpha\n\none two' })],
+    ['a version taken', edit(1, { versions: [{ t: 1, body: 'x', label: 'manual' }] })],
+    ['the save marks', edit(1, { updated: 9, dirty: true, seq: 3 })],
+    ['a note written in', edit(3, { body: '# n\n\nmore' })],
+    ['a trashed chapter written in', edit(4, { body: '# b\n\nchanged' })],
+  ])('%s keeps the outline already drawn', (_, items) => {
+    expect(keepOutline(before.items, items)).toBe(before.items);
+  });
+
+  it.each<[string, BookItem[]]>([
+    ['a chapter title typed in its first line', edit(1, { body: '# Alphabet\n\none two' })],
+    ['a part renamed', edit(0, { title: 'q' })],
+    ['a chapter made a scene', edit(1, { level: 2 })],
+    ['a chapter trashed', edit(1, { trashed: 5 })],
+    ['a chapter restored', edit(4, { trashed: undefined })],
+    ['a note made a chapter', edit(3, { title: '' })],
+    ['a recording added', edit(1, { audio: { id: 'm', name: 'a.ogg', type: 'audio/ogg', size: 1 } })],
+    ['two items swapped', [before.items[1], before.items[0], ...before.items.slice(2)]],
+    ['an item added', [...before.items, item('C:c')]],
+    ['an item purged', before.items.slice(0, 4)],
+  ])('%s gives the new items', (_, items) => {
+    expect(keepOutline(before.items, items)).toBe(items);
+  });
+
+  it('the first list is taken as it is', () => {
+    expect(keepOutline(null, before.items)).toBe(before.items);
+  });
+});
+
+describe("the rows' word counts", () => {
+  const drawn = item('C:a', 'one two');
+  const withItems = (id: string, items: BookItem[]): Book => ({ ...book([]), id, items });
+  const other = withItems('other', [{ ...drawn, body: 'x' }]);
+
+  it("count the store's item, tell only the rows whose item changed, and fall back to the drawn item", () => {
+    const counts = new RowWordCounts('b');
+    const told: string[] = [];
+    const stopA = counts.subscribe('a', () => told.push('a'));
+    counts.subscribe('c', () => told.push('c'));
+    const c = item('C:c', 'one');
+    const start = withItems('b', [drawn, c]);
+    counts.update([other, start]);
+    expect(told).toEqual(['a', 'c']);
+    expect(counts.words(drawn)).toBe(2);
+
+    told.length = 0;
+    const typed = withItems('b', [{ ...drawn, body: 'one two three four' }, c]);
+    counts.update([other, typed]);
+    counts.update([other, typed]);
+    expect([told, counts.words(drawn)]).toEqual([['a'], 4]);
+
+    told.length = 0;
+    counts.update([withItems('other', [drawn]), typed]);
+    counts.update([other, withItems('b', [{ ...drawn, body: 'one two' }, c])]);
+    expect([told, counts.words(drawn)]).toEqual([['a'], 2]);
+
+    told.length = 0;
+    stopA();
+    counts.update([other]);
+    expect([told, counts.words(drawn), counts.words(c)]).toEqual([['c'], 2, 1]);
   });
 });

@@ -4,7 +4,7 @@ import {
   displayTitle,
   isNoteOrPlan,
   isPlan,
-  liveItems,
+  isTrashed,
   type Book,
   type BookItem,
 } from '../store';
@@ -61,9 +61,16 @@ function loweredText(item: BookItem, lang: string): { title: string; body: strin
   return entry;
 }
 
+/** What the tree's lists are worked out from: a book, or only its items (see `keepOutline`). */
+export type Outline = Pick<Book, 'items'>;
+
+function live(book: Outline): BookItem[] {
+  return book.items.filter((item) => !isTrashed(item));
+}
+
 /** The main list's items: live, in book order, without notes and the plan. */
-function mainItems(book: Book): BookItem[] {
-  return liveItems(book).filter((item) => !isNoteOrPlan(item));
+function mainItems(book: Outline): BookItem[] {
+  return live(book).filter((item) => !isNoteOrPlan(item));
 }
 
 export interface RowQuery {
@@ -80,7 +87,7 @@ export interface RowQuery {
  * text the list is flat, and a non-blank query keeps only the chapters, scenes and copies whose title
  * or text holds it.
  */
-export function visibleRows(book: Book, { collapsed, field, lang, showCopies }: RowQuery): TreeRow[] {
+export function visibleRows(book: Outline, { collapsed, field, lang, showCopies }: RowQuery): TreeRow[] {
   const items = mainItems(book);
   const searching = field !== '';
   const query = searchQuery(field, lang);
@@ -123,9 +130,9 @@ export function visibleRows(book: Book, { collapsed, field, lang, showCopies }: 
 }
 
 /** The notes the notes section lists: all of them, or those whose text holds a non-blank query. */
-export function visibleNotes(book: Book, field: string, lang: string): BookItem[] {
+export function visibleNotes(book: Outline, field: string, lang: string): BookItem[] {
   const query = searchQuery(field, lang);
-  return liveItems(book).filter(
+  return live(book).filter(
     (item) =>
       isNoteOrPlan(item) && !isPlan(item) && (query === '' || loweredText(item, lang).body.includes(query)),
   );
@@ -135,7 +142,7 @@ export function visibleNotes(book: Book, field: string, lang: string): BookItem[
  * Chapter numbers, running over the manuscript's chapters proper: parts, scenes, conflict copies,
  * notes and the plan take none, so a note between two chapters leaves them 1 and 2.
  */
-export function chapterNumbers(book: Book): Map<string, number> {
+export function chapterNumbers(book: Outline): Map<string, number> {
   const numbers = new Map<string, number>();
   for (const item of mainItems(book)) {
     if (rowKind(item) === 'chapter') numbers.set(item.id, numbers.size + 1);
@@ -143,8 +150,81 @@ export function chapterNumbers(book: Book): Map<string, number> {
   return numbers;
 }
 
-export function conflictCopyCount(book: Book): number {
-  return liveItems(book).filter(isConflictCopy).length;
+export function conflictCopyCount(book: Outline): number {
+  return live(book).filter(isConflictCopy).length;
+}
+
+/**
+ * Whether the tree draws two states of an item alike, apart from its word count: the same place in
+ * the structure, the same shown title (a chapter's comes from its first line) and the same marks.
+ * Its text below the first line, its versions and its save marks are not drawn.
+ */
+export function sameOutline(a: BookItem, b: BookItem): boolean {
+  return (
+    a === b ||
+    (a.id === b.id &&
+      a.kind === b.kind &&
+      a.title === b.title &&
+      a.level === b.level &&
+      a.trashed === b.trashed &&
+      a.audio === b.audio &&
+      displayTitle(a, '') === displayTitle(b, ''))
+  );
+}
+
+/**
+ * The items the tree's structure is drawn from: `previous` itself while every item is drawn alike,
+ * else `items`. A keystroke gives the typed chapter a new object and the book a new list, and this
+ * keeps the rows, numbers, notes and trash from being worked out and drawn again over the whole
+ * book; the typed row's word count follows the store on its own.
+ */
+export function keepOutline(previous: BookItem[] | null, items: BookItem[]): BookItem[] {
+  if (previous === null || previous === items || previous.length !== items.length) return items;
+  for (let index = 0; index < items.length; index++) {
+    if (!sameOutline(previous[index], items[index])) return items;
+  }
+  return previous;
+}
+
+/**
+ * The word counts of one book's rows as the store holds them. The tree draws its rows from items
+ * it keeps while only texts change (see `keepOutline`), so each row's count follows the store
+ * through this instead: one look per store change finds the items that changed and tells their rows
+ * alone, where a selector per row would run hundreds of times on every keystroke.
+ */
+export class RowWordCounts {
+  private items: BookItem[] | null = null;
+  private byId = new Map<string, BookItem>();
+  private readonly listeners = new Map<string, Set<() => void>>();
+
+  constructor(private readonly bookId: string) {}
+
+  /** Takes the store's books after a change; tells the rows whose item is another object now. */
+  update(books: readonly Book[]): void {
+    const items = books.find((book) => book.id === this.bookId)?.items ?? null;
+    if (items === this.items) return;
+    this.items = items;
+    const before = this.byId;
+    this.byId = new Map(items?.map((item) => [item.id, item]));
+    for (const [id, listeners] of this.listeners) {
+      if (this.byId.get(id) !== before.get(id)) listeners.forEach((listener) => listener());
+    }
+  }
+
+  subscribe(id: string, listener: () => void): () => void {
+    let listeners = this.listeners.get(id);
+    if (!listeners) this.listeners.set(id, (listeners = new Set()));
+    listeners.add(listener);
+    return () => {
+      listeners.delete(listener);
+      if (listeners.size === 0) this.listeners.delete(id);
+    };
+  }
+
+  /** The count of the store's item; the drawn item's while the store does not hold it. */
+  words(drawn: BookItem): number {
+    return itemWords(this.byId.get(drawn.id) ?? drawn);
+  }
 }
 
 // Counting a chapter splits it into words; the count is remembered per item object, so a keystroke

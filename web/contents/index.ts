@@ -1,2 +1,2 @@
 // The contents tree's public face.
-export { ContentsTree } from './ContentsTree';
+export { ContentsTree, DeferredContents } from './ContentsTree';

@@ -2,12 +2,13 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { libraryStore, type BookItem } from '../store';
+import { libraryStore, type Book, type BookItem } from '../store';
 import { GoalTab } from './GoalTab';
 
 afterEach(cleanup);
 
 const chapter: BookItem = { id: 'c', kind: 'chapter', title: '', body: 'a b', updated: 0, versions: [] };
+const book: Book = { id: 'b', title: '', author: '', created: 0, activeId: 'c', items: [chapter] };
 
 describe('GoalTab', () => {
   // Assistive technology reads the bar as progress towards the goal, not as an empty box.
@@ -22,7 +23,7 @@ describe('GoalTab', () => {
         settings: { ...state.settings, dailyGoal: goal },
       })),
     );
-    render(<GoalTab item={chapter} bookWords={2} lang="en" />);
+    render(<GoalTab item={chapter} book={book} lang="en" />);
     const bar = screen.getByRole('progressbar', { name: 'Words today' });
     expect([
       bar.getAttribute('aria-valuemin'),

@@ -1,16 +1,19 @@
 import { message } from '../i18n';
-import { itemWords, useLibrary, type BookItem } from '../store';
+import { bookWords as sumBookWords } from '../library';
+import { itemWords, useLibrary, type Book, type BookItem } from '../store';
 import { goalFromAnswer, goalPercent, readMinutes } from './panelModel';
 import { formatNumber } from '../frame';
 
 export interface GoalTabProps {
   item: BookItem;
-  bookWords: number;
+  book: Book;
   lang: string;
 }
 
 /** Today's words against the daily goal, and the book's figures. */
-export function GoalTab({ item, bookWords, lang }: GoalTabProps) {
+export function GoalTab({ item, book, lang }: GoalTabProps) {
+  // A sum of the counts remembered with each item; worked out only while this tab is shown.
+  const bookWords = sumBookWords(book);
   const today = useLibrary((state) => state.daily.words);
   const goal = useLibrary((state) => state.settings.dailyGoal);
   const setSettings = useLibrary((state) => state.setSettings);

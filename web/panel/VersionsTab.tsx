@@ -1,6 +1,7 @@
 import { memo, useCallback } from 'react';
 import { message } from '../i18n';
 import { countWords, useLibrary, type BookItem, type Version } from '../store';
+import { useMessages } from '../contents/useMessages';
 import { versionPreview } from './panelModel';
 import { dateLocale, formatNumber } from '../frame';
 
@@ -15,6 +16,7 @@ export function VersionsTab({ item, lang, onRestore }: VersionsTabProps) {
   const snapshot = useLibrary((state) => state.snapshot);
   const restore = useLibrary((state) => state.restore);
   const itemId = item.id;
+  const texts = useMessages(lang, listTextKeys);
   // One callback per chapter: typing gives the chapter a new object but keeps its versions, so the
   // cards (memoised on their version) do not draw again.
   const restoreVersion = useCallback(
@@ -30,25 +32,42 @@ export function VersionsTab({ item, lang, onRestore }: VersionsTabProps) {
       <button type="button" className="btn" onClick={() => snapshot(itemId, 'manual')}>
         {message(lang, 'snapshot')}
       </button>
-      {item.versions.length === 0 ? (
-        <p className="muted">{message(lang, 'noVersions')}</p>
-      ) : (
-        <ul className="versions">
-          {item.versions.map((version) => (
-            <VersionCard
-              key={versionKey(version)}
-              version={version}
-              lang={lang}
-              words={message(lang, 'words')}
-              restore={message(lang, 'restore')}
-              onRestore={restoreVersion}
-            />
-          ))}
-        </ul>
-      )}
+      <VersionList versions={item.versions} lang={lang} texts={texts} onRestore={restoreVersion} />
     </>
   );
 }
+
+/**
+ * The cards. Typing gives the chapter a new object with the same versions, so a keystroke leaves the
+ * list as it is; a new version draws its own card only.
+ */
+const listTextKeys = ['noVersions', 'words', 'restore'] as const;
+
+const VersionList = memo(function VersionList(props: {
+  versions: Version[];
+  lang: string;
+  /** Its texts apart from the language: a message pack may arrive after the language was chosen. */
+  texts: Readonly<Record<(typeof listTextKeys)[number], string>>;
+  onRestore(version: Version): void;
+}) {
+  const { versions, lang, onRestore } = props;
+  const { words, restore } = props.texts;
+  if (versions.length === 0) return <p className="muted">{props.texts.noVersions}</p>;
+  return (
+    <ul className="versions">
+      {versions.map((version) => (
+        <VersionCard
+          key={versionKey(version)}
+          version={version}
+          lang={lang}
+          words={words}
+          restore={restore}
+          onRestore={onRestore}
+        />
+      ))}
+    </ul>
+  );
+});
 
 // A new version goes in front of the list; keys by position would redraw every card when it does.
 const versionKeys = new WeakMap<Version, number>();

@@ -1,13 +1,6 @@
 import type { EditorView } from '@codemirror/view';
 import { Eye, Keyboard, Minimize } from 'lucide-react';
-import {
-  useCallback,
-  useDeferredValue,
-  useEffect,
-  useRef,
-  useState,
-  type MouseEvent as ReactMouseEvent,
-} from 'react';
+import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import {
   FormatToolbar,
   canDictate,
@@ -33,7 +26,7 @@ import { BubbleToolbar } from './BubbleToolbar';
 import { ChapterNav } from './ChapterNav';
 import { ConflictBanner } from './ConflictBanner';
 import { ReplacedChapterNotice } from './ReplacedChapterNotice';
-import { ContentsTree } from '../contents';
+import { DeferredContents } from '../contents';
 import { IconButton, StorageNotice, Toast, useToast, ErrorBoundary, PlainChapter } from '../frame';
 import { LazyEditor } from './LazyEditor';
 import { SidePanel, type PanelTab } from '../panel';
@@ -41,7 +34,6 @@ import { StatusLine } from './StatusLine';
 import { TitleBar } from './TitleBar';
 import { useDictation } from './useDictation';
 import { useFullScreen } from './useFullScreen';
-import { bookWords } from '../library';
 import { editorDocId, isPeekZone, isWideWindow } from './writingModel';
 
 const dictationApi = { canDictate, startDictation, insertDictation };
@@ -127,11 +119,6 @@ export function WritingView(props: WritingViewProps) {
       }),
     [bookId, chapterId],
   );
-
-  // The contents of a big book (hundreds of rows) are drawn after the chapter, in a render that the
-  // page may interrupt: drawn with the rest, opening such a book held the page for a second or more
-  // in one task. Later changes reach the tree the same way, behind the typing.
-  const treeBook = useDeferredValue<Book | null>(book, null);
 
   const docId = editorDocId(chapter.id, reloads, remoteTick);
   // The first time in a page load that a book's bookmarked chapter shows, the editor opens at the
@@ -245,7 +232,7 @@ export function WritingView(props: WritingViewProps) {
       <div className="body">
         {showSidebar && (
           <div className={pinned ? 'sb-wrap' : 'sb-wrap peek'} onMouseLeave={() => setPeek(false)}>
-            {treeBook && <ContentsTree book={treeBook} lang={lang} onPick={onPick} />}
+            <DeferredContents book={book} lang={lang} onPick={onPick} />
           </div>
         )}
         <main onContextMenu={onContextMenu} onClick={() => setMenu(null)}>
@@ -305,7 +292,7 @@ export function WritingView(props: WritingViewProps) {
             kind={panel}
             setKind={props.setPanel}
             item={chapter}
-            bookWords={bookWords(book)}
+            book={book}
             lang={lang}
             onRestore={onRestore}
           />
