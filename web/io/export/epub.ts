@@ -8,7 +8,7 @@ import { htmlLangTag, isRtlBookLanguage } from '../../i18n';
 import { getMedia, type Book } from '../../store';
 import { misnestedBlock } from './inlineTags';
 import { buildSections, exportLanguage } from './sections';
-import { pageTurns } from './pageTurn';
+import { pageTurns } from '../nextTask';
 import { sectionHtml } from './sectionHtml';
 import { fragmentToXhtml, parseHtml, pictureSources, type PackedPicture } from './xhtml';
 import { isWellFormedXml, xmlSafe, xmlText } from './xmlText';

@@ -4,7 +4,7 @@
 import { htmlLangTag, isRtlBookLanguage } from '../../i18n';
 import type { Book } from '../../store';
 import { escapeXml } from './escapeXml';
-import { pageTurns } from './pageTurn';
+import { pageTurns } from '../nextTask';
 import { buildSections, exportLanguage } from './sections';
 import { misnestedBlock } from './inlineTags';
 import { sectionHtml } from './sectionHtml';

@@ -38,7 +38,7 @@ function descendants(root: ParentNode): Element[] {
  * "heading 1"; reading it lets such a document split at its headings too. A style part that is
  * missing, too large or not plain XML adds nothing: the document is still read by its ids.
  */
-function headingStyleIds(bytes: Uint8Array): Set<string> {
+export function headingStyleIds(bytes: Uint8Array): Set<string> {
   const ids = new Set<string>();
   let styles: Uint8Array | undefined;
   try {
@@ -90,17 +90,22 @@ export function parseDocument(documentPart: Uint8Array): Document {
   return doc;
 }
 
-/** One entry per paragraph, joined by blank lines; heading paragraphs become first-level headings. */
-export function documentMarkdown(doc: Document, docxBytes: Uint8Array): string {
-  const headings = headingStyleIds(docxBytes);
-  const paragraphs: string[] = [];
+/**
+ * The document's paragraphs as Markdown, one at a time in document order; heading paragraphs (by
+ * style id, or by an id that `headings` names) become first-level headings.
+ */
+export function* paragraphLines(doc: Document, headings: Set<string>): Generator<string> {
   for (const element of descendants(doc)) {
     if (localName(element) !== 'p') continue;
     const style = wordValue(descendants(element).find((child) => localName(child) === 'pstyle'));
     const text = paragraphText(element);
-    paragraphs.push(HEADING_STYLE.test(style) || headings.has(style) ? '# ' + text : text);
+    yield HEADING_STYLE.test(style) || headings.has(style) ? '# ' + text : text;
   }
-  return paragraphs.join('\n\n');
+}
+
+/** One entry per paragraph, joined by blank lines; heading paragraphs become first-level headings. */
+function documentMarkdown(doc: Document, docxBytes: Uint8Array): string {
+  return [...paragraphLines(doc, headingStyleIds(docxBytes))].join('\n\n');
 }
 
 /**

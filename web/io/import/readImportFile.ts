@@ -1,5 +1,5 @@
-import { nextTask } from '../nextTask';
-import { documentMarkdown, parseDocument, unpackDocument } from './docxToMarkdown';
+import { nextTask, pageTurns } from '../nextTask';
+import { headingStyleIds, paragraphLines, parseDocument, unpackDocument } from './docxToMarkdown';
 import { FILE_LIMIT, IMPORT_FORMATS } from './formats';
 
 /** A file read for import: its title and its chapters' Markdown, in file order. */
@@ -33,7 +33,16 @@ async function readDocx(bytes: Uint8Array): Promise<string> {
   await nextTask();
   const doc = parseDocument(part);
   await nextTask();
-  return documentMarkdown(doc, bytes);
+  const headings = headingStyleIds(bytes);
+  await nextTask();
+  // A novel has thousands of paragraphs: they are read in slices, the page handed back between.
+  const turn = pageTurns();
+  const paragraphs: string[] = [];
+  for (const line of paragraphLines(doc, headings)) {
+    paragraphs.push(line);
+    await turn();
+  }
+  return paragraphs.join('\n\n');
 }
 
 /** Reads a .md, .txt or .docx file into chapters. Rejects with an error code as the message. */
