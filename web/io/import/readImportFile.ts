@@ -1,5 +1,5 @@
 import { nextTask, pageTurns } from '../nextTask';
-import { headingStyleIds, paragraphLines, parseDocument, unpackDocument } from './docxToMarkdown';
+import { documentElements, headingStyleIds, paragraphLines, unpackDocument } from './docxToMarkdown';
 import { FILE_LIMIT, IMPORT_FORMATS } from './formats';
 
 /** A file read for import: its title and its chapters' Markdown, in file order. */
@@ -31,14 +31,13 @@ function decodeText(bytes: Uint8Array): string {
 async function readDocx(bytes: Uint8Array): Promise<string> {
   const part = unpackDocument(bytes);
   await nextTask();
-  const doc = parseDocument(part);
-  await nextTask();
+  const elements = await documentElements(part, nextTask);
   const headings = headingStyleIds(bytes);
   await nextTask();
   // A novel has thousands of paragraphs: they are read in slices, the page handed back between.
   const turn = pageTurns();
   const paragraphs: string[] = [];
-  for (const line of paragraphLines(doc, headings)) {
+  for (const line of paragraphLines(elements, headings)) {
     paragraphs.push(line);
     await turn();
   }
