@@ -2,7 +2,7 @@
 // and about 200,000 words with an inline and a display formula in every
 // chapter and a JPEG cover; each writer is timed on its own, and every long
 // task the page runs meanwhile is recorded.
-import { toDocx } from "../../web/io/export/docx";
+import { toDocxInSlices } from "../../web/io/export/docx";
 import { toEpub } from "../../web/io/export/epub";
 import { toMarkdown } from "../../web/io/export/markdown";
 import { putMedia, type Book, type BookItem } from "../../web/store";
@@ -81,7 +81,7 @@ async function runOnce(format: "docx" | "epub"): Promise<{ ms: number; bytes: nu
   // Let the long-task records of earlier work arrive before this run starts.
   await new Promise((resolve) => setTimeout(resolve, 50));
   const started = performance.now();
-  const bytes = format === "docx" ? toDocx(book) : await toEpub(book);
+  const bytes = format === "docx" ? await toDocxInSlices(book) : await toEpub(book);
   const ms = performance.now() - started;
   await new Promise((resolve) => setTimeout(resolve, 50));
   const during = longTasks.filter((task) => task.startTime >= started - 1 && task.startTime <= started + ms);

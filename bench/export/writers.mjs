@@ -4,21 +4,27 @@
 // medians, the ratios, the longest task the page ran and the page's peak
 // memory, and writes them to bench/results/export-writers.json.
 //
-//   node bench/export/writers.mjs [rounds]    # default 5; needs Debian's pandoc
+//   node bench/export/writers.mjs [rounds] [--profile]   # default 5; needs Debian's pandoc
+//
+// --profile: the first run of each writer runs under Chromium's sampling
+// profiler, and the functions that took its time are listed (from an
+// unminified build of the page).
 import { execFileSync } from "node:child_process";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { buildPage, envDefines, launchChromium, servePage } from "../lib/page.mjs";
+import { buildPage, envDefines, launchChromium, profiled, servePage } from "../lib/page.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const { buildDefaults } = await import(pathToFileURL(join(here, "../../web/buildSettings.ts")).href).catch(() => ({
   buildDefaults: { VITE_VIDEO_EMBED_HOST: "www.youtube-nocookie.com", VITE_VIDEO_PLAYER_HOST: "player.vimeo.com" },
 }));
 
-const rounds = Number(process.argv[2] ?? 5);
+const args = process.argv.slice(2);
+const profile = args.includes("--profile");
+const rounds = Number(args.find((arg) => !arg.startsWith("--")) ?? 5);
 const work = await mkdtemp(join(tmpdir(), "qb-writers-bench-"));
 const outDir = join(work, "page");
 
@@ -26,7 +32,7 @@ await buildPage({
   root: here,
   outDir,
   define: envDefines(buildDefaults),
-  build: { rollupOptions: { input: join(here, "writers.html") } },
+  build: { rollupOptions: { input: join(here, "writers.html") }, ...(profile ? { minify: false } : {}) },
 });
 const server = await servePage(outDir, { index: "writers.html" });
 const { origin } = server;
@@ -63,12 +69,23 @@ try {
   const memory = { afterBookMiB: peakMiB(renderer) };
 
   const ours = {};
+  const profiles = {};
   for (const format of ["docx", "epub"]) {
     const runs = [];
-    for (let round = 0; round < rounds; round += 1) runs.push(await page.evaluate((f) => window.runWriter(f), format));
+    for (let round = 0; round < rounds; round += 1) {
+      const run = () => page.evaluate((f) => window.runWriter(f), format);
+      if (profile && round === 0) {
+        const { result, profile: summary } = await profiled(page, run);
+        runs.push(result);
+        profiles[format] = summary;
+      } else runs.push(await run());
+    }
     ours[format] = {
       medianMs: round1(median(runs.map((r) => r.ms))),
       bytes: runs[0].bytes,
+      firstRunMs: round1(runs[0].ms),
+      firstRunLongestTaskMs: round1(runs[0].longestTaskMs),
+      laterRunsLongestTaskMs: round1(Math.max(0, ...runs.slice(1).map((r) => r.longestTaskMs))),
       longestTaskMs: round1(Math.max(...runs.map((r) => r.longestTaskMs))),
       runsMs: runs.map((r) => round1(r.ms)),
       longestTaskPerRunMs: runs.map((r) => round1(r.longestTaskMs)),
@@ -107,6 +124,8 @@ try {
       epub: Number((ours.epub.medianMs / pandoc.epub.medianMs).toFixed(3)),
     },
     pagePeakMemoryMiB: memory,
+    loadAverage: readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).map(Number),
+    ...(profile ? { firstRunProfiles: profiles } : {}),
   };
   for (const format of ["docx", "epub"]) {
     console.log(
@@ -115,6 +134,7 @@ try {
     );
   }
   console.log(JSON.stringify(ours));
+  if (profile) console.log(JSON.stringify(profiles, null, 1));
   console.log(`${prepared.words} words; page peak memory (MiB): ${JSON.stringify(memory)}`);
   const results = join(here, "../results");
   await mkdir(results, { recursive: true });

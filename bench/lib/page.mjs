@@ -75,3 +75,19 @@ export async function newBenchContext(browser, { width = 1200, height = 800 } = 
   );
   return context;
 }
+
+/**
+ * Runs `work` while Chromium's sampling profiler watches `page`; resolves with what `work` gave and
+ * the summary of the profile (own time and time on the stack per function, in ms).
+ */
+export async function profiled(page, work) {
+  const { summariseProfile } = await import("../web-typing/app.mjs");
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+  await cdp.send("Profiler.start");
+  const result = await work();
+  const { profile } = await cdp.send("Profiler.stop");
+  await cdp.detach();
+  return { result, profile: summariseProfile(profile, 1, 20) };
+}

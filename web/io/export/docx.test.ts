@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { strFromU8, unzipSync } from 'fflate';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { BookItem } from '../../store';
 import { book, chapter } from './booksForTest';
-import { docxRuns, toDocx } from './docx';
+import { docxRuns, toDocx, toDocxInSlices } from './docx';
 
 const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
 
@@ -221,5 +221,31 @@ describe('toDocx', () => {
     const bytes = toDocx(book([chapter(`# ${hostile}\n\n${hostile}`)], { title: hostile, author: hostile }));
     const list = paragraphs(bytes);
     expect(list.map((p) => p.text)).toEqual(Array(4).fill('a b c d e fgh <&> "\''));
+  });
+});
+
+describe('toDocxInSlices', () => {
+  const part: BookItem = { ...chapter(''), kind: 'part', title: 'Birinci Kısım' };
+  it.each([
+    [
+      'chapters, scenes and a part',
+      () => book([chapter('# One\n\nText **bold**'), part, chapter('## Scene\n\n> q')]),
+    ],
+    ['astral and hostile characters', () => book([chapter('# 😀 a\uD83D\n\n\uDE00 𝄞 <&>'), chapter('x😀')])],
+    [
+      'a right-to-left book',
+      () => book([chapter('# فصل\n\nنص **عريض**'), chapter('# ثاني')], { lang: 'ar' }),
+    ],
+    ['an empty book without author', () => book([], { author: '' })],
+  ])('writes the very bytes of the whole-book writer: %s', async (_, make) => {
+    // Both archives carry the time of writing: it is held still so they can be compared whole.
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(2026, 0, 2, 3, 4, 6));
+    try {
+      const written = make();
+      expect(await toDocxInSlices(written)).toEqual(toDocx(written));
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -5,6 +5,7 @@
 import { strToU8, zipSync } from 'fflate';
 import { isRtlBookLanguage } from '../../i18n';
 import type { Book } from '../../store';
+import { nextTask, pageTurns } from '../nextTask';
 import { buildSections, exportLanguage } from './sections';
 import { xmlText } from './xmlText';
 
@@ -125,26 +126,61 @@ function sectionParagraphs(md: string, part: boolean): Paragraph[] {
   return paragraphs;
 }
 
-/** The five package parts in their archive order. */
-export function docxParts(book: Book): [name: string, xml: string][] {
+/**
+ * The document part's XML in pieces: the opening with the title page, one
+ * piece per export section, then the closing. Joined, they are the whole part;
+ * taken one at a time, a long book can be written in slices.
+ */
+function* documentXmlPieces(book: Book): Generator<string> {
   const rtl = isRtlBookLanguage(exportLanguage(book));
-  const paragraphs: Paragraph[] = [{ text: book.title, style: 'Title' }];
-  if (book.author !== '') paragraphs.push({ text: book.author });
-  for (const section of buildSections(book)) paragraphs.push(...sectionParagraphs(section.md, section.part));
-  const body = paragraphs.map((paragraph) => paragraphXml(paragraph, rtl)).join('');
-  const document = `<w:document xmlns:w="${mainNamespace}"><w:body>${body}${sectionProperties}</w:body></w:document>`;
-  return [
+  const write = (paragraphs: Paragraph[]) =>
+    paragraphs.map((paragraph) => paragraphXml(paragraph, rtl)).join('');
+  const titlePage: Paragraph[] = [{ text: book.title, style: 'Title' }];
+  if (book.author !== '') titlePage.push({ text: book.author });
+  yield `<w:document xmlns:w="${mainNamespace}"><w:body>${write(titlePage)}`;
+  for (const section of buildSections(book)) yield write(sectionParagraphs(section.md, section.part));
+  yield `${sectionProperties}</w:body></w:document>`;
+}
+
+/** The package around an encoded document part, every part in its archive order. */
+function packDocx(documentPart: Uint8Array): Uint8Array {
+  const files: Record<string, Uint8Array> = {};
+  const parts: [name: string, xml: string][] = [
     ['[Content_Types].xml', contentTypes],
     ['_rels/.rels', relationships('officeDocument', 'word/document.xml')],
     ['word/_rels/document.xml.rels', relationships('styles', 'styles.xml')],
     ['word/styles.xml', styles],
-    ['word/document.xml', document],
   ];
+  for (const [name, xml] of parts) files[name] = strToU8(xmlDeclaration + xml);
+  files['word/document.xml'] = documentPart;
+  return zipSync(files);
 }
 
 /** The DOCX package of a book (after the notes mode was applied). */
 export function toDocx(book: Book): Uint8Array {
-  const files: Record<string, Uint8Array> = {};
-  for (const [name, xml] of docxParts(book)) files[name] = strToU8(xmlDeclaration + xml);
-  return zipSync(files);
+  return packDocx(strToU8(xmlDeclaration + [...documentXmlPieces(book)].join('')));
+}
+
+/**
+ * The same package as `toDocx`, written section by section with the page
+ * handed back between slices, so a long book never freezes the page. Each
+ * piece ends between paragraphs, so encoding the pieces one by one gives the
+ * bytes of the whole.
+ */
+export async function toDocxInSlices(book: Book): Promise<Uint8Array> {
+  const turn = pageTurns();
+  const encoded = [strToU8(xmlDeclaration)];
+  for (const piece of documentXmlPieces(book)) {
+    encoded.push(strToU8(piece));
+    await turn();
+  }
+  const documentPart = new Uint8Array(encoded.reduce((sum, bytes) => sum + bytes.length, 0));
+  let at = 0;
+  for (const bytes of encoded) {
+    documentPart.set(bytes, at);
+    at += bytes.length;
+  }
+  // Deflating the document part is the largest single step: it gets a task to itself.
+  await nextTask();
+  return packDocx(documentPart);
 }

@@ -8,7 +8,7 @@ import { htmlLangTag, isRtlBookLanguage } from '../../i18n';
 import { getMedia, type Book } from '../../store';
 import { misnestedBlock } from './inlineTags';
 import { buildSections, exportLanguage } from './sections';
-import { pageTurns } from './pageTurn';
+import { pageTurns } from '../nextTask';
 import { sectionHtml } from './sectionHtml';
 import { fragmentToXhtml, parseHtml, pictureSources, type PackedPicture } from './xhtml';
 import { isWellFormedXml, xmlSafe, xmlText } from './xmlText';
@@ -197,7 +197,7 @@ export async function toEpub(book: Book): Promise<Uint8Array> {
 
   for (const [index, section] of sections.entries()) {
     const number = index + 1;
-    const fragment = parseHtml(await sectionHtml(section.md));
+    const fragment = parseHtml(await sectionHtml(section.md, pace));
     // A page that reading systems and shops would refuse fails the export
     // rather than being handed over as a finished book.
     if (misnestedBlock(fragment)) throw new Error(`structure: ${section.title}`);

@@ -2,7 +2,8 @@
 // together with marked and DOMPurify; the typesetter follows only when a
 // section holds a formula.
 import type { Book } from '../../store';
-import { toDocx } from './docx';
+import { nextTask } from '../nextTask';
+import { toDocxInSlices } from './docx';
 import { downloadFile } from './downloadFile';
 import { toEpub } from './epub';
 import { exportSlug } from './exportSlug';
@@ -25,23 +26,26 @@ export async function exportBook(
   mode: ExportMode = 'book',
   notesTitle = 'Notes',
 ): Promise<void> {
+  // The first export evaluates this module and its libraries in the task that
+  // calls here; the writing starts in a task of its own.
+  await nextTask();
   const chosen = selectForExport(book, mode, notesTitle);
   const stem = exportSlug(chosen.title);
   switch (format) {
     case 'md':
-      downloadFile(`${stem}.md`, toMarkdown(chosen), 'text/markdown');
+      await downloadFile(`${stem}.md`, toMarkdown(chosen), 'text/markdown');
       return;
     case 'html':
-      downloadFile(`${stem}.html`, await htmlDocument(chosen), 'text/html');
+      await downloadFile(`${stem}.html`, await htmlDocument(chosen), 'text/html');
       return;
     case 'pdf':
       printDocument(await htmlDocument(chosen));
       return;
     case 'docx':
-      downloadFile(`${stem}.docx`, toDocx(chosen), DOCX_TYPE);
+      await downloadFile(`${stem}.docx`, await toDocxInSlices(chosen), DOCX_TYPE);
       return;
     case 'epub':
-      downloadFile(`${stem}.epub`, await toEpub(chosen), EPUB_TYPE);
+      await downloadFile(`${stem}.epub`, await toEpub(chosen), EPUB_TYPE);
       return;
   }
 }

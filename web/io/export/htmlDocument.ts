@@ -4,7 +4,7 @@
 import { htmlLangTag, isRtlBookLanguage } from '../../i18n';
 import type { Book } from '../../store';
 import { escapeXml } from './escapeXml';
-import { pageTurns } from './pageTurn';
+import { pageTurns } from '../nextTask';
 import { buildSections, exportLanguage } from './sections';
 import { misnestedBlock } from './inlineTags';
 import { sectionHtml } from './sectionHtml';
@@ -20,7 +20,7 @@ export async function toHtmlBody(book: Book): Promise<string> {
   // One section at a time, handing the page back between them, so a long book never blocks it.
   const turn = pageTurns();
   for (const section of buildSections(book)) {
-    const html = await sectionHtml(section.md);
+    const html = await sectionHtml(section.md, turn);
     // A block inside an inline element is invalid HTML; such a file is reported, not handed over.
     if (misnestedBlock(parseHtml(html))) throw new Error(`structure: ${section.title}`);
     parts.push(`<section>${html}</section>`);

@@ -1,5 +1,5 @@
-import { nextTask } from '../nextTask';
-import { documentMarkdown, parseDocument, unpackDocument } from './docxToMarkdown';
+import { nextTask, pageTurns } from '../nextTask';
+import { documentElements, headingStyleIds, paragraphLines, unpackDocument } from './docxToMarkdown';
 import { FILE_LIMIT, IMPORT_FORMATS } from './formats';
 
 /** A file read for import: its title and its chapters' Markdown, in file order. */
@@ -31,9 +31,17 @@ function decodeText(bytes: Uint8Array): string {
 async function readDocx(bytes: Uint8Array): Promise<string> {
   const part = unpackDocument(bytes);
   await nextTask();
-  const doc = parseDocument(part);
+  const elements = await documentElements(part, nextTask);
+  const headings = headingStyleIds(bytes);
   await nextTask();
-  return documentMarkdown(doc, bytes);
+  // A novel has thousands of paragraphs: they are read in slices, the page handed back between.
+  const turn = pageTurns();
+  const paragraphs: string[] = [];
+  for (const line of paragraphLines(elements, headings)) {
+    paragraphs.push(line);
+    await turn();
+  }
+  return paragraphs.join('\n\n');
 }
 
 /** Reads a .md, .txt or .docx file into chapters. Rejects with an error code as the message. */
