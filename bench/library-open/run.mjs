@@ -11,6 +11,7 @@ import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { summariseProfile } from "../web-typing/app.mjs";
 import { benchBook, storeBenchBook } from "../web-typing/book.mjs";
+import { newBenchContext } from "../lib/page.mjs";
 
 const webDir = fileURLToPath(new URL("../../web/", import.meta.url));
 const requireFromWeb = createRequire(join(webDir, "package.json"));
@@ -134,13 +135,7 @@ async function main() {
   try {
     for (const layout of which === "both" ? ["first", "parted"] : [which]) {
       for (let run = 0; run < runs; run++) {
-        const context = await browser.newContext({
-          viewport: { width: 1200, height: 800 },
-        });
-        await context.route(
-          (url) => url.hostname !== "127.0.0.1",
-          (route) => route.abort(),
-        );
+        const context = await newBenchContext(browser);
         const page = await context.newPage();
         const errors = harness.collectPageErrors(page);
         await page.goto(server.origin + "/");
