@@ -5,7 +5,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openEntryPage, type EntryPage } from './entryPage';
 
-const mediaModule = fileURLToPath(new URL('../store/cover.ts', import.meta.url));
+const mediaModule = fileURLToPath(new URL('../store/records/cover.ts', import.meta.url));
 
 let kit: EntryPage;
 let page: Page;

@@ -18,9 +18,14 @@ import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'r
 import { editWindow, type TextEdit } from '../store';
 import { toggleWrap } from './commands';
 import { docText } from './docText';
-import { livePreview } from './livePreview';
-import { contentAttributes, guideTagMarks, highlightStyle, markdownSupport } from './markdownSetup';
-import { mediaPreview } from './mediaPreview';
+import {
+  contentAttributes,
+  guideTagMarks,
+  highlightStyle,
+  livePreview,
+  markdownSupport,
+  mediaPreview,
+} from './markdown';
 import { takeOutsideText } from './outsideText';
 import { focusMode, typewriterMode } from './writingModes';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { insertHr, insertLink, insertParagraphAfter, toggleLinePrefix, toggleWrap } from './commands';
-import { viewForTest } from './viewForTest';
+import { viewForTest } from './markdown/viewForTest';
 
 describe('toggleWrap', () => {
   it.each([

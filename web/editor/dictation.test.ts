@@ -1,7 +1,7 @@
 import { history, undo } from '@codemirror/commands';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { applySpokenPunctuation, canDictate, insertDictation, startDictation } from './dictation';
-import { viewForTest } from './viewForTest';
+import { viewForTest } from './markdown/viewForTest';
 
 describe('insertDictation', () => {
   it.each([

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { runFormatCommand } from './formatCommand';
 import type { ToolbarCommand } from './toolbarButtons';
-import { viewForTest } from './viewForTest';
+import { viewForTest } from './markdown/viewForTest';
 
 async function run(command: ToolbarCommand, marked: string, answer: string | null = null) {
   const t = viewForTest(marked);

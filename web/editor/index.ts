@@ -8,9 +8,11 @@ export { toolbarButtons } from './toolbarButtons';
 export type { ToolbarCommand, ToolbarEntry } from './toolbarButtons';
 export { loadEditorCommands, runFormatCommand } from './formatCommand';
 export type { EditorCommands, FormatCommandContext } from './formatCommand';
-export { classifyMedia, isLoadablePicture } from './richText';
-export type { MediaEmbed } from './richText';
-export { displayMathLine, inlineMathPattern, renderMath } from './richText';
+// richText directly, not the markdown folder's face: the face carries the parser and the live
+// preview, which would pull CodeMirror into every page that shows a picture or a formula.
+export { classifyMedia, isLoadablePicture } from './markdown/richText';
+export type { MediaEmbed } from './markdown/richText';
+export { displayMathLine, inlineMathPattern, renderMath } from './markdown/richText';
 export {
   applySpokenPunctuation,
   canDictate,

@@ -1,7 +1,7 @@
 import { history, undo } from '@codemirror/commands';
 import { describe, expect, it } from 'vitest';
 import { changedRange, takeOutsideText } from './outsideText';
-import { viewForTest } from './viewForTest';
+import { viewForTest } from './markdown/viewForTest';
 
 describe('takeOutsideText', () => {
   it.each([

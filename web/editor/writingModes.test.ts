@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { drawn, viewForTest } from './viewForTest';
+import { drawn, viewForTest } from './markdown/viewForTest';
 import { focusDecorations } from './writingModes';
 
 const classesOf = (marked: string) => {

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } fr
 import { NOTE_TITLE, chapterWithGuide, defaultLibrary, flushSaves, libraryStore, type Book } from '../store';
 // Reaches the store's library storage on purpose: to count the writes of a copy and to keep
 // the tests off IndexedDB.
-import { libraryStorage } from '../store/libraryStorage';
+import { libraryStorage } from '../store/storage/libraryStorage';
 import { SAVE_DELAY } from '../store/persistence';
 import { findTemplate, guideFor, sampleBooks, templateNotes } from '../templates';
 import { openSampleCopy } from './openSampleCopy';

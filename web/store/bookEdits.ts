@@ -12,6 +12,9 @@ import {
   NOTE_TITLE,
   PLAN_TITLE,
   chapterWithGuide,
+  countEditedItem,
+  editChangesNothing,
+  editFits,
   keepFirstLine,
   makeBook,
   makeItem,
@@ -21,9 +24,9 @@ import {
   type Book,
   type BookItem,
   type DailyCount,
+  type TextEdit,
   type Version,
-} from './model';
-import { countEditedItem, editChangesNothing, editFits, type TextEdit } from './wordCounts';
+} from './records';
 
 /** Automatic versions are taken at most once per five minutes of typing. */
 export const AUTO_VERSION_GAP = 300_000;

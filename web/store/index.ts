@@ -21,7 +21,7 @@ export type {
   ThemeId,
   Version,
   VersionLabel,
-} from './model';
+} from './records';
 export {
   BLANK_CHAPTER_BODY,
   CONFLICT_TITLE,
@@ -49,14 +49,25 @@ export {
   todayKey,
   withLiveChapter,
   wordCount,
-} from './model';
-export { countWords, countWordsAfterEdit, editWindow, itemWords } from './wordCounts';
-export type { TextEdit } from './wordCounts';
-export type { Debouncer, SaveQueue } from './saveQueue';
-export { makeDebouncer, makeSaveQueue } from './saveQueue';
-export { libraryKey, mediaKey } from './database';
-export { deleteMedia, getMedia, newMediaRef, putMedia } from './media';
-export { COVER_MAX_BYTES, COVER_MAX_SIDE, coverFileName, normaliseCover } from './cover';
+} from './records';
+export { countWords, countWordsAfterEdit, editWindow, itemWords } from './records';
+export type { TextEdit } from './records';
+export { COVER_MAX_BYTES, COVER_MAX_SIDE, coverFileName, normaliseCover } from './records';
+export type { Debouncer, MediaUrlState, SaveQueue, StorageStatus } from './storage';
+export {
+  deleteMedia,
+  dismissMergeNotice,
+  getMedia,
+  libraryKey,
+  makeDebouncer,
+  makeSaveQueue,
+  mediaKey,
+  newMediaRef,
+  putMedia,
+  storedOpenBook,
+  useMediaUrl,
+  useStorageStatus,
+} from './storage';
 export type { LibraryActions, LibraryStore, RunTimeState } from './libraryStore';
 export {
   flushSaves,
@@ -68,8 +79,3 @@ export {
   useLibrary,
 } from './libraryStore';
 export { writePendingNow } from './pendingWrites';
-export { useMediaUrl } from './useMediaUrl';
-export type { StorageStatus } from './storageStatus';
-export { dismissMergeNotice, useStorageStatus } from './storageStatus';
-export type { MediaUrlState } from './useMediaUrl';
-export { storedOpenBook } from './libraryStorage';

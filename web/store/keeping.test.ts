@@ -1,6 +1,6 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Book, LibrarySnapshot } from './model';
+import type { Book, LibrarySnapshot } from './records/model';
 import { GUEST, advance, endStorageTest, freshPage, startStorageTest, type Page } from './pagesForTest';
 
 // Each `page()` is one page of the origin over the one fake database that every test empties first.

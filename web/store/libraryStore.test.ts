@@ -1,6 +1,6 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { getMedia, putMedia } from './media';
+import { getMedia, putMedia } from './storage/media';
 import { flushSaves, libraryStore } from './libraryStore';
 import {
   BLANK_CHAPTER_BODY,
@@ -11,8 +11,8 @@ import {
   wordCount,
   type Book,
   type BookItem,
-} from './model';
-import { editWindow, itemWords } from './wordCounts';
+} from './records/model';
+import { editWindow, itemWords } from './records/wordCounts';
 
 // Blobs are deleted once a write without them has committed, so the library is loaded first.
 beforeAll(() => libraryStore.getState().init());

@@ -14,21 +14,22 @@ import {
   withoutField,
   type NewItemKind,
 } from './bookEdits';
-import { coverFileName, normaliseCover } from './cover';
-import { deleteMedia, newMediaRef, putMedia } from './media';
+import { createPersistence } from './persistence';
 import {
+  coverFileName,
   defaultLibrary,
   isTrashed,
+  normaliseCover,
   type AccountUser,
   type Book,
   type LibrarySnapshot,
   type Settings,
   type SyncState,
+  type TextEdit,
   type Version,
   type VersionLabel,
-} from './model';
-import { createPersistence } from './persistence';
-import type { TextEdit } from './wordCounts';
+} from './records';
+import { deleteMedia, newMediaRef, putMedia } from './storage';
 
 export interface RunTimeState {
   ready: boolean;

@@ -1,10 +1,10 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { database } from './database';
+import { database } from './storage/database';
 import { flushSaves, libraryStore } from './libraryStore';
-import { coverFileName } from './cover';
-import { deleteMedia, getMedia, newMediaRef, putMedia } from './media';
-import { defaultLibrary, type Book, type BookItem, type MediaRef } from './model';
+import { coverFileName } from './records/cover';
+import { deleteMedia, getMedia, newMediaRef, putMedia } from './storage/media';
+import { defaultLibrary, type Book, type BookItem, type MediaRef } from './records/model';
 
 // Node has no image decoder, so normaliseCover keeps every picked file as it
 // is here: exactly the failed-decode path. Decoding and re-encoding are

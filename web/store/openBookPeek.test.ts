@@ -1,9 +1,9 @@
 import 'fake-indexeddb/auto';
 import { clear, set } from 'idb-keyval';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { libraryKey } from './database';
-import { libraryStorage, planWrite, storedOpenBook } from './libraryStorage';
-import { defaultLibrary, makeBook, type LibrarySnapshot } from './model';
+import { libraryKey } from './storage/database';
+import { libraryStorage, planWrite, storedOpenBook } from './storage/libraryStorage';
+import { defaultLibrary, makeBook, type LibrarySnapshot } from './records/model';
 
 const GUEST = libraryKey(null);
 

@@ -6,11 +6,11 @@ import { vi } from 'vitest';
 
 export type Page = {
   store: typeof import('./libraryStore');
-  db: typeof import('./database');
-  model: typeof import('./model');
-  storage: typeof import('./libraryStorage');
-  status: typeof import('./storageStatus');
-  media: typeof import('./media');
+  db: typeof import('./storage/database');
+  model: typeof import('./records/model');
+  storage: typeof import('./storage/libraryStorage');
+  status: typeof import('./storage/storageStatus');
+  media: typeof import('./storage/media');
 };
 
 /** A new page: fresh module state (current key, timers, generations) over the same database. */
@@ -18,11 +18,11 @@ export async function freshPage(): Promise<Page> {
   vi.resetModules();
   return {
     store: await import('./libraryStore'),
-    db: await import('./database'),
-    model: await import('./model'),
-    storage: await import('./libraryStorage'),
-    status: await import('./storageStatus'),
-    media: await import('./media'),
+    db: await import('./storage/database'),
+    model: await import('./records/model'),
+    storage: await import('./storage/libraryStorage'),
+    status: await import('./storage/storageStatus'),
+    media: await import('./storage/media'),
   };
 }
 

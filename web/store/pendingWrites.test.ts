@@ -1,9 +1,9 @@
 import 'fake-indexeddb/auto';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { libraryKey } from './database';
-import { libraryStorage } from './libraryStorage';
+import { libraryKey } from './storage/database';
+import { libraryStorage } from './storage/libraryStorage';
 import { libraryStore } from './libraryStore';
-import { makeBook, makeItem } from './model';
+import { makeBook, makeItem } from './records/model';
 import { writePendingNow } from './pendingWrites';
 
 beforeAll(() => libraryStore.getState().init());

@@ -1,6 +1,6 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { LibrarySnapshot } from './model';
+import type { LibrarySnapshot } from './records/model';
 import { GUEST, advance, endStorageTest, freshPage, startStorageTest, type Page } from './pagesForTest';
 
 // Every test gets fresh module state (current key, timers, generations) over

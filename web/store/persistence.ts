@@ -5,19 +5,7 @@
 // could not be read is read again rather than written over.
 import type { StoreApi } from 'zustand';
 import { isUiLanguage, langFromQuery } from '../i18n';
-import type { ThemeId } from './model';
-import { libraryKey } from './database';
-import {
-  journalOf,
-  readJournals,
-  removeJournal,
-  replayJournals,
-  writeJournal,
-  type JournalStorage,
-} from './journal';
-import { keepPosition, mergeLibraries, withUnchanged } from './libraryMerge';
-import { libraryStorage, planWrite, type StoredLibrary } from './libraryStorage';
-import { deleteMedia } from './media';
+import type { LibraryStore } from './libraryStore';
 import {
   BLANK_CHAPTER_BODY,
   defaultLibrary,
@@ -31,10 +19,27 @@ import {
   type BookItem,
   type LibrarySnapshot,
   type Settings,
-} from './model';
-import { makeDebouncer, makeSaveQueue } from './saveQueue';
-import { storageStatus } from './storageStatus';
-import type { LibraryStore } from './libraryStore';
+  type ThemeId,
+} from './records';
+import {
+  deleteMedia,
+  journalOf,
+  keepPosition,
+  libraryKey,
+  libraryStorage,
+  makeDebouncer,
+  makeSaveQueue,
+  mergeLibraries,
+  planWrite,
+  readJournals,
+  removeJournal,
+  replayJournals,
+  storageStatus,
+  withUnchanged,
+  writeJournal,
+  type JournalStorage,
+  type StoredLibrary,
+} from './storage';
 
 export const SAVE_DELAY = 600;
 

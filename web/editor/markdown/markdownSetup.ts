@@ -21,7 +21,7 @@ import {
 } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
 import { Autolink, Strikethrough, Table, TaskList, parser } from '@lezer/markdown';
-import { htmlLangTag, isRtlBookLanguage } from '../i18n';
+import { htmlLangTag, isRtlBookLanguage } from '../../i18n';
 import { lineDirections } from './lineDirection';
 import { continueList } from './listContinuation';
 import { blockLimits, limitInlineParsing } from './parseLimits';

@@ -1,8 +1,8 @@
 // The records a writer's library is kept in, and the pure helpers that every
 // screen, export and sync engine uses to measure and classify them. Records
 // are plain values: nothing here changes one in place.
-import { defaultUiLanguage, message } from '../i18n';
-import type { GenreId } from '../templates/templates';
+import { defaultUiLanguage, message } from '../../i18n';
+import type { GenreId } from '../../templates/templates';
 
 /** A colour theme of the interface; the stored legacy ids are mapped on load. */
 export type ThemeId = 'light' | 'paper' | 'sepia' | 'pink' | 'graphite' | 'dark' | 'custom';

@@ -3,7 +3,7 @@ import 'fake-indexeddb/auto';
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { putMedia } from './media';
-import type { MediaRef } from './model';
+import type { MediaRef } from '../records/model';
 import { useMediaUrl } from './useMediaUrl';
 
 const ref = (id: string): MediaRef => ({ id, name: 'kapak.png', type: 'image/png', size: 1 });

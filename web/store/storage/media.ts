@@ -1,7 +1,7 @@
 // Media blobs (covers, narration) live in the database under keys of their
 // own, outside the library snapshot, which keeps only a reference to each.
 import { database, mediaKey } from './database';
-import { newId, type MediaRef } from './model';
+import { newId, type MediaRef } from '../records';
 
 export function putMedia(id: string, blob: Blob): Promise<void> {
   return database.set(mediaKey(id), blob);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { message } from '../i18n';
+import { message } from '../../i18n';
 import {
   BLANK_CHAPTER_BODY,
   NOTE_TITLE,

@@ -13,7 +13,7 @@ import {
   type Book,
   type BookItem,
   type LibrarySnapshot,
-} from './model';
+} from '../records';
 
 export interface MergeOutcome {
   library: LibrarySnapshot;

@@ -2,7 +2,7 @@
 // revoking each object URL once its reference or its component is gone.
 import { useEffect, useState } from 'react';
 import { getMedia } from './media';
-import type { MediaRef } from './model';
+import type { MediaRef } from '../records';
 
 export interface MediaUrlState {
   url: string | undefined;

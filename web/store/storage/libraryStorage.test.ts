@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { database } from './database';
 import { migrateFirstLayout } from './libraryMigration';
 import { libraryStorage, planWrite, rootKey } from './libraryStorage';
-import { defaultLibrary, type Book, type BookItem, type LibrarySnapshot } from './model';
+import { defaultLibrary, type Book, type BookItem, type LibrarySnapshot } from '../records/model';
 
 const KEY = 'quillborne:platform:v1:guest';
 const ROOT = 'quillborne:library:v2/guest';

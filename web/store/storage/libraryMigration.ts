@@ -4,7 +4,7 @@
 // holds no thread the writer sees, and the page then reads the parted layout in slices.
 import { database } from './database';
 import { libraryStorage, planWrite } from './libraryStorage';
-import type { LibrarySnapshot } from './model';
+import type { LibrarySnapshot } from '../records';
 
 /**
  * Writes the first layout's value under `libraryKey` as the parted layout and then deletes it.

@@ -12,7 +12,7 @@
 // at its first read (or, where no worker runs, read by the page and migrated by its first write);
 // it is deleted only once the new layout has committed.
 import { database, keyvalStore, libraryKey } from './database';
-import type { Book, BookItem, LibrarySnapshot, Version } from './model';
+import type { Book, BookItem, LibrarySnapshot, Version } from '../records';
 
 const LEGACY_PREFIX = 'quillborne:platform:v1:';
 const LAYOUT_PREFIX = 'quillborne:library:v2/';

@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { mergeLibraries } from './libraryMerge';
-import { CONFLICT_TITLE, defaultLibrary, type Book, type BookItem, type LibrarySnapshot } from './model';
+import {
+  CONFLICT_TITLE,
+  defaultLibrary,
+  type Book,
+  type BookItem,
+  type LibrarySnapshot,
+} from '../records/model';
 
 const item = (id: string, body: string, extra: Partial<BookItem> = {}): BookItem => ({
   id,

@@ -3,7 +3,7 @@
 // within the save window lost the last keystrokes every time), whereas localStorage is written
 // synchronously; the next page that loads the same library replays the journal when its texts are
 // newer than the stored ones, and the journal is dropped once a write holding them has committed.
-import type { Book, BookItem, LibrarySnapshot } from './model';
+import type { Book, BookItem, LibrarySnapshot } from '../records';
 
 export const JOURNAL_PREFIX = 'quillborne:journal:';
 

@@ -1,0 +1,21 @@
+// Where a library is kept: the IndexedDB database and its record layout, the journal, merging two
+// pages' libraries, media blobs, the save queue and the storage status. It builds on the records
+// alone; the store above it decides when to load and save.
+export { libraryKey, mediaKey } from './database';
+export {
+  journalOf,
+  readJournals,
+  removeJournal,
+  replayJournals,
+  writeJournal,
+  type JournalStorage,
+} from './journal';
+export { keepPosition, mergeLibraries, withUnchanged } from './libraryMerge';
+export { libraryStorage, planWrite, storedOpenBook, type StoredLibrary } from './libraryStorage';
+export { deleteMedia, getMedia, newMediaRef, putMedia } from './media';
+export type { Debouncer, SaveQueue } from './saveQueue';
+export { makeDebouncer, makeSaveQueue } from './saveQueue';
+export type { StorageStatus } from './storageStatus';
+export { dismissMergeNotice, storageStatus, useStorageStatus } from './storageStatus';
+export { useMediaUrl } from './useMediaUrl';
+export type { MediaUrlState } from './useMediaUrl';
