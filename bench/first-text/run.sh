@@ -12,6 +12,7 @@
 #   QB_BENCH_FRAMES=dir keeps the photographs of every run (see screen_probe.cpp)
 #   QB_BENCH_CASES="chapter library bare ghostwriter" picks the cases
 #   QB_BENCH_STYLE=file.css adds that style sheet to the program's page (trials without a rebuild)
+#   QB_BENCH_SETTLE=ms waits that long after the window mapped for the settled screen (default 5000)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -86,7 +87,7 @@ start() { # case, cache folder, run number, cold or warm
     [[ "$(id -u)" == 0 ]] && extra=(QTWEBENGINE_DISABLE_SANDBOX=1)
   fi
   env "${extra[@]}" XDG_DATA_HOME="$run/data" XDG_CACHE_HOME="$2" XDG_CONFIG_HOME="$run/config" HOME="$run/home" \
-    "$build/qb_screen_probe" "${frames[@]}" -- "${program[@]}" 2>"$run/stderr"
+    "$build/qb_screen_probe" "${frames[@]}" --settle "${QB_BENCH_SETTLE:-5000}" -- "${program[@]}" 2>"$run/stderr"
   if [[ "$1" == ghostwriter && "$4" == warm && "$3" == 0 ]]; then
     rm -rf "$root/warm-data"
     cp -a "$run/data" "$root/warm-data"
