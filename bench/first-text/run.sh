@@ -3,12 +3,16 @@
 # chapter's text drawn on screen, and the library page drawn on an empty data
 # folder; each with a cold and a warm shader cache, five runs each, median and
 # range; and the memory of the process tree 5 s after the window mapped. A bare
-# WebKitGTK window showing the same chapter as plain HTML is the floor.
+# WebKitGTK window showing the same chapter as plain HTML is the floor. When
+# ghostwriter is installed (apt-get install ghostwriter), it opens the same
+# chapter as a .md file in the same run, and the program's figures are given as
+# a ratio to it.
 #
 #   bench/first-text/run.sh [runs=5] [words=30000] [build dir]
 #   QB_BENCH_FRAMES=dir keeps the photographs of every run (see screen_probe.cpp)
-#   QB_BENCH_CASES="chapter library bare" picks the cases
+#   QB_BENCH_CASES="chapter library bare ghostwriter" picks the cases
 #   QB_BENCH_STYLE=file.css adds that style sheet to the program's page (trials without a rebuild)
+#   QB_BENCH_SETTLE=ms waits that long after the window mapped for the settled screen (default 5000)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -72,8 +76,22 @@ start() { # case, cache folder, run number, cold or warm
     program=("$build/qb_first_text_page" start ${QB_BENCH_STYLE:+"$QB_BENCH_STYLE"})
   fi
   [[ "$1" == bare ]] && program=("$build/qb_first_text_page" bare "$root/chapter.md")
-  XDG_DATA_HOME="$run/data" XDG_CACHE_HOME="$2" XDG_CONFIG_HOME="$run/config" HOME="$run/home" \
-    "$build/qb_screen_probe" "${frames[@]}" -- "${program[@]}" 2>"$run/stderr"
+  local extra=()
+  if [[ "$1" == ghostwriter ]]; then
+    # A fresh profile every run (the folders above are new), so there is no session to restore and
+    # no recent file; the window at the same place and size as the program's. Its preview's engine
+    # keeps its shader cache in the data folder: a warm run starts from the one the untimed start left.
+    program=(ghostwriter -geometry 1280x820+0+0 "$root/chapter.md")
+    [[ "$4" == warm && -d "$root/warm-data" ]] && cp -a "$root/warm-data/." "$run/data/"
+    # The preview's Chromium refuses to start as root with its sandbox on.
+    [[ "$(id -u)" == 0 ]] && extra=(QTWEBENGINE_DISABLE_SANDBOX=1)
+  fi
+  env "${extra[@]}" XDG_DATA_HOME="$run/data" XDG_CACHE_HOME="$2" XDG_CONFIG_HOME="$run/config" HOME="$run/home" \
+    "$build/qb_screen_probe" "${frames[@]}" --settle "${QB_BENCH_SETTLE:-5000}" -- "${program[@]}" 2>"$run/stderr"
+  if [[ "$1" == ghostwriter && "$4" == warm && "$3" == 0 ]]; then
+    rm -rf "$root/warm-data"
+    cp -a "$run/data" "$root/warm-data"
+  fi
   [[ -n "${QB_BENCH_VERBOSE:-}" ]] && grep '^process' "$run/stderr" >&2
   if [[ -n "${QB_BENCH_MARKS:-}" ]]; then
     # The page's milestones in ms since exec (its clock starts at its own navigation).
@@ -93,8 +111,11 @@ start() { # case, cache folder, run number, cold or warm
   echo " shaders=$(find "$2/mesa_shader_cache" -type f ! -name index 2>/dev/null | wc -l)"
 }
 
+cases="chapter library bare"
+command -v ghostwriter >/dev/null && cases="$cases ghostwriter"
+declare -A drawn_median rss_median
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-for case in ${QB_BENCH_CASES:-chapter library bare}; do
+for case in ${QB_BENCH_CASES:-$cases}; do
   for cache in cold warm; do
     lines=()
     if [[ "$cache" == warm ]]; then
@@ -112,6 +133,17 @@ for case in ${QB_BENCH_CASES:-chapter library bare}; do
     printf '%-8s %-5s map %s ms | drawn %s ms | tree rss %s MiB, pss %s MiB | shaders in cache %s\n' "$case" "$cache" \
       "$(stat map_ms <<<"$all")" "$(stat first_ms <<<"$all")" "$(stat rss_mib <<<"$all")" "$(stat pss_mib <<<"$all")" \
       "$(stat shaders <<<"$all")"
+    drawn_median[$case-$cache]="$(stat first_ms <<<"$all" | cut -d' ' -f1)"
+    rss_median[$case-$cache]="$(stat rss_mib <<<"$all" | cut -d' ' -f1)"
+  done
+done
+# The program against ghostwriter, median against median (below 1: the program is faster or smaller).
+for case in chapter library; do
+  for cache in cold warm; do
+    [[ -n "${drawn_median[$case-$cache]:-}" && -n "${drawn_median[ghostwriter-$cache]:-}" ]] || continue
+    awk -v c="$case" -v k="$cache" -v a="${drawn_median[$case-$cache]}" -v b="${drawn_median[ghostwriter-$cache]}" \
+      -v r="${rss_median[$case-$cache]}" -v g="${rss_median[ghostwriter-$cache]}" \
+      'BEGIN { printf "%-8s %-5s against ghostwriter: drawn %.2fx, tree rss %.2fx\n", c, k, a / b, r / g }'
   done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -18,7 +18,7 @@ const passkeys = vi.hoisted(() => ({
 vi.mock('@simplewebauthn/browser', () => passkeys);
 vi.mock('../sync/drive', async (original) => ({
   ...(await original<object>()),
-  DriveCard: () => <div data-testid="drive-card" />,
+  loadDriveCard: () => Promise.resolve({ DriveCard: () => <div data-testid="drive-card" /> }),
   loadGoogleIdentity: () => Promise.reject(new Error('gsi')),
 }));
 

@@ -12,7 +12,7 @@ import {
   SignOutUnreached,
   type ApiData,
 } from '../sync/account';
-import { DriveCard } from '../sync/drive';
+import { DriveCard } from './driveCardPart';
 import { desktopSignInText, syncStatusKey } from './desktopSignInTexts';
 import { GoogleSignInButton } from './GoogleSignInButton';
 import { syncNoticeText } from './syncNoticeTexts';

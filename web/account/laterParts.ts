@@ -1,8 +1,10 @@
 import { lazyPart } from '../frame';
+import { DriveCard } from './driveCardPart';
 
 // The account dialog is drawn by no first screen: a chunk of its own, fetched when it first opens
-// or when the frame preloads the later parts once the first screen is up.
+// or when the frame preloads the later parts once the first screen is up. Its Drive card is fetched
+// with it, so the dialog's first frame already holds the card instead of growing under the pointer.
 export const AccountDialog = lazyPart(
-  () => import('./AccountDialog'),
+  () => Promise.all([import('./AccountDialog'), DriveCard.preload()]).then(([module]) => module),
   (module) => module.AccountDialog,
 );

@@ -1,4 +1,5 @@
 import { AccountDialog } from '../account';
+import { loadPublishPanel } from '../io';
 import { BookDetailsDialog, TemplatePicker } from '../library';
 import { SidePanel } from '../panel';
 
@@ -11,4 +12,5 @@ export function preloadLaterParts(): void {
   for (const part of [AccountDialog, SidePanel, BookDetailsDialog, TemplatePicker]) {
     part.preload().catch(() => undefined);
   }
+  loadPublishPanel().catch(() => undefined);
 }

@@ -38,3 +38,32 @@ test('the loading mark is drawn before the entry script has run, and gives way t
   expect(errors).toEqual([]);
   await context.close();
 });
+
+test('the first screen waits for none of the later parts, which arrive after it once each and then work', async () => {
+  const context = await newIsolatedContext(session.browser);
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  const later = /\/assets\/(AccountDialog|DriveCard|SidePanel|publishPanel)-[^/]*\.js$/;
+  const asked: string[] = [];
+  let release: () => void = () => undefined;
+  const held = new Promise<void>((resolve) => (release = resolve));
+  await page.route(later, async (route) => {
+    asked.push(/\/assets\/([A-Za-z]+)-/.exec(route.request().url())?.[1] ?? '');
+    await held;
+    await route.continue();
+  });
+  await page.goto(session.server.origin + '/');
+  // The library page is drawn while every later part is still held back.
+  await page.waitForSelector('.workspace-library');
+  // The frame fetches them once the first screen is up, the Drive card beside the account dialog.
+  await expect
+    .poll(() => [...asked].sort())
+    .toEqual(['AccountDialog', 'DriveCard', 'SidePanel', 'publishPanel']);
+  release();
+  await page.getByRole('button', { name: 'Account' }).click();
+  const card = page.getByRole('dialog').locator('.card', { hasText: 'Google Drive' });
+  await expect.poll(() => card.locator('.dot').textContent()).toBe('Not connected');
+  expect([...asked].sort()).toEqual(['AccountDialog', 'DriveCard', 'SidePanel', 'publishPanel']);
+  expect(errors).toEqual([]);
+  await context.close();
+});

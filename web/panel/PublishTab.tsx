@@ -1,8 +1,9 @@
 import { lazy, Suspense } from 'react';
+import { loadPublishPanel } from '../io';
 
 // Publishing comes through the export folder's public face, fetched the first time the tab opens.
 const Publish = lazy(() =>
-  import('../io').then((io) => ({
+  loadPublishPanel().then((io) => ({
     default: ({ lang }: { lang: string }) => (
       <>
         <io.ExportPanel lang={lang} />

@@ -1,6 +1,6 @@
 // The Drive sync's public face: the Google token, the Drive client, the layout of a library in Drive
 // with its metadata document and change hash, the cover and narration files, the book sync and its
-// pass, the connection with its status and scheduler, and the Drive card of the account dialog.
+// pass, the connection with its status and scheduler, and the loader of the account dialog's Drive card.
 export {
   AUTH,
   DriveError,
@@ -85,4 +85,8 @@ export {
 export type { DriveState, DriveStatus } from './driveState';
 export { driveSyncPending, runDriveSync, scheduleDriveSync, startDriveSync } from './scheduler';
 export { connectDrive, disconnectDrive, dropDriveLinks } from './connection';
-export { DriveCard } from './DriveCard';
+/**
+ * The account dialog's Drive card. Only the dialog draws it, so it is a chunk of its own: a static
+ * export from this face would carry it into the entry script with the engine.
+ */
+export const loadDriveCard = () => import('./DriveCard');
