@@ -190,6 +190,12 @@ constexpr std::int64_t kKeysQuietUs = 1'500'000;
 // the writer typed is waited for however long that takes; one that has
 // stopped answering is not.
 constexpr guint kStallBoundMs = 10000;
+// Until the page answers its first round, that round waits behind the keys the
+// page was given, and each key in a very long chapter is slow: beside forty
+// busy loops a 10 MB chapter left 27 keys and the round unanswered for over
+// 10 s, and the close went without them. A page given keys gets as long for
+// its first answer as its last write may take.
+constexpr guint kFirstAnswerBoundMs = 60000;
 // How long the page's last write may take once every key is handled, even
 // while the page still answers: a write that never ends (a database that
 // never answers) must not keep a hidden window, and the data folder with it,
@@ -363,14 +369,18 @@ void MainWindow::close() {
 void MainWindow::arm_stall_bound() {
   if (stall_bound_ != 0) g_source_remove(stall_bound_);
   stall_bound_ = g_timeout_add(
-      kStallBoundMs,
+      stall_bound_ms(),
       [](gpointer data) -> gboolean {
         auto* closing = static_cast<MainWindow*>(data);
         closing->stall_bound_ = 0;
-        closing->give_up_closing("no progress for " + std::to_string(kStallBoundMs / 1000) + " s");
+        closing->give_up_closing("no progress for " + std::to_string(closing->stall_bound_ms() / 1000) + " s");
         return G_SOURCE_REMOVE;
       },
       this);
+}
+
+guint MainWindow::stall_bound_ms() const {
+  return !answered_ && keys_to_page_ > 0 ? kFirstAnswerBoundMs : kStallBoundMs;
 }
 
 void MainWindow::give_up_closing(const std::string& why) {
@@ -442,6 +452,11 @@ void MainWindow::settle_round(bool write) {
 
 void MainWindow::settle_answer(double seen, bool saved, bool writing, bool wrote) {
   const std::int64_t now = g_get_monotonic_time();
+  if (!answered_) {
+    // The first answer: the page is past the keys queued ahead of the round.
+    answered_ = true;
+    arm_stall_bound();
+  }
   if (seen != keys_seen_) {
     // A key handled since the last round is progress: the page is still at
     // work on what the writer typed, so the bound starts again.

@@ -71,6 +71,8 @@ class MainWindow final : public WindowControl {
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   // (Re)arms the bound on a close during which the page makes no progress.
   void arm_stall_bound();
+  // That bound: longer until the page has answered once, when keys were given.
+  guint stall_bound_ms() const;
   void give_up_closing(const std::string& why);
   // Hands `uri` to the desktop's default handler through the opener plug-in.
   void open_outside(const std::string& uri);
@@ -93,6 +95,7 @@ class MainWindow final : public WindowControl {
   guint stall_bound_ = 0;
   guint settle_pause_ = 0;
   double keys_seen_ = -1;
+  bool answered_ = false;  // the page answered a round of the close
   std::int64_t keys_quiet_since_ = 0;
   int quiet_rounds_ = 0;
   std::int64_t last_write_since_ = 0;  // when every key was handled, 0 before
