@@ -264,10 +264,6 @@ std::string page_string(TestApp& app, const std::string& expression) {
 // `text` as a script's string literal.
 std::string quoted(const std::string& text) { return nlohmann::json(text).dump(); }
 
-bool page_has(TestApp& app, const std::string& selector) {
-  return page_value(app, "document.querySelector(" + quoted(selector) + ") !== null") == "true";
-}
-
 std::string page_text(TestApp& app, const std::string& selector) {
   return page_string(app, "document.querySelector(" + quoted(selector) + ")?.textContent ?? ''");
 }
@@ -325,12 +321,6 @@ TokenFile token_file() {
   file.owner_only = stat(path.value().c_str(), &info) == 0 && (info.st_mode & 0777) == 0600;
   file.token = account::secrets_get(account::kAccountKey);
   return file;
-}
-
-void close_window(TestApp& app) {
-  gtk_window_close(app.window());
-  ASSERT_TRUE(wait_for([&] { return app.host().window_closed(); }));
-  app.host().release();
 }
 
 // The program's own wiring (as its start does): the setup hook that records

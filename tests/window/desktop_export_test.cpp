@@ -42,11 +42,6 @@ const nlohmann::json kBook = {
        {"versions", nlohmann::json::array()}}}},
 };
 
-bool page_has(TestApp& app, const std::string& selector) {
-  const auto found = app.js("return document.querySelector(" + nlohmann::json(selector).dump() + ") !== null;");
-  return found.ok() && found.value() == "true";
-}
-
 // Answers the engine's print dialog once it shows: the file printer, PDF, `uri`.
 // It runs as a main-loop source because the dialog runs a loop of its own.
 struct DialogAnswer {

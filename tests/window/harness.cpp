@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "app_context.h"
 #include "shell/plugin.h"
 
@@ -251,6 +253,24 @@ std::vector<std::string> processes_in_group(pid_t group) {
     found.push_back(pid + " " + stat.substr(open + 1, close - open - 1));
   }
   return found;
+}
+
+bool page_has(TestApp& app, const std::string& selector) {
+  const auto found = app.js("return document.querySelector(" + nlohmann::json(selector).dump() + ") !== null;");
+  return found.ok() && found.value() == "true";
+}
+
+std::string editor_text(TestApp& app) {
+  const auto text = app.js("return document.querySelector('.cm-content')?.innerText ?? '';");
+  if (!text.ok()) return {};
+  const auto value = nlohmann::json::parse(text.value(), nullptr, /*allow_exceptions=*/false);
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+void close_window(TestApp& app) {
+  gtk_window_close(app.window());
+  ASSERT_TRUE(wait_for([&] { return app.host().window_closed(); }));
+  app.host().release();
 }
 
 }  // namespace qb::testing

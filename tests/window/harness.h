@@ -100,4 +100,14 @@ class TestApp {
   bool loaded_ = false;
 };
 
+// Whether an element of the page matches `selector` (false when the page does not answer).
+bool page_has(TestApp& app, const std::string& selector);
+
+// The editor's text as the page shows it ("" when there is no editor or the page does not answer).
+std::string editor_text(TestApp& app);
+
+// Closes the window as a writer would and waits until the shell has closed it, then lets the
+// host go, so that a later run can find what this one left.
+void close_window(TestApp& app);
+
 }  // namespace qb::testing

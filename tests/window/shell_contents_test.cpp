@@ -12,21 +12,12 @@
 namespace qb::testing {
 namespace {
 
-bool page_has(TestApp& app, const std::string& selector) {
-  const auto found = app.js("return document.querySelector(" + nlohmann::json(selector).dump() + ") !== null;");
-  return found.ok() && found.value() == "true";
-}
-
 // Runs `body` in the page and returns its result as a string ("" on failure).
 std::string page_text(TestApp& app, const std::string& body) {
   const auto text = app.js(body);
   if (!text.ok()) return {};
   const auto value = nlohmann::json::parse(text.value(), nullptr, /*allow_exceptions=*/false);
   return value.is_string() ? value.get<std::string>() : std::string();
-}
-
-std::string editor_text(TestApp& app) {
-  return page_text(app, "return document.querySelector('.cm-content')?.innerText ?? '';");
 }
 
 int count(TestApp& app, const std::string& selector) {

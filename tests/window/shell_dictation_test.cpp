@@ -12,11 +12,6 @@
 namespace qb::testing {
 namespace {
 
-bool page_has(TestApp& app, const std::string& selector) {
-  const auto found = app.js("return document.querySelector(" + nlohmann::json(selector).dump() + ") !== null;");
-  return found.ok() && found.value() == "true";
-}
-
 TEST(ShellDictation, TheButtonSaysDictationIsUnavailable) {
   TestApp app(generated::front_end_tables());
   ASSERT_TRUE(app.wait_loaded());

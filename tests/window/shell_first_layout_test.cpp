@@ -25,22 +25,6 @@ constexpr const char* kOpenDatabase = R"(
     open.onerror = () => reject(String(open.error));
   });)";
 
-bool page_has(TestApp& app, const std::string& selector) {
-  const auto found = app.js("return document.querySelector(" + nlohmann::json(selector).dump() + ") !== null;");
-  return found.ok() && found.value() == "true";
-}
-
-std::string editor_text(TestApp& app) {
-  const auto text = app.js("return document.querySelector('.cm-content')?.innerText ?? '';");
-  return text.ok() ? nlohmann::json::parse(text.value()).get<std::string>() : std::string();
-}
-
-void close_window(TestApp& app) {
-  gtk_window_close(app.window());
-  ASSERT_TRUE(wait_for([&] { return app.host().window_closed(); }));
-  app.host().release();
-}
-
 // The first run stores the library in the first layout, with nothing of the
 // parted layout beside it.
 TEST(DISABLED_FirstLayoutRun, Store) {

@@ -19,10 +19,6 @@ bool page_true(TestApp& app, const std::string& body) {
   return result.ok() && result.value() == "true";
 }
 
-bool page_has(TestApp& app, const std::string& selector) {
-  return page_true(app, "return document.querySelector(" + nlohmann::json(selector).dump() + ") !== null;");
-}
-
 // The word "bold" drawn bold somewhere in the editor, with the top of the chapter on screen.
 bool bold_drawn(TestApp& app) {
   return page_true(app, R"(

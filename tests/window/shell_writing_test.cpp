@@ -74,16 +74,6 @@ constexpr const char* kCaretAtFirstLineEnd = R"(
 bool long_chapter(const std::string& close) { return close == "long-chapter" || close == "sigterm"; }
 
 // Whether `selector` names an element of the page right now.
-bool page_has(TestApp& app, const std::string& selector) {
-  const auto found = app.js("return document.querySelector(" + nlohmann::json(selector).dump() + ") !== null;");
-  return found.ok() && found.value() == "true";
-}
-
-std::string editor_text(TestApp& app) {
-  const auto text = app.js("return document.querySelector('.cm-content')?.innerText ?? '';");
-  return text.ok() ? nlohmann::json::parse(text.value()).get<std::string>() : std::string();
-}
-
 // Sends `signal` 100 ms after the last key typed, to this process or to its
 // whole process group.
 void signal_after_last_key(int signal, bool whole_group) {
@@ -106,12 +96,6 @@ void signal_after_last_key(int signal, bool whole_group) {
 }
 
 // Ends a run the way the writer does: the window's close button.
-void close_window(TestApp& app) {
-  gtk_window_close(app.window());
-  ASSERT_TRUE(wait_for([&] { return app.host().window_closed(); }));
-  app.host().release();
-}
-
 // The first run: a new book, typing at the end of its first chapter, then
 // closing the window (QB_WRITING_CLOSE: "saved" after the status line says the
 // write after the last keystroke has landed, "at-once" without waiting).
