@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "harness.h"
@@ -72,6 +74,33 @@ TEST_F(ShellStartup, AnUnresolvableDataFolderEndsTheProcessAfterTheWindowExists)
 // Runs the program and, once the page has loaded, closes its window with the
 // window's close button (`ending` 0), destroys the window outright (-1), or
 // sends the process the signal `ending`, as a logout, `kill` or a terminal would.
+// Beside a signal number, the ways `run_and_end_when_loaded` ends the program.
+constexpr int kDestroyWindow = -1;
+constexpr int kCloseWindow = 0;
+constexpr int kCloseWindowThenKillThePage = -2;
+
+// The engine's web process started by this process, or 0.
+pid_t own_web_process() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(file, stat)) continue;
+    const auto close = stat.rfind(')');
+    const auto open = stat.find('(');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    if (rest >> state >> parent && parent == ::getpid() &&
+        stat.substr(open + 1, close - open - 1) == "WebKitWebProces") {
+      return static_cast<pid_t>(std::stol(name));
+    }
+  }
+  return 0;
+}
+
 [[noreturn]] void run_and_end_when_loaded(int ending) {
   static int how = 0;
   how = ending;
@@ -83,9 +112,15 @@ TEST_F(ShellStartup, AnUnresolvableDataFolderEndsTheProcessAfterTheWindowExists)
           GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
           if (child != nullptr && WEBKIT_IS_WEB_VIEW(child) && !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(child)) &&
               webkit_web_view_get_uri(WEBKIT_WEB_VIEW(child)) != nullptr) {
-            if (how == 0) {
+            if (how == kCloseWindow) {
               gtk_window_close(GTK_WINDOW(item->data));
-            } else if (how < 0) {
+            } else if (how == kCloseWindowThenKillThePage) {
+              // The page's process ends while the close waits on the page (it crashed, or
+              // was killed): the close goes on without it.
+              const pid_t page = own_web_process();
+              gtk_window_close(GTK_WINDOW(item->data));
+              if (page > 0) ::kill(page, SIGKILL);
+            } else if (how == kDestroyWindow) {
               gtk_widget_destroy(GTK_WIDGET(item->data));
             } else {
               // The close hides the window first, while the page writes.
@@ -113,14 +148,23 @@ TEST_F(ShellStartup, ARelativeDataHomeIsIgnoredAndTheHomeFolderIsUsed) {
   std::filesystem::create_directories(home);
   ScopedEnv data_home("XDG_DATA_HOME", "relative/data");
   ScopedEnv home_env("HOME", home.c_str());
-  EXPECT_EXIT(run_and_end_when_loaded(-1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_and_end_when_loaded(kDestroyWindow), ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/share/app.quillborne.desktop"));
   EXPECT_FALSE(std::filesystem::exists("relative/data"));
 }
 
 TEST_F(ShellStartup, ClosingTheWindowEndsTheProcessWithStatusZero) {
-  EXPECT_EXIT(run_and_end_when_loaded(-1), ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(run_and_end_when_loaded(0), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_and_end_when_loaded(kDestroyWindow), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_and_end_when_loaded(kCloseWindow), ::testing::ExitedWithCode(0), "");
+}
+
+// The window went from inside the engine's own report that the page's process
+// had ended, and the engine then crashed the program in one close of three.
+TEST_F(ShellStartup, APageProcessThatEndsDuringTheCloseStillEndsTheProcessWithStatusZero) {
+  for (int run = 0; run < 4; ++run) {
+    EXPECT_EXIT(run_and_end_when_loaded(kCloseWindowThenKillThePage), ::testing::ExitedWithCode(0), "")
+        << "run " << run;
+  }
 }
 
 // A signal to end closes the window the way its close button does (the page

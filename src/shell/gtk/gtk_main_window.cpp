@@ -324,6 +324,7 @@ MainWindow::~MainWindow() {
   if (settle_) g_cancellable_cancel(settle_.get());
   if (stall_bound_ != 0) g_source_remove(stall_bound_);
   if (settle_pause_ != 0) g_source_remove(settle_pause_);
+  if (gone_close_ != 0) g_source_remove(gone_close_);
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   if (!destroyed_) {
     g_signal_handlers_disconnect_by_data(window_.get(), this);
@@ -509,8 +510,19 @@ void MainWindow::next_round(bool write) {
 void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   window->page_gone_ = true;
-  // A close waiting on the page has nothing more to wait for.
-  if (window->closing_) window->finish_closing();
+  // A close waiting on the page has nothing more to wait for. The window goes from the main loop,
+  // not from inside this signal: the engine goes on handling the ended process after its handlers
+  // return, and a web view destroyed under it crashed the program one close in three.
+  if (window->closing_ && window->gone_close_ == 0) {
+    window->gone_close_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* closing = static_cast<MainWindow*>(data);
+          closing->gone_close_ = 0;
+          closing->finish_closing();
+          return G_SOURCE_REMOVE;
+        },
+        window);
+  }
 }
 
 void MainWindow::finish_closing() {
@@ -521,6 +533,10 @@ void MainWindow::finish_closing() {
   if (settle_pause_ != 0) {
     g_source_remove(settle_pause_);
     settle_pause_ = 0;
+  }
+  if (gone_close_ != 0) {
+    g_source_remove(gone_close_);
+    gone_close_ = 0;
   }
   if (settle_) g_cancellable_cancel(settle_.get());
   if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_.get()));

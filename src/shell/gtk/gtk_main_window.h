@@ -94,6 +94,7 @@ class MainWindow final : public WindowControl {
   GObjectPtr<GCancellable> settle_;  // the page's last writes, while closing
   guint stall_bound_ = 0;
   guint settle_pause_ = 0;
+  guint gone_close_ = 0;
   double keys_seen_ = -1;
   bool answered_ = false;  // the page answered a round of the close
   std::int64_t keys_quiet_since_ = 0;
