@@ -134,11 +134,20 @@ export function Editor(props: EditorProps) {
     // The last text handed out or taken in: the text the store holds for this chapter while nothing
     // changed it elsewhere, so that following costs nothing per keystroke.
     let known = initial.value;
+    // Set while the editor hands its own change to the store: the store then tells its followers of
+    // the very text the editor holds. Comparing the two would not be free: WebKit's engine copies a
+    // text joined from pieces into one before it compares it, 10 MB on every key in a long chapter.
+    let handing = false;
     const updateListener = EditorView.updateListener.of((update) => {
       const current = propsRef.current;
       if (update.docChanged) {
         known = docText(update.state.doc);
-        current.onChange(known, changedStretch(update.changes, update.startState.doc, update.state.doc));
+        handing = true;
+        try {
+          current.onChange(known, changedStretch(update.changes, update.startState.doc, update.state.doc));
+        } finally {
+          handing = false;
+        }
       }
       const onSelect = current.onSelect;
       if (onSelect && (update.selectionSet || update.docChanged || update.focusChanged)) {
@@ -205,7 +214,7 @@ export function Editor(props: EditorProps) {
     document.addEventListener('scroll', onScroll, true);
 
     const stopFollowing = initial.follow?.((text) => {
-      if (text === known) return;
+      if (handing || text === known) return;
       takeOutsideText(view, text);
       known = text;
     });
