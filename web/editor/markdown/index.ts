@@ -4,3 +4,4 @@
 export { livePreview } from './livePreview';
 export { contentAttributes, guideTagMarks, highlightStyle, markdownSupport } from './markdownSetup';
 export { mediaPreview } from './mediaPreview';
+export { visibleHighlighting } from './visibleHighlight';
