@@ -81,14 +81,9 @@ interface Placed {
 
 const end = (placed: Placed) => placed.from + placed.node.length;
 
-/**
- * The first named top-level node of `tree` (descending through the anonymous nodes that balance
- * it) ending after `pos`, or null; also null when a child is not a whole tree, which no Document
- * this parser builds holds.
- */
-function firstEndingAfter(tree: Tree, pos: number, offset = 0): Placed | null {
+/** The index of the first child of `tree` (placed at `offset`) that ends after `pos`; children are in order and apart. */
+function firstChildEndingAfter(tree: Tree, pos: number, offset: number): number {
   const { children, positions } = tree;
-  // The first child that ends after pos: children are in order and apart.
   let lo = 0;
   let hi = children.length;
   while (lo < hi) {
@@ -96,7 +91,17 @@ function firstEndingAfter(tree: Tree, pos: number, offset = 0): Placed | null {
     if (offset + positions[mid] + children[mid].length <= pos) lo = mid + 1;
     else hi = mid;
   }
-  for (let i = lo; i < children.length; i++) {
+  return lo;
+}
+
+/**
+ * The first named top-level node of `tree` (descending through the anonymous nodes that balance
+ * it) ending after `pos`, or null; also null when a child is not a whole tree, which no Document
+ * this parser builds holds.
+ */
+function firstEndingAfter(tree: Tree, pos: number, offset = 0): Placed | null {
+  const { children, positions } = tree;
+  for (let i = firstChildEndingAfter(tree, pos, offset); i < children.length; i++) {
     const child = children[i];
     if (!(child instanceof Tree)) return null;
     const from = offset + positions[i];
@@ -155,14 +160,7 @@ function collect(
   offset = 0,
 ) {
   const { children: kids, positions: at } = tree;
-  let lo = 0;
-  let hi = kids.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (offset + at[mid] + kids[mid].length <= from) lo = mid + 1;
-    else hi = mid;
-  }
-  for (let i = lo; i < kids.length; i++) {
+  for (let i = firstChildEndingAfter(tree, from, offset); i < kids.length; i++) {
     const child = kids[i] as Tree;
     const start = offset + at[i];
     if (start >= to) break;
