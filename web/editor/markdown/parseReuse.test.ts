@@ -332,6 +332,35 @@ describe('reusing the tree before an edit', () => {
     }
   });
 
+  // CodeMirror stops a parse where it got to when a key comes in the middle of it (its time
+  // budget ran out), keeps that tree as far as it reaches and parses again from it.
+  it.each(chapters.filter(([name]) => /generated|lists inside|tables|fences/.test(name)))(
+    '%s keeps the tree of a fresh parse when parses are taken where they got to',
+    (_, doc) => {
+      const parser = markdownLanguage.parser;
+      const rnd = random(doc.length + 2);
+      let fragments = TreeFragment.addTree(parser.parse(doc));
+      for (let step = 0; step < (doc.length > 20_000 ? 12 : 40); step++) {
+        const edit = randomEdit(rnd, doc);
+        fragments = TreeFragment.applyChanges(fragments, changedRanges([edit]));
+        doc = apply(doc, [edit]);
+        const parse = parser.startParse(doc, fragments);
+        let partial: Tree | null = null;
+        for (let steps = rnd.int(8); steps > 0 && !partial; steps--) partial = parse.advance();
+        if (!partial) {
+          parse.stopAt(parse.parsedPos);
+          partial = runToEnd(parse);
+        }
+        // A parse that is done stays done with the same tree.
+        expect(parse.advance()).toBe(partial);
+        fragments = TreeFragment.addTree(partial, fragments, parse.stoppedAt !== null);
+        const tree = parser.parse(doc, fragments);
+        fragments = TreeFragment.addTree(tree, fragments);
+        expect(treeDifference(tree, parser.parse(doc))).toBeNull();
+      }
+    },
+  );
+
   it('reuses a long quote up to the edit instead of reading it from its start', () => {
     const doc = lines(20_000, (i) => `> ${sentence(i)}`);
     const parser = markdownLanguage.parser;

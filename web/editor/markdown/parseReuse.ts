@@ -201,6 +201,8 @@ class SplicedParse implements PartialParse {
   private innerFrom = 0;
   /** The first fragment that may hold `pos` (positions only grow). */
   private fragmentI = 0;
+  /** The tree once the parse is done: asked again, it gives the same. */
+  private done: Tree | null = null;
 
   constructor(
     private readonly parser: Parser,
@@ -220,13 +222,14 @@ class SplicedParse implements PartialParse {
   }
 
   advance(): Tree | null {
+    if (this.done) return this.done;
     const length = this.input.length;
     if (this.inner) {
       const inner = this.inner;
       const done = inner.advance();
       if (done) {
         this.inner = null;
-        if (this.innerFrom === 0 && !this.children.length) return done;
+        if (this.innerFrom === 0 && !this.children.length) return (this.done = done);
         this.addStretch(done);
         return this.finish(this.innerFrom + done.length);
       }
@@ -329,9 +332,9 @@ class SplicedParse implements PartialParse {
 
   private finish(length: number): Tree {
     const hashProp: [NodeProp<number>, number][] = [[NodeProp.contextHash, this.shape.hash]];
-    return new Tree(this.shape.type, this.children, this.positions, length).balance({
+    return (this.done = new Tree(this.shape.type, this.children, this.positions, length).balance({
       makeTree: (children, positions, size) => new Tree(NodeType.none, children, positions, size, hashProp),
-    });
+    }));
   }
 }
 
