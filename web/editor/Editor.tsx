@@ -4,7 +4,6 @@
 // new `docId` starts a fresh editing run. Text that changed elsewhere while it
 // runs (another page of the library) comes in through `follow` as an edit.
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
-import { syntaxHighlighting } from '@codemirror/language';
 import {
   type ChangeSet,
   Compartment,
@@ -25,6 +24,7 @@ import {
   livePreview,
   markdownSupport,
   mediaPreview,
+  visibleHighlighting,
 } from './markdown';
 import { takeOutsideText } from './outsideText';
 import { focusMode, typewriterMode } from './writingModes';
@@ -164,7 +164,7 @@ export function Editor(props: EditorProps) {
         editorKeys,
         markdownSupport,
         placeholder(initial.hint),
-        syntaxHighlighting(highlightStyle),
+        visibleHighlighting(highlightStyle),
         guideTagMarks,
         livePreview,
         mediaPreview,

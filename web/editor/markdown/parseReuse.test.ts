@@ -113,6 +113,8 @@ const chapters: [string, string][] = [
   ['a long paragraph in a quote', longParagraph('> ')],
   ['a line longer than any paragraph piece', `before\n\n${'a *long* line '.repeat(5_000)}\n> after\n`],
   ...[1, 2, 3, 4, 5, 6].map((seed): [string, string] => [`generated chapter ${seed}`, generated(seed, 160)]),
+  // Long enough that the tree's top level is balanced over several levels of anonymous nodes.
+  ...[7, 8].map((seed): [string, string] => [`long generated chapter ${seed}`, generated(seed, 1_500)]),
 ];
 
 /** Text typed or pasted in the tests: each can open, close or join blocks. */
@@ -330,6 +332,35 @@ describe('reusing the tree before an edit', () => {
     }
   });
 
+  // CodeMirror stops a parse where it got to when a key comes in the middle of it (its time
+  // budget ran out), keeps that tree as far as it reaches and parses again from it.
+  it.each(chapters.filter(([name]) => /generated|lists inside|tables|fences/.test(name)))(
+    '%s keeps the tree of a fresh parse when parses are taken where they got to',
+    (_, doc) => {
+      const parser = markdownLanguage.parser;
+      const rnd = random(doc.length + 2);
+      let fragments = TreeFragment.addTree(parser.parse(doc));
+      for (let step = 0; step < (doc.length > 20_000 ? 12 : 40); step++) {
+        const edit = randomEdit(rnd, doc);
+        fragments = TreeFragment.applyChanges(fragments, changedRanges([edit]));
+        doc = apply(doc, [edit]);
+        const parse = parser.startParse(doc, fragments);
+        let partial: Tree | null = null;
+        for (let steps = rnd.int(8); steps > 0 && !partial; steps--) partial = parse.advance();
+        if (!partial) {
+          parse.stopAt(parse.parsedPos);
+          partial = runToEnd(parse);
+        }
+        // A parse that is done stays done with the same tree.
+        expect(parse.advance()).toBe(partial);
+        fragments = TreeFragment.addTree(partial, fragments, parse.stoppedAt !== null);
+        const tree = parser.parse(doc, fragments);
+        fragments = TreeFragment.addTree(tree, fragments);
+        expect(treeDifference(tree, parser.parse(doc))).toBeNull();
+      }
+    },
+  );
+
   it('reuses a long quote up to the edit instead of reading it from its start', () => {
     const doc = lines(20_000, (i) => `> ${sentence(i)}`);
     const parser = markdownLanguage.parser;
@@ -353,5 +384,99 @@ describe('reusing the tree before an edit', () => {
     partial.stopAt(at + 2_000);
     runToEnd(partial);
     expect(read).toBeLessThan(2_000);
+  });
+});
+
+/** Paragraphs around `middle`, so that the tree before and after it is balanced over several levels. */
+const around = (middle: string, count = 300) =>
+  `${lines(count, (i) => `${sentence(i)} ${i}\n`)}\n${middle}\n\n${lines(count, (i) => `${sentence(i + 5)} ${i}\n`)}`;
+
+/** The parse after `edit` (placed at the `^` in `doc`) of the whole earlier tree, and a fresh parse. */
+function afterEdit(doc: string, insert: string, remove = 0) {
+  const at = doc.indexOf('^');
+  const before = doc.slice(0, at) + doc.slice(at + 1);
+  const parser = markdownLanguage.parser;
+  const old = parser.parse(before);
+  const fragments = TreeFragment.applyChanges(TreeFragment.addTree(old), [
+    { fromA: at, toA: at + remove, fromB: at, toB: at + insert.length },
+  ]);
+  const text = before.slice(0, at) + insert + before.slice(at + remove);
+  return { old, tree: parser.parse(text, fragments), fresh: parser.parse(text) };
+}
+
+/** Trees of `tree` that `old` does not hold: the nodes the parse built anew. */
+function builtAnew(tree: Tree, old: Tree): number {
+  const known = new Set<Tree>();
+  const mark = (t: Tree) => {
+    known.add(t);
+    for (const child of t.children) if (child instanceof Tree) mark(child);
+  };
+  mark(old);
+  let count = 0;
+  const walk = (t: Tree) => {
+    if (known.has(t)) return;
+    count++;
+    for (const child of t.children) if (child instanceof Tree) walk(child);
+  };
+  walk(tree);
+  return count;
+}
+
+const depth = (tree: Tree): number =>
+  1 + Math.max(0, ...tree.children.map((child) => (child instanceof Tree ? depth(child) : 1)));
+
+describe('taking the earlier tree as whole subtrees around an edit', () => {
+  // Each edit changes how far a block before or after it reaches, so a stretch taken whole from
+  // the earlier tree must stop before it.
+  it.each([
+    ['an indented code block goes on after a blank line', '    code\n\n^next', '    ', 0],
+    ['a list item goes on after a blank line', '- item\n\n^text', '  ', 0],
+    ['a list goes on with a new item', '- one\n\n^two', '- ', 0],
+    ['a fence is opened', 'text\n\n^more', '```\n', 0],
+    ['a fence is closed', '```\ncode\n^', '```', 0],
+    ['an HTML block is opened', 'text\n\n^more', '<div>\n', 0],
+    ['a comment is opened', 'text\n\n^more', '<!--\n', 0],
+    ['a quote takes a lazy line', '> quote\n^\ntext', '', 1],
+    ['a table gets its delimiter row', '| a | b |\n^\n| 1 | 2 |', '|---|---|', 0],
+    ['a paragraph becomes a setext heading', 'title\n^\nmore', '===', 0],
+    ['two paragraphs join', 'one\n^\ntwo', '', 1],
+    ['a blank line splits a quote', '> a\n> ^b\n> c', '\n', 0],
+    ['a link reference is typed', 'text\n\n^more', '[r]: /u\n', 0],
+  ])('keeps the tree of a fresh parse when %s', (_, middle, insert, remove) => {
+    const { tree, fresh } = afterEdit(around(middle), insert, remove);
+    expect(treeDifference(tree, fresh)).toBeNull();
+  });
+
+  // Before, the parser added every top-level block of the chapter again one by one and balanced
+  // them anew, so a chapter eight times as long built eight times as many new nodes per key.
+  it.each([
+    ['in a paragraph', `${sentence(1)} ^more words`],
+    ['in a long quote', lines(400, (i) => `> ${sentence(i)}`).replace('> the', '> ^the')],
+    ['in a list', lines(40, (i) => `- ${sentence(i)}`).replace('- the', '- ^the')],
+    ['in a fenced block', '```\ncode ^here\n```'],
+    ['in a table', '| a | b |\n|---|---|\n| 1 | ^2 |'],
+  ])('builds new nodes only near an edit %s, however long the chapter', (_, middle) => {
+    const built = [500, 4_000].map((count) => {
+      const { old, tree, fresh } = afterEdit(around(middle, count), 'x');
+      expect(treeDifference(tree, fresh)).toBeNull();
+      return builtAnew(tree, old);
+    });
+    expect(built[1]).toBeLessThan(built[0] * 2);
+  });
+
+  it('keeps the tree as shallow as a fresh one over many edits at random places', () => {
+    const parser = markdownLanguage.parser;
+    const rnd = random(29);
+    let doc = around(generated(3, 200), 1_000);
+    let tree = parser.parse(doc);
+    for (let step = 0; step < 150; step++) {
+      const edit = randomEdit(rnd, doc);
+      const fragments = TreeFragment.applyChanges(TreeFragment.addTree(tree), changedRanges([edit]));
+      doc = apply(doc, [edit]);
+      tree = parser.parse(doc, fragments);
+    }
+    const fresh = parser.parse(doc);
+    expect(treeDifference(tree, fresh)).toBeNull();
+    expect(depth(tree)).toBeLessThanOrEqual(depth(fresh) + 3);
   });
 });
