@@ -231,8 +231,8 @@ std::string run_child_test(const std::string& test, const std::vector<std::pair<
   return output.substr(from, output.find('\n', from) - from);
 }
 
-std::vector<std::string> processes_in_group(pid_t group) {
-  std::vector<std::string> found;
+std::vector<LiveProcess> live_processes() {
+  std::vector<LiveProcess> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string pid = entry.path().filename();
@@ -249,8 +249,17 @@ std::vector<std::string> processes_in_group(pid_t group) {
     long parent = 0;
     long pgrp = 0;
     // A zombie has ended; only its parent's wait is left.
-    if (!(rest >> state >> parent >> pgrp) || state == 'Z' || pgrp != group) continue;
-    found.push_back(pid + " " + stat.substr(open + 1, close - open - 1));
+    if (!(rest >> state >> parent >> pgrp) || state == 'Z') continue;
+    found.push_back({static_cast<pid_t>(std::stol(pid)), stat.substr(open + 1, close - open - 1),
+                     static_cast<pid_t>(parent), static_cast<pid_t>(pgrp)});
+  }
+  return found;
+}
+
+std::vector<std::string> processes_in_group(pid_t group) {
+  std::vector<std::string> found;
+  for (const auto& process : live_processes()) {
+    if (process.group == group) found.push_back(std::to_string(process.pid) + " " + process.name);
   }
   return found;
 }

@@ -57,6 +57,17 @@ std::string run_child_test(const std::string& test, const std::vector<std::pair<
 // and its name (as the kernel gives it, at most 15 characters).
 std::vector<std::string> processes_in_group(pid_t group);
 
+// A live process as /proc gives it: its id, name (at most 15 characters), parent and group.
+struct LiveProcess {
+  pid_t pid = 0;
+  std::string name;
+  pid_t parent = 0;
+  pid_t group = 0;
+};
+
+// Every live process (zombies, which have ended, left out).
+std::vector<LiveProcess> live_processes();
+
 // The real shell, started in this process: the builder (with whatever the
 // test registers), the configuration context built from `tables`, the
 // application, and its ready step. The URL opener records the addresses it is

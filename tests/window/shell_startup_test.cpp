@@ -11,9 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "harness.h"
@@ -81,22 +79,8 @@ constexpr int kCloseWindowThenKillThePage = -2;
 
 // The engine's web process started by this process, or 0.
 pid_t own_web_process() {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(entry.path() / "stat");
-    std::string stat;
-    if (!std::getline(file, stat)) continue;
-    const auto close = stat.rfind(')');
-    const auto open = stat.find('(');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    char state = 0;
-    long parent = 0;
-    if (rest >> state >> parent && parent == ::getpid() &&
-        stat.substr(open + 1, close - open - 1) == "WebKitWebProces") {
-      return static_cast<pid_t>(std::stol(name));
-    }
+  for (const auto& process : live_processes()) {
+    if (process.parent == ::getpid() && process.name == "WebKitWebProces") return process.pid;
   }
   return 0;
 }
