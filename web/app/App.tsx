@@ -69,7 +69,7 @@ export function App() {
         // The account and Drive sync schedulers start here, once the stored library is in place,
         // so that neither ever sees the defaults in its stead.
         startAccountSync();
-        startDriveSync();
+        void startDriveSync();
         // The dialogs and the side panel come after the first screen, not in its way.
         window.setTimeout(preloadLaterParts, LATER_PARTS_DELAY_MS);
       });

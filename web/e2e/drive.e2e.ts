@@ -8,13 +8,13 @@ import { startDriveService, type DriveService } from '../../tests/standins/drive
 import { buildDefaults } from '../buildSettings';
 import { openEntryPage, type EntryPage } from './entryPage';
 
-const driveModule = fileURLToPath(new URL('../sync/drive/index.ts', import.meta.url));
+const driveModule = fileURLToPath(new URL('../sync/drive/engine.ts', import.meta.url));
 const storeModule = fileURLToPath(new URL('../store/index.ts', import.meta.url));
 const WRITER = 'writer@example.com';
 
 /** What the fixture page puts on its window. */
 interface Kit {
-  drive: typeof import('../sync/drive');
+  drive: typeof import('../sync/drive/engine');
   store: typeof import('../store');
 }
 

@@ -105,7 +105,7 @@ class Device extends StoreDevice {
       page.qb.drive.driveStatusStore.subscribe((state, before) => {
         if (state.status !== before.status) page.seen.push({ status: state.status, at: Date.now() });
       });
-      page.qb.drive.startDriveSync();
+      return page.qb.drive.startDriveSync();
     });
   }
 

@@ -6,14 +6,14 @@ import { installStandInShell, useStandInDrive, type StandInShell } from './testS
 
 let drive: DriveService;
 let shell: StandInShell;
-let sync: typeof import('./index');
+let sync: typeof import('./engine');
 let writer = '';
 let accounts = 0;
 
 beforeAll(async () => {
   drive = await useStandInDrive();
   shell = installStandInShell(drive);
-  sync = await import('./index');
+  sync = await import('./engine');
 });
 
 afterAll(async () => {

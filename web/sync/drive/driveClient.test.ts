@@ -4,11 +4,11 @@ import { WRITER, installStandInShell, useStandInDrive, type StandInShell } from 
 
 let drive: DriveService;
 let shell: StandInShell;
-let client: typeof import('./index');
+let client: typeof import('./engine');
 
 beforeAll(async () => {
   drive = await useStandInDrive();
-  client = await import('./index');
+  client = await import('./engine');
 });
 
 afterAll(async () => {

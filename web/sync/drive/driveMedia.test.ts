@@ -18,12 +18,12 @@ import { WRITER, installStandInShell, useStandInDrive, type StandInShell } from 
 
 let drive: DriveService;
 let shell: StandInShell;
-let sync: typeof import('./index');
+let sync: typeof import('./engine');
 
 beforeAll(async () => {
   drive = await useStandInDrive();
   shell = installStandInShell(drive);
-  sync = await import('./index');
+  sync = await import('./engine');
 });
 
 afterAll(async () => {

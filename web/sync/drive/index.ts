@@ -1,79 +1,7 @@
-// The Drive sync's public face: the Google token, the Drive client, the layout of a library in Drive
-// with its metadata document and change hash, the cover and narration files, the book sync and its
-// pass, the connection with its status and scheduler, and the loader of the account dialog's Drive card.
-export {
-  AUTH,
-  DriveError,
-  GSI,
-  LIBRARY_CHANGED,
-  driveFailure,
-  isDriveFailure,
-  parseRetryAfter,
-} from './failures';
-export type { DriveFailureWord } from './failures';
-export {
-  DRIVE_API_BASE,
-  DRIVE_SCOPE,
-  DRIVE_UPLOAD_BASE,
-  FILE_FIELDS,
-  FOLDER_MIME,
-  GOOGLE_IDENTITY_SCRIPT,
-  GOOGLE_WEB_CLIENT_ID,
-} from './driveSettings';
-export {
-  TOKEN_MARGIN_MS,
-  cachedGoogleToken,
-  clearGoogleToken,
-  getGoogleToken,
-  loadGoogleIdentity,
-  revokeGoogleToken,
-} from './googleToken';
-export type { GoogleAccounts } from './googleToken';
-export {
-  driveAccountEmail,
-  driveCreateFolder,
-  driveDownloadBlob,
-  driveDownloadText,
-  driveFetch,
-  driveFileInfo,
-  driveList,
-  drivePatch,
-  driveUploadMultipart,
-  driveUploadResumable,
-} from './driveClient';
-export type { DriveFile, DriveMetadata, DriveRevision } from './driveClient';
-export {
-  BOOK_FOLDER_FALLBACK,
-  CHAPTER_MIME,
-  META_FILE_NAME,
-  META_MIME,
-  QB,
-  ROOT_FOLDER_NAME,
-  bookFolderName,
-  chapterFileName,
-  driveSafeName,
-  narrationFileName,
-  readBookFolder,
-  rootValue,
-} from './layout';
-export type { BookFolderListing, DriveKind } from './layout';
-export {
-  META_FORMAT,
-  bookMetaDocument,
-  bookMetaHash,
-  bookMetaText,
-  parseBookMetaDocument,
-} from './metaDocument';
-export type { BookMetaDocument, MetaDocItem } from './metaDocument';
-export { bodyHash, changeHash } from './changeHash';
-export { childFoldersQuery, childrenQuery, driveQueryString, rootFolderQuery } from './queries';
-export { syncBookMedia, syncMediaFile } from './driveMedia';
-export type { MediaFileSync } from './driveMedia';
-export { DISCONNECTED } from './failures';
-export { applyBookResults, chapterStep, compareOutcome, isOnlyHeadings } from './bookMerge';
-export type { BookResults, ChapterStep, CompareOutcome, DrivePull } from './bookMerge';
-export { runDrivePass, syncBookWithDrive } from './bookSync';
-export type { PassCheck } from './bookSync';
+// The Drive sync's public face, as light as the first screen needs it: the status store that the
+// title bar's account button reads with the connection markers, the start of the sync, and the
+// loaders of what only comes later. The engine (token, client, book sync, scheduler, connection)
+// is a chunk of its own, fetched by the start once the library is read.
 export {
   driveMarkerKey,
   driveStatusStore,
@@ -83,8 +11,21 @@ export {
   writeDriveMarker,
 } from './driveState';
 export type { DriveState, DriveStatus } from './driveState';
-export { driveSyncPending, runDriveSync, scheduleDriveSync, startDriveSync } from './scheduler';
-export { connectDrive, disconnectDrive, dropDriveLinks } from './connection';
+export { GOOGLE_WEB_CLIENT_ID } from './driveSettings';
+export { startDriveSync } from './driveStart';
+export type { DriveSchedulerLoader, DriveSchedulerModule, DriveStartNote } from './driveStart';
+
+/** The whole engine; the start fetches it once the library is read, the other callers share that fetch. */
+export const loadDriveEngine = () => import('./engine');
+
+/** Google's browser sign-in script (web edition), loaded by the engine's token client. */
+export async function loadGoogleIdentity(): Promise<void> {
+  const engine = await loadDriveEngine();
+  // The page's reload rule took the engine's failed load over; the page is about to reload.
+  if (!engine) throw new Error('drive engine not loaded');
+  return engine.loadGoogleIdentity();
+}
+
 /**
  * The account dialog's Drive card. Only the dialog draws it, so it is a chunk of its own: a static
  * export from this face would carry it into the entry script with the engine.

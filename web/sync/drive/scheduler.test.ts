@@ -20,12 +20,12 @@ vi.mock('./driveClient', async (original) => ({
   driveAccountEmail: about.email,
 }));
 
-let sync: typeof import('./index');
+let sync: typeof import('./engine');
 
 beforeAll(async () => {
   vi.useFakeTimers();
   localStorage.setItem('quillborne:drive:guest', 'writer@example.com');
-  sync = await import('./index');
+  sync = await import('./engine');
 });
 
 /** A pass that waits until the test lets it end. */
@@ -84,7 +84,7 @@ describe('start and triggers', () => {
       email: 'writer@example.com',
       last: null,
     });
-    sync.startDriveSync();
+    await sync.startDriveSync();
     await vi.advanceTimersByTimeAsync(0);
     expect(status()).toBe('idle');
     expect(token.get).toHaveBeenCalledWith(false);

@@ -11,6 +11,7 @@ import { runDrivePass } from './bookSync';
 import { AUTH, DISCONNECTED, DriveError, LIBRARY_CHANGED, driveFailure, isDriveFailure } from './failures';
 import { getGoogleToken } from './googleToken';
 import { driveStatusStore, readDriveMarker, setDriveStatus, stateFromMarker } from './driveState';
+import type { DriveStartNote } from './driveStart';
 
 export const CHANGE_DELAY_MS = 4000;
 export const WAKE_DELAY_MS = 300;
@@ -218,23 +219,30 @@ async function restoreConnection(): Promise<void> {
 
 let started = false;
 
-/** Restores the connection and installs the triggers; once per page, after the library loaded. */
-export function startDriveSync(): void {
+/**
+ * Restores the connection and installs the triggers; once per page, when the scheduler's chunk has
+ * arrived. The note is the library as it was when the start was asked for, after the library
+ * loaded: an owner switch or a change of the books since then is followed here as if the
+ * subscription had seen it.
+ */
+export function startDriveScheduler(note: DriveStartNote): void {
   if (started) return;
   started = true;
-  if (readDriveMarker() !== undefined) void restoreConnection();
+  const current = libraryStore.getState();
+  // When another owner's library came in meanwhile, following the switch restores that one instead.
+  if (current.owner === note.owner && readDriveMarker() !== undefined) void restoreConnection();
 
-  let noted = libraryStore.getState();
-  libraryStore.subscribe((state) => {
+  let noted: DriveStartNote = note;
+  const follow = (state: DriveStartNote) => {
     if (state.owner !== noted.owner) {
-      noted = state;
+      noted = { owner: state.owner, books: state.books };
       const marker = readDriveMarker(state.owner);
       driveStatusStore.setState(stateFromMarker(marker));
       if (marker !== undefined) void restoreConnection();
       return;
     }
     if (state.books === noted.books) return;
-    noted = state;
+    noted = { owner: state.owner, books: state.books };
     // Changes during a pass, the pass's own included, are weighed when it ends.
     if (scheduler.running) {
       scheduler.changedDuringPass = true;
@@ -242,7 +250,9 @@ export function startDriveSync(): void {
     }
     const status = driveStatusStore.getState().status;
     if (status !== 'off' && status !== 'needs-auth' && driveSyncPending()) scheduleDriveSync();
-  });
+  };
+  follow(current);
+  libraryStore.subscribe(follow);
 
   const wake = () => {
     if (driveStatusStore.getState().status !== 'off') scheduleDriveSync(WAKE_DELAY_MS);
