@@ -1,9 +1,9 @@
 import { useState } from 'react';
 import { HardDrive, RefreshCw } from 'lucide-react';
 import { message, type MessageKey } from '../../i18n';
-import { connectDrive, disconnectDrive } from './connection';
 import { useDriveStatus, type DriveStatus } from './driveState';
-import { runDriveSync } from './scheduler';
+// Through the engine's face, so that the card's chunk shares the one chunk the start fetches.
+import { connectDrive, disconnectDrive, runDriveSync } from './engine';
 
 const statusKeys: Record<Exclude<DriveStatus, 'off'>, MessageKey> = {
   'needs-auth': 'driveNeedsAuth',
