@@ -125,21 +125,40 @@ describe('what happens before the scheduler arrives', () => {
 });
 
 describe('a scheduler chunk that does not arrive', () => {
-  it.each([
-    ['online', 'error'],
-    ['offline', 'offline'],
-  ] as const)('a connected library shows the failure (%s: %s)', async (network, shown) => {
+  it('a connected library shows the failed load as a failed sync, and typing asks for nothing more', async () => {
     await loadPage({ 'quillborne:drive:guest': 'writer@example.com' });
-    Object.defineProperty(navigator, 'onLine', { value: network === 'online', configurable: true });
     const chunk = heldChunk();
     const started = drive.startDriveSync(chunk.load);
     chunk.fail();
     await started;
     expect(drive.driveStatusStore.getState()).toEqual({
-      status: shown,
+      status: 'error',
       email: 'writer@example.com',
       last: null,
     });
+    typeSomething();
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(chunk.load).toHaveBeenCalledTimes(1);
+  });
+
+  it('offline, nothing is fetched until the network is back: the library shows offline', async () => {
+    await loadPage({ 'quillborne:drive:guest': 'writer@example.com' });
+    Object.defineProperty(navigator, 'onLine', { value: false, configurable: true });
+    const load = vi.fn<DriveSchedulerLoader>(() => import('./engine'));
+    await drive.startDriveSync(load);
+    window.dispatchEvent(new Event('focus'));
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(load).not.toHaveBeenCalled();
+    expect(drive.driveStatusStore.getState()).toEqual({
+      status: 'offline',
+      email: 'writer@example.com',
+      last: null,
+    });
+
+    Object.defineProperty(navigator, 'onLine', { value: true, configurable: true });
+    window.dispatchEvent(new Event('online'));
+    await vi.waitFor(() => expect(status()).toBe('idle'));
+    expect(load).toHaveBeenCalledTimes(1);
   });
 
   it('a library that is not connected stays off, also when the reload rule took the failure over', async () => {
@@ -152,7 +171,13 @@ describe('a scheduler chunk that does not arrive', () => {
   it.each([
     ['focus', () => window.dispatchEvent(new Event('focus'))],
     ['the network coming back', () => window.dispatchEvent(new Event('online'))],
-    ['a change of the books', typeSomething],
+    [
+      'the page becoming visible',
+      () => {
+        Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      },
+    ],
   ])('is asked for again on %s, and then restores and syncs as at start', async (_name, wake) => {
     await loadPage({ 'quillborne:drive:guest': 'writer@example.com' });
     const failing = vi.fn<DriveSchedulerLoader>(() => Promise.reject(new TypeError('Failed to fetch')));

@@ -35,7 +35,9 @@ let started: Promise<void> | undefined;
  * Asks for the scheduler once per page, after the library was loaded; resolves once it runs or its
  * load failed. A failed load shows a connected library as offline or failed, since no pass can run,
  * and the load is tried again on the next wake of the page (focus, the network's return, the page
- * becoming visible) or change of the library, until it arrives.
+ * becoming visible) or owner switch, until it arrives. Not on every change of the books: each try
+ * that fails is one more request and one more call on the page's reload rule, and typing would
+ * make one per key.
  */
 export function startDriveSync(load: DriveSchedulerLoader = loadScheduler): Promise<void> {
   if (started) return started;
@@ -73,7 +75,7 @@ export function startDriveSync(load: DriveSchedulerLoader = loadScheduler): Prom
       if (document.visibilityState === 'visible') retry();
     };
     const unsubscribe = libraryStore.subscribe((next, before) => {
-      if (next.books !== before.books || next.owner !== before.owner) retry();
+      if (next.owner !== before.owner) retry();
     });
     window.addEventListener('online', retry);
     window.addEventListener('focus', retry);
@@ -86,19 +88,29 @@ export function startDriveSync(load: DriveSchedulerLoader = loadScheduler): Prom
     };
   };
 
-  const attempt = (): Promise<void> =>
-    (loading = load()
+  const failed = () => {
+    showFailure();
+    retryOnWake();
+  };
+
+  const attempt = (): Promise<void> => {
+    // Offline the load fails unless the chunk is cached, and the page's reload rule would then
+    // reload the page into the browser's offline error. No pass could run offline anyway: the load
+    // waits for the network.
+    if (!isOnline()) {
+      failed();
+      return Promise.resolve();
+    }
+    return (loading = load()
       .then((module) => {
         if (!module) throw new Error('drive scheduler not loaded');
         return module;
       })
-      .then(arrived, () => {
-        showFailure();
-        retryOnWake();
-      })
+      .then(arrived, failed)
       .finally(() => {
         loading = undefined;
       }));
+  };
 
   started = attempt();
   return started;
