@@ -34,6 +34,17 @@ build="${build:-$here/../../build/release}"
 probe="$build/qb_typing_probe"
 [[ -x "$probe" ]] || { echo "build first: cmake --build $build --target qb_typing_probe" >&2; exit 1; }
 
+# The probe's window under Xvfb. The shell draws each frame of the page through a window-sized
+# pixmap, which Xvfb allocates and frees again for every frame; with glibc's default limits the
+# server hands that memory back to the kernel in some runs and not in others, and in those runs
+# every frame costs the server a window's worth of page faults: the same program then answered a
+# key in one frame in some runs and in two in others. A writer's display server keeps its pixmaps
+# elsewhere, so Xvfb keeps its freed memory here (the tunables are for Xvfb only, not the probe).
+display_run() {
+  GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456 \
+    xvfb-run -a -s "-screen 0 1920x1080x24" env -u GLIBC_TUNABLES "$@"
+}
+
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/data" "$root/cache" "$root/config" "$root/home"
@@ -51,7 +62,7 @@ if [[ "$book" == 1 ]]; then
     console.error('book: ' + big.chapters + ' items, ' + big.words + ' words');
   "
   XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config" HOME="$root/home" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$probe" --book "$root/store.js" "$root/open.js" "$keystrokes"
+    display_run "$probe" --book "$root/store.js" "$root/open.js" "$keystrokes"
   exit
 fi
 
@@ -65,4 +76,4 @@ node --input-type=module -e "
 "
 
 XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config" HOME="$root/home" \
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$probe" "$root/chapter.md" "$keystrokes"
+  display_run "$probe" "$root/chapter.md" "$keystrokes"
