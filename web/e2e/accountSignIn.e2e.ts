@@ -13,6 +13,7 @@ import {
   type StandInGoogle,
 } from '../../tests/standins/account-service.mjs';
 import { de } from '../i18n/catalogue/de';
+import { E2E_WAIT_BOUND } from '../testing/bounds';
 import { collectPageErrors, distDir, launchChromium, newBookFromTemplate } from './harness';
 
 let service: AccountService;
@@ -186,19 +187,39 @@ describe('the web edition’s account', () => {
   }, 90_000);
 });
 
-/** The desktop program's loopback listener: takes one redirect and keeps its query. */
+const SIGNED_IN_PAGE = 'Quillborne desktop is signed in. You can close this tab.';
+
+/**
+ * The desktop program's loopback listener: takes one redirect and keeps its query. `query` fails
+ * with a message of its own when no redirect came within the wait bound.
+ */
 async function loopbackListener() {
   let received!: (query: URLSearchParams) => void;
-  const query = new Promise<URLSearchParams>((resolve) => (received = resolve));
+  const arrived = new Promise<URLSearchParams>((resolve) => (received = resolve));
   const server = createServer((req, res) => {
     res.writeHead(200, { 'content-type': 'text/plain' });
-    res.end('Quillborne desktop is signed in. You can close this tab.');
+    res.end(SIGNED_IN_PAGE);
     received(new URL(req.url ?? '/', 'http://127.0.0.1').searchParams);
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   const address = server.address();
   if (!address || typeof address === 'string') throw new Error('no port');
-  return { port: address.port, query, close: () => new Promise<void>((done) => server.close(() => done())) };
+  let bound: ReturnType<typeof setTimeout> | undefined;
+  const query = Promise.race([
+    arrived,
+    new Promise<never>((_, fail) => {
+      bound = setTimeout(
+        () => fail(new Error(`no redirect reached the loopback listener within ${E2E_WAIT_BOUND} ms`)),
+        E2E_WAIT_BOUND,
+      );
+    }),
+  ]).finally(() => clearTimeout(bound));
+  const close = () =>
+    new Promise<void>((done) => {
+      server.close(() => done());
+      server.closeAllConnections();
+    });
+  return { port: address.port, query, close };
 }
 
 describe('approving a desktop sign-in in the browser', () => {
@@ -235,6 +256,11 @@ describe('approving a desktop sign-in in the browser', () => {
 
     const redirect = await listener.query;
     expect(redirect.get('state')).toBe(state);
+    // The query reaches the listener before the browser has shown its answer. The writer's tab ends
+    // on the listener's page; a context closed while that navigation was still coming in held the
+    // close for about a minute now and then.
+    await page.waitForURL((url) => url.port === String(listener.port), { timeout: E2E_WAIT_BOUND });
+    await expect.poll(() => page.textContent('body'), poll).toContain(SIGNED_IN_PAGE);
     const code = redirect.get('code') ?? '';
     // What the desktop program does next: the code and its verifier for the bearer token.
     const exchange = await fetch(service.url + '/api/auth/desktop/token', {
@@ -249,7 +275,7 @@ describe('approving a desktop sign-in in the browser', () => {
     expect(errors).toEqual([]);
     await context.close();
     await listener.close();
-  }, 60_000);
+  }, 120_000);
 });
 
 /**
