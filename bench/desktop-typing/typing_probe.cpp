@@ -232,6 +232,10 @@ int main(int argc, char** argv) {
   if (!page) return fail("results");
   const json measured = json::parse(*page);
   const auto frame = measured["frame"].get<std::vector<double>>();
+  // Every key's time, in order, for finding which keys make the tail.
+  if (const char* every = std::getenv("QB_BENCH_EVERY_KEY"); every != nullptr && *every == '1') {
+    std::fprintf(stderr, "every key: %s\n", measured["frame"].dump().c_str());
+  }
   const json result = {
       {"status", measured["status"]},
       {"keystrokes", frame.size()},
