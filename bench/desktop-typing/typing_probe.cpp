@@ -126,6 +126,54 @@ constexpr const char* kMeasure = R"(
   }, true);
   return true;)";
 
+// With QB_BENCH_PARTS=1, per key, the page's own work beside its time to the frame: the editor's
+// update rounds (the flags of each, so a key whose paragraph grew a line shows as the round with
+// the height flag), the time in its view plugins, in redrawing its lines and in its measure (which
+// forces the engine's style and layout), the time in all animation-frame callbacks, and when the
+// last of these ended after the keydown. What a key takes after that is the engine's own.
+constexpr const char* kParts = R"(
+  const view = document.querySelector('.cm-content')?.cmTile?.root?.view;
+  if (!view) return 'no editor view';
+  const keys = [];
+  let current = null;
+  window.bench.parts = keys;
+  const done = (part, start) => {
+    if (!current) return;
+    const now = performance.now();
+    current[part] += now - start;
+    current.scriptEnd = now - current.start;
+  };
+  const timed = (object, name, part) => {
+    const original = object[name].bind(object);
+    object[name] = (...args) => {
+      const start = performance.now();
+      if (current && part === 'plugins') current.rounds.push(args[0].flags);
+      try {
+        return original(...args);
+      } finally {
+        done(part, start);
+      }
+    };
+  };
+  timed(view, 'updatePlugins', 'plugins');
+  timed(view.docView, 'update', 'redraw');
+  timed(view, 'measure', 'measure');
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    raf((time) => {
+      const start = performance.now();
+      try {
+        callback(time);
+      } finally {
+        done('frameCallbacks', start);
+      }
+    });
+  document.addEventListener('keydown', (event) => {
+    current = { start: event.timeStamp, scriptEnd: 0, rounds: [], plugins: 0, redraw: 0, measure: 0, frameCallbacks: 0 };
+    keys.push(current);
+  }, true);
+  return 'timed';)";
+
 // One editable paragraph in place of the front end, with the caret inside.
 constexpr const char* kFloorPage = R"(
   document.body.innerHTML = '<p contenteditable="true">the light of early morning fell across the harbour</p>';
@@ -134,6 +182,31 @@ constexpr const char* kFloorPage = R"(
   getSelection().collapse(p.firstChild, 10);
   for (let i = 0; i < 3; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
   return 'placed';)";
+
+// QB_BENCH_FLOOR=wrap, wrap-clip, wrap-scroller: the floor with 200 paragraphs of text below the
+// one typed in, in a column as wide as the editor's, so that a key that makes that paragraph
+// grow a line moves the text below, as in the chapter. The text scrolls with the page (wrap),
+// is clipped in a box of the window's height that does not scroll (wrap-clip), or scrolls in
+// such a box (wrap-scroller, as the editor's own scroller does). `box` is set before this.
+constexpr const char* kFloorWrapPage = R"(
+  const para = (n) => '<p>' + 'the light of early morning fell across the harbour and the boats '.repeat(n) + '</p>';
+  const style = { clip: 'height:100vh;overflow:hidden;', scroller: 'height:100vh;overflow:auto;' }[box] ?? '';
+  document.body.innerHTML = '<div style="' + style + 'width:700px;margin:0 auto;font:18px/1.6 serif">' +
+    '<p contenteditable="true">the light of early morning fell across the harbour</p>' +
+    Array.from({ length: 200 }, (_, i) => para(1 + (i % 7))).join('') + '</div>';
+  const p = document.querySelector('p');
+  p.scrollIntoView({ block: 'center' });
+  p.focus();
+  getSelection().collapse(p.firstChild, 10);
+  for (let i = 0; i < 3; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+  return 'placed';)";
+
+// The floor page QB_BENCH_FLOOR asks for: "1" the bare paragraph, "wrap…" the one with text below.
+std::string floor_page(const std::string& floor) {
+  if (floor == "1") return kFloorPage;
+  const std::string box = floor.starts_with("wrap-") ? floor.substr(5) : std::string();
+  return "const box = '" + box + "';" + kFloorWrapPage;
+}
 
 // Makes a new book through the library page, pastes `chapter` at the end of
 // its first chapter, waits for the save, then puts the caret in a paragraph
@@ -202,16 +275,20 @@ int main(int argc, char** argv) {
                    &probe);
 
   const auto seconds = [](int n) { return std::chrono::milliseconds(n * 1000); };
-  if (const char* floor = std::getenv("QB_BENCH_FLOOR"); floor != nullptr && *floor == '1') {
-    // The engine's own floor: the same page with one editable paragraph and nothing else.
+  const char* floor = std::getenv("QB_BENCH_FLOOR");
+  if (floor != nullptr && (std::string(floor) == "1" || std::string(floor).starts_with("wrap"))) {
+    // The engine's own floor: the same page with one editable paragraph (and text below it).
     if (!wait_for([&] { return page_has(view, "#root > *"); }, seconds(60))) return fail("page");
-    if (js(view, kFloorPage) != "\"placed\"") return fail("floor");
+    if (js(view, floor_page(floor)) != "\"placed\"") return fail("floor");
   } else if (big_book) {
     if (const char* failed = open_big_book(view, read_file(argv[2]), read_file(argv[3]))) return fail(failed);
   } else if (const char* failed = open_long_chapter(view, chapter)) {
     return fail(failed);
   }
   if (js(view, kMeasure) != "true") return fail("measure");
+  const char* parts = std::getenv("QB_BENCH_PARTS");
+  const bool with_parts = parts != nullptr && *parts == '1';
+  if (with_parts && js(view, kParts) != "\"timed\"") return fail("parts");
 
   GtkWidget* widget = GTK_WIDGET(view);
   gtk_widget_grab_focus(widget);
@@ -235,6 +312,10 @@ int main(int argc, char** argv) {
   // Every key's time, in order, for finding which keys make the tail.
   if (const char* every = std::getenv("QB_BENCH_EVERY_KEY"); every != nullptr && *every == '1') {
     std::fprintf(stderr, "every key: %s\n", measured["frame"].dump().c_str());
+  }
+  if (with_parts) {
+    const auto parts_json = js(view, "return window.bench.parts;");
+    if (parts_json) std::fprintf(stderr, "parts: %s\n", parts_json->c_str());
   }
   const json result = {
       {"status", measured["status"]},
