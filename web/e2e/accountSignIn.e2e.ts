@@ -214,8 +214,11 @@ async function loopbackListener() {
       );
     }),
   ]).finally(() => clearTimeout(bound));
+  // A test that fails before it awaits the query must not leave its bound to reject unheard.
+  query.catch(() => undefined);
   const close = () =>
     new Promise<void>((done) => {
+      clearTimeout(bound);
       server.close(() => done());
       server.closeAllConnections();
     });
