@@ -67,6 +67,12 @@ export interface BookItem {
   level?: 2;
   trashed?: number;
   seq?: number;
+  /**
+   * Fingerprints (`sentTextPrint` of the account sync) of the texts this device sent to the account
+   * service in requests that got no usable reply: the service may hold one of them although this
+   * device never heard so. Gone once a reply names the item.
+   */
+  unanswered?: string[];
   drive?: ItemDriveLink;
   audio?: MediaRef;
 }

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { libraryStore, switchOwner, type Book, type BookItem } from '../../store';
 import { SyncFailure, syncBookWithServer } from './bookSync';
 import { useReplacedChapters } from './replacedChapters';
+import { sentTextPrint } from './unanswered';
 
 const BOOK_ID = 'b 1/ü';
 
@@ -111,16 +112,26 @@ describe('syncBookWithServer', () => {
   });
 
   it.each([
-    [401, { error: 'no' }, 'auth'],
-    [500, {}, 'sync'],
-    [404, {}, 'sync'],
-    [200, { accepted: {}, items: [] }, 'malformed'],
-  ])('fails on %s and merges nothing', async (status, body, word) => {
+    [401, { error: 'no' }, 'auth', false],
+    [500, {}, 'sync', true],
+    [404, {}, 'sync', true],
+    [200, { accepted: {}, items: [] }, 'malformed', true],
+  ])('fails on %s and merges nothing', async (status, body, word, unanswered) => {
     const book = seed();
     const run = syncAnswering(status, body);
     if (word === 'malformed') await expect(run).rejects.toThrow(/malformed sync reply/);
     else await expect(run).rejects.toEqual(new SyncFailure(word as 'auth' | 'sync'));
-    expect(libraryStore.getState().books[0]).toBe(book);
+    if (!unanswered) {
+      expect(libraryStore.getState().books[0]).toBe(book);
+      return;
+    }
+    // The service may hold the text all the same (a gateway gave up on it, a body was cut short),
+    // so the sent text is noted as unanswered; nothing else changes.
+    const print = sentTextPrint({ kind: 'chapter', title: '', body: 'new text' });
+    expect(libraryStore.getState().books[0]).toEqual({
+      ...book,
+      items: [book.items[0], { ...book.items[1], unanswered: [print] }],
+    });
   });
 
   it('keeps a book the service no longer has as a local book, its text untouched, and sends it no more', async () => {

@@ -1,9 +1,10 @@
 // One book, one request, one reply, one store update.
 import { libraryGeneration, libraryStore, type Book } from '../../store';
-import { apiFetch, bookPath } from './accountClient';
-import { buildSyncRequest, readSyncResponse } from './syncProtocol';
+import { apiFetch, bookPath, type ApiResult } from './accountClient';
+import { buildSyncRequest, readSyncResponse, type SentBook, type SyncResponse } from './syncProtocol';
 import { noteReplacedChapters } from './replacedChapters';
 import { mergeSyncReply, unlinkFromAccount } from './syncMerge';
+import { sentTextPrint, withUnanswered } from './unanswered';
 
 export type SyncFailureWord = 'auth' | 'sync';
 
@@ -17,6 +18,30 @@ export class SyncFailure extends Error {
 
 function replaceBook(books: Book[], merged: Book): Book[] {
   return books.map((book) => (book.id === merged.id ? merged : book));
+}
+
+/**
+ * Notes on each sent item that its text went out without a reply that settles it, so that the
+ * refusal of a later request on the old seq can be told from another device's change, after a
+ * reload too: the note is part of the stored book. Nothing is noted once the library changed owner.
+ */
+function noteUnanswered(bookId: string, sent: SentBook, stillOurs: () => boolean): void {
+  if (sent.items.size === 0 || !stillOurs()) return;
+  const prints = new Map([...sent.items].map(([id, item]) => [id, sentTextPrint(item)]));
+  libraryStore.getState().patch((now) => {
+    let changed = false;
+    const books = now.books.map((book) => {
+      if (book.id !== bookId) return book;
+      const items = book.items.map((item) => {
+        const print = prints.get(item.id);
+        const noted = print === undefined ? item : withUnanswered(item, print);
+        if (noted !== item) changed = true;
+        return noted;
+      });
+      return changed ? { ...book, items } : book;
+    });
+    return changed ? { books } : {};
+  });
 }
 
 /**
@@ -34,12 +59,23 @@ export async function syncBookWithServer(bookId: string): Promise<void> {
   const accountId = before.account?.id ?? null;
   const generation = libraryGeneration();
   const { request, sent } = buildSyncRequest(book);
+  const stillOurs = () =>
+    (libraryStore.getState().account?.id ?? null) === accountId && libraryGeneration() === generation;
 
-  const result = await apiFetch(bookPath(bookId, 'sync'), { method: 'POST', body: request });
+  // Until a readable 200, 401 or 410 comes back it stays open whether the service applied the
+  // request: no reply, one after the time limit, a gateway's error and a body cut short all leave
+  // the texts noted as unanswered.
+  let result: ApiResult;
+  try {
+    result = await apiFetch(bookPath(bookId, 'sync'), { method: 'POST', body: request });
+  } catch (error) {
+    noteUnanswered(bookId, sent, stillOurs);
+    throw error;
+  }
 
   // The owner check and the merge run in one turn, with nothing awaited between them.
+  if (!stillOurs()) return;
   const state = libraryStore.getState();
-  if ((state.account?.id ?? null) !== accountId || libraryGeneration() !== generation) return;
   if (result.status === 401) throw new SyncFailure('auth');
   if (result.status === 410) {
     state.patch((now) => ({
@@ -49,8 +85,17 @@ export async function syncBookWithServer(bookId: string): Promise<void> {
     }));
     return;
   }
-  if (result.status !== 200) throw new SyncFailure('sync');
-  const reply = readSyncResponse(result.data);
+  if (result.status !== 200) {
+    noteUnanswered(bookId, sent, stillOurs);
+    throw new SyncFailure('sync');
+  }
+  let reply: SyncResponse;
+  try {
+    reply = readSyncResponse(result.data);
+  } catch (error) {
+    noteUnanswered(bookId, sent, stillOurs);
+    throw error;
+  }
 
   const current = state.books.find((candidate) => candidate.id === bookId);
   if (!current) return;

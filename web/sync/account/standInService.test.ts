@@ -5,6 +5,7 @@ import 'fake-indexeddb/auto';
 import { createHash, randomBytes } from 'node:crypto';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { startAccountService, type AccountService } from '../../../tests/standins/account-service.mjs';
+import { REQUEST_TIME_LIMIT_MS } from './accountClient';
 import { SHELL_GLOBAL_NAME } from './shellApi';
 
 let service: AccountService;
@@ -96,6 +97,88 @@ describe('the stand-in through the client', () => {
     const sync = await ann.apiFetch(ann.bookPath('gone/1', 'sync'), { body: { cursor: 0, items: [] } });
     expect(sync.status).toBe(410);
     expect(service.requests().at(-1)?.path).toBe('/api/books/gone%2F1/sync');
+  });
+});
+
+/**
+ * Holds back the account client's time limits, so that the test ends a request's wait when the
+ * request is where it wants it, and no test waits 30 s. Other timers run as they would.
+ */
+function holdTimeLimits() {
+  const realSetTimeout = globalThis.setTimeout;
+  const held: Array<() => void> = [];
+  const spy = vi.spyOn(globalThis, 'setTimeout').mockImplementation(((
+    callback: () => void,
+    delay?: number,
+    ...rest: unknown[]
+  ) => {
+    if (delay !== REQUEST_TIME_LIMIT_MS) return realSetTimeout(callback, delay, ...rest);
+    held.push(callback);
+    // A handle the client clears as usual once the reply is in.
+    return realSetTimeout(() => undefined, 2 ** 31 - 1);
+  }) as typeof setTimeout);
+  return {
+    /** The limit of the newest request runs out. */
+    expireLatest: () => held.at(-1)?.(),
+    restore: () => spy.mockRestore(),
+  };
+}
+
+describe('a reply that comes after the time limit', () => {
+  it('takes the service’s copy of a text sent without a reply for this device’s own: after a reload the newest text reaches the service, with no "sync" version and no notice', async () => {
+    service.addAccount({ id: 'cy', name: 'Cy', token: 'tok-cy' });
+    const cy = { id: 'cy', name: 'Cy' };
+    const one = await desktopPage('tok-cy');
+    await one.libraryStore.getState().init();
+    await one.switchOwner(cy);
+    const bookId = one.libraryStore.getState().addBook();
+    const chapterId = one.libraryStore.getState().books[0].activeId;
+    await one.runAccountSync();
+    expect(one.libraryStore.getState().sync.status).toBe('idle');
+
+    one.libraryStore.getState().setBody(chapterId, 'FIRST');
+    // The service applies the request and holds its reply past the client's limit.
+    const late = service.stall({
+      method: 'POST',
+      path: '/api' + one.bookPath(bookId, 'sync'),
+      phase: 'after',
+    });
+    const limits = holdTimeLimits();
+    const pass = one.runAccountSync();
+    await late.reached;
+    limits.expireLatest();
+    await pass;
+    limits.restore();
+    late.release();
+    const stored = () => service.book('cy', bookId)?.items.find((item) => item.id === chapterId);
+    expect(stored()?.body).toBe('FIRST');
+    // The writer sees "Sync failed".
+    expect(one.libraryStore.getState().sync.status).toBe('error');
+
+    one.libraryStore.getState().setBody(chapterId, 'FIRST SECOND');
+    await one.flushSaves();
+
+    // The page reloads before the next pass: what went out unanswered comes back with the library.
+    const two = await desktopPage('tok-cy');
+    await two.libraryStore.getState().init();
+    await two.switchOwner(cy);
+    const chapter = () =>
+      two.libraryStore
+        .getState()
+        .books.find((book) => book.id === bookId)!
+        .items.find((item) => item.id === chapterId)!;
+    expect(chapter()).toMatchObject({ body: 'FIRST SECOND', dirty: true });
+    await two.runAccountSync();
+    // The refusal of the old seq was of this device's own text: the seq is taken, the text stays.
+    expect(chapter()).toMatchObject({ body: 'FIRST SECOND', dirty: true, seq: stored()?.seq });
+    await two.runAccountSync();
+
+    expect(stored()?.body).toBe('FIRST SECOND');
+    expect(chapter()).toMatchObject({ body: 'FIRST SECOND', dirty: false, seq: stored()?.seq });
+    expect(chapter().versions.filter((version) => version.label === 'sync')).toEqual([]);
+    expect(chapter()).not.toHaveProperty('unanswered');
+    expect(two.useReplacedChapters.getState().chapters).toEqual([]);
+    expect(two.libraryStore.getState().sync.status).toBe('idle');
   });
 });
 

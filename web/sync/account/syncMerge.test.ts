@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { BLANK_CHAPTER_BODY, type Book, type BookItem, type Version } from '../../store';
 import { buildSyncRequest, type ServerItem, type SyncResponse } from './syncProtocol';
 import { mergeSyncReply } from './syncMerge';
+import { sentTextPrint } from './unanswered';
 
 const NOW = 1_000_000;
 
@@ -153,6 +154,59 @@ describe('refused items', () => {
     const answer = reply({ conflicts: [{ id: 'c1' }], items: [server('c1', { body: 'mine', seq: 4 })] });
     const merged = find(merge(sent, answer).book, 'c1')!;
     expect(merged).toMatchObject({ body: 'mine', seq: 4, dirty: false, updated: 1, versions: [] });
+  });
+});
+
+describe('refused items whose earlier request got no reply', () => {
+  // FIRST went out, the service took it, the reply never came; the writer typed on, and the next
+  // request went out on the old seq.
+  const first = { kind: 'chapter' as const, title: '', body: 'FIRST' };
+  const waiting = (extra: Partial<BookItem> = {}) =>
+    book([
+      item('c1', { dirty: true, seq: 3, body: 'FIRST SECOND', unanswered: [sentTextPrint(first)], ...extra }),
+    ]);
+  const refusedWith = (body: string) =>
+    reply({ conflicts: [{ id: 'c1' }], items: [server('c1', { body, seq: 4 })] });
+
+  it.each<[string, (b: Book) => Book, Partial<BookItem>]>([
+    [
+      'the writer’s newest text stays, to go out on the service’s seq',
+      (b) => b,
+      { body: 'FIRST SECOND', dirty: true },
+    ],
+    [
+      'typing on meanwhile stays too',
+      editItem('c1', { body: 'FIRST SECOND THIRD' }),
+      { body: 'FIRST SECOND THIRD', dirty: true },
+    ],
+  ])('are this device’s own change: %s, with no version and no notice', (_name, meanwhile, kept) => {
+    const { book: merged, openChanged, replaced } = merge(waiting(), refusedWith('FIRST'), meanwhile);
+    const c1 = find(merged, 'c1')!;
+    expect(c1).toMatchObject({ ...kept, seq: 4, versions: [] });
+    expect(c1).not.toHaveProperty('unanswered');
+    expect([openChanged, replaced]).toEqual([false, []]);
+  });
+
+  it('are clean at the service’s seq when the writer’s text is the one the service holds', () => {
+    const merged = find(merge(waiting({ body: 'FIRST' }), refusedWith('FIRST')).book, 'c1')!;
+    expect(merged).toMatchObject({ body: 'FIRST', seq: 4, dirty: false, versions: [] });
+  });
+
+  it('give way as before when the service holds another text, and are settled', () => {
+    const { book: merged, replaced } = merge(waiting(), refusedWith('OTHER'));
+    const c1 = find(merged, 'c1')!;
+    expect(c1).toMatchObject({ body: 'OTHER', seq: 4, versions: [{ body: 'FIRST SECOND', label: 'sync' }] });
+    expect(c1).not.toHaveProperty('unanswered');
+    expect(replaced).toEqual(['c1']);
+  });
+
+  it('keep what is in doubt while no reply names the item', () => {
+    const other = item('c2', { dirty: true, seq: 1, body: 'elsewhere' });
+    const sent = book([...waiting().items, other]);
+    const { book: merged } = merge(sent, reply({ accepted: { c2: 5 } }));
+    expect(find(merged, 'c1')!.unanswered).toEqual([sentTextPrint(first)]);
+    const accepted = merge(sent, reply({ accepted: { c1: 5, c2: 6 } })).book;
+    expect(find(accepted, 'c1')).not.toHaveProperty('unanswered');
   });
 });
 

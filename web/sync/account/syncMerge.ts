@@ -25,6 +25,7 @@ import {
   type ServerItem,
   type SyncResponse,
 } from './syncProtocol';
+import { isUnansweredText, settled } from './unanswered';
 
 export interface MergeResult {
   /** The merged book; the very same object when the reply changes nothing. */
@@ -191,6 +192,15 @@ export function mergeSyncReply(
       continue;
     }
     const sentItem = sent.items.get(server.id);
+    if (local && index !== undefined && refused.has(server.id) && isUnansweredText(local, server)) {
+      // The service holds what this device sent in a request whose reply never came: the refusal
+      // is of this device's own change, not another device's. The writer's text stays (sent again
+      // on the service's seq when it differs) and nothing goes to the versions.
+      const dirty = !unchangedSinceSent(local, server);
+      if (local.seq !== server.seq || isServerDirty(local) !== dirty)
+        put(index, { ...local, seq: server.seq, dirty });
+      continue;
+    }
     const refusedAsSent = refused.has(server.id) && sentItem !== undefined && local?.body === sentItem.body;
     if (local && isServerDirty(local) && !refusedAsSent) continue;
     // A rename or re-level made while the refused request was under way is the writer's newest
@@ -207,6 +217,14 @@ export function mergeSyncReply(
       slots.push(taken);
       itemsChanged = true;
     }
+  }
+
+  // A reply that names a sent item settles what earlier requests without a reply left in doubt.
+  for (const id of sent.items.keys()) {
+    if (!Object.hasOwn(reply.accepted, id) && !refused.has(id)) continue;
+    const index = at.get(id);
+    const item = index === undefined ? undefined : slots[index];
+    if (item && index !== undefined && item.unanswered !== undefined) put(index, settled(item));
   }
 
   let items = itemsChanged ? slots.filter((item): item is BookItem => item !== undefined) : book.items;
@@ -278,10 +296,11 @@ export function unlinkFromAccount(book: Book, now: number = Date.now()): Book {
     delete local[key];
   }
   local.items = book.items.map((item) => {
-    if (item.seq === undefined && item.dirty === undefined) return item;
+    if (item.seq === undefined && item.dirty === undefined && item.unanswered === undefined) return item;
     const unlinked = { ...item };
     delete unlinked.seq;
     delete unlinked.dirty;
+    delete unlinked.unanswered;
     return unlinked;
   });
   return local;
