@@ -2,6 +2,7 @@
 // lazy handle, the desktop approval dialog and the sync notices other screens show.
 export { AccountIcon } from './AccountIcon';
 export { DesktopApprovalDialog } from './DesktopApprovalDialog';
+export { GuestBooksNotice } from './GuestBooksNotice';
 export { setAccountDialogOpen, useAccountDialogOpen } from './accountDialogState';
 export { useDriveStatus, writingAccountIcon } from './accountStatus';
 export { accountButtonTitle } from './desktopSignInTexts';

@@ -2,14 +2,17 @@ import { pickStringTable, type UiLanguageCode } from '../i18n';
 
 /**
  * What the account sync tells the writer beyond its status: a sign-out that did not reach the
- * service, a book the account no longer has, and a chapter whose text another device replaced.
- * `chapterReplaced` names the chapter where it says `{chapter}`.
+ * service, a book the account no longer has, a chapter whose text another device replaced, and a
+ * book of the guest library that the switch to the account's library took off the screen.
+ * `chapterReplaced` names the chapter where it says `{chapter}`, `guestBookKept` the book where it
+ * says `{book}`.
  */
 export interface SyncNoticeTexts {
   signOutUnreached: string;
   bookRemoved: string;
   chapterReplaced: string;
   openVersions: string;
+  guestBookKept: string;
 }
 
 export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
@@ -21,6 +24,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     chapterReplaced:
       '“{chapter}” başka bir cihazda da değişti. Bölümde artık o cihazın metni var; sizinki bölümün sürümlerinde saklandı.',
     openVersions: 'Sürümleri aç',
+    guestBookKept:
+      '“{book}” hesabınızda değil, bu cihazın misafir kitaplığında duruyor; bu yüzden artık gösterilmiyor. Ona dönmek için oturumu kapatın.',
   },
   en: {
     signOutUnreached:
@@ -30,6 +35,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     chapterReplaced:
       '“{chapter}” was also changed on another device. The chapter now holds that text; yours was kept in the chapter’s versions.',
     openVersions: 'Open versions',
+    guestBookKept:
+      '“{book}” is in this device’s guest library, not in your account, so it is no longer shown. Sign out to get back to it.',
   },
   ar: {
     signOutUnreached: 'تعذّر الوصول إلى خدمة الحساب، لذا ما زلت مسجّل الدخول. حاول مجددًا حين تكون متصلًا.',
@@ -37,6 +44,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     chapterReplaced:
       'تغيّر «{chapter}» على جهاز آخر أيضًا. صار في الفصل نصّ ذلك الجهاز، وحُفظ نصّك في سجل نسخ الفصل.',
     openVersions: 'افتح سجل النسخ',
+    guestBookKept:
+      '«{book}» في مكتبة الضيف على هذا الجهاز وليس في حسابك، لذا لم يعد معروضًا. سجّل الخروج لتعود إليه.',
   },
   ota: {
     signOutUnreached: 'حساب خدمتنه اولاشیلامادی؛ اوطورومڭز حالا آچیق. چوریمیچی اولدیغڭزده یڭیدن دنه یڭز.',
@@ -45,6 +54,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     chapterReplaced:
       '«{chapter}» باشقه بر جهازده ده دگیشدی. بولومده آرتیق او جهازڭ متنی وار؛ سزڭكی بولومڭ نسخهلرنده صاقلاندی.',
     openVersions: 'نسخهلری آچ',
+    guestBookKept:
+      '«{book}» حسابڭزده دگل، بو جهازڭ مسافر كتابخانه‌سنده طوریور؛ بو سببدن آرتیق گوسترلمیور. اوڭا دونمك ایچون اوطورومی قاپایڭ.',
   },
   ku: {
     signOutUnreached:
@@ -54,6 +65,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     chapterReplaced:
       '“{chapter}” li amûreke din jî hat guhertin. Niha nivîsa wê amûrê di beşê de ye; ya te di guhertoyên beşê de hat parastin.',
     openVersions: 'Guhertoyan veke',
+    guestBookKept:
+      '“{book}” ne di hesabê te de ye, di pirtûkxaneya mêvan a vê amûrê de ye; ji ber vê êdî nayê nîşandan. Ji bo ku vegerî wê, ji hesabê derkeve.',
   },
   de: {
     signOutUnreached:
@@ -63,6 +76,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     chapterReplaced:
       '„{chapter}“ wurde auch auf einem anderen Gerät geändert. Im Kapitel steht jetzt dieser Text; deiner ist in den Versionen des Kapitels aufbewahrt.',
     openVersions: 'Versionen öffnen',
+    guestBookKept:
+      '„{book}“ liegt in der Gastbibliothek dieses Geräts, nicht in deinem Konto, und wird deshalb nicht mehr angezeigt. Melde dich ab, um wieder dorthin zu gelangen.',
   },
   fr: {
     signOutUnreached:
@@ -72,6 +87,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     chapterReplaced:
       '« {chapter} » a aussi été modifié sur un autre appareil. Le chapitre contient maintenant ce texte ; le vôtre est conservé dans les versions du chapitre.',
     openVersions: 'Ouvrir les versions',
+    guestBookKept:
+      '« {book} » se trouve dans la bibliothèque invité de cet appareil, pas dans votre compte : il n’est donc plus affiché. Déconnectez-vous pour le retrouver.',
   },
   ru: {
     signOutUnreached:
@@ -81,6 +98,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     chapterReplaced:
       '«{chapter}» также изменили на другом устройстве. Теперь в главе текст того устройства; ваш сохранён в версиях главы.',
     openVersions: 'Открыть версии',
+    guestBookKept:
+      '«{book}» находится в гостевой библиотеке этого устройства, а не в вашей учётной записи, поэтому больше не показывается. Выйдите из учётной записи, чтобы вернуться к нему.',
   },
   ja: {
     signOutUnreached:
@@ -90,6 +109,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     chapterReplaced:
       '「{chapter}」はほかの端末でも変更されました。章にはその端末の文章が入り、あなたの文章は章のバージョンに保存されています。',
     openVersions: 'バージョンを開く',
+    guestBookKept:
+      '「{book}」はアカウントではなくこの端末のゲスト用ライブラリにあるため、表示されなくなりました。サインアウトすると戻れます。',
   },
 };
 

@@ -1,7 +1,7 @@
 import { useRef, useState } from 'react';
 import { IMPORT_ACCEPT, importBook, importText } from '../io';
 import { isTrashed, useLibrary } from '../store';
-import { setAccountDialogOpen } from '../account';
+import { GuestBooksNotice, setAccountDialogOpen } from '../account';
 import { BookCard } from './BookCard';
 import { BookTrash } from './BookTrash';
 import { dragRegionProps, StorageNotice } from '../frame';
@@ -46,6 +46,7 @@ export function LibraryPage({ lang }: { lang: string }) {
         }}
       />
       <StorageNotice lang={lang} />
+      <GuestBooksNotice lang={lang} />
       {importFailed && <p role="alert">{importText(lang)[importFailed]}</p>}
       <LibraryHeader
         lang={lang}

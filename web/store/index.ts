@@ -79,3 +79,5 @@ export {
   useLibrary,
 } from './libraryStore';
 export { writePendingNow } from './pendingWrites';
+export { dismissGuestBookKept, useGuestBooksKept } from './guestBooksKept';
+export type { GuestBooksKept, KeptGuestBook } from './guestBooksKept';

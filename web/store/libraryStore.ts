@@ -85,8 +85,18 @@ function dropBlobs(ids: readonly string[]): void {
 }
 
 export const libraryStore = create<LibraryStore>()((set, get) => {
-  const savingChange = (change: (state: LibraryStore) => Change): void => {
-    set(change(get()));
+  /**
+   * `byWriter` marks the named actions, the writer's own steps; the syncs, import and sample copies
+   * come through `patch`, and only the book they open counts as the writer's.
+   */
+  const savingChange = (change: (state: LibraryStore) => Change, byWriter = true): void => {
+    const before = get();
+    set(change(before));
+    const after = get();
+    const open = after.activeBookId;
+    if (open !== null && (open !== before.activeBookId || (byWriter && after.books !== before.books))) {
+      persistence.noteInHand(open);
+    }
     persistence.requestSave();
   };
 
@@ -164,7 +174,7 @@ export const libraryStore = create<LibraryStore>()((set, get) => {
     sync: { status: 'off', last: null },
     remoteTick: 0,
 
-    patch: (change) => savingChange(change),
+    patch: (change) => savingChange(change, false),
 
     setAccount: (user) => set({ account: user, sync: { status: user ? 'idle' : 'off', last: null } }),
 

@@ -390,6 +390,45 @@ describe('switchOwner', () => {
     expect(m.store.libraryGeneration()).toBe(0);
   });
 
+  it('leaving the guest library names the books the writer opened or wrote in, which stay there with their text', async () => {
+    const untouched = library('Untouched').books[0];
+    const reread = library('Read again').books[0];
+    const thrown = library('Thrown away').books[0];
+    await m.db.database.set(GUEST, {
+      ...m.model.defaultLibrary,
+      books: [untouched, reread, thrown],
+      activeBookId: untouched.id,
+    });
+    const kept = await import('./guestBooksKept');
+    await state().init();
+    // A sync's merge into a book is not the writer's hand.
+    state().patch((now) => ({
+      books: now.books.map((b) => (b.id === untouched.id ? { ...b, title: 'Untouched!' } : b)),
+    }));
+    state().openBook(thrown.id);
+    state().trashBook(thrown.id);
+    state().openBook(reread.id);
+    const started = state().addBook();
+    const chapter = state().books[0].activeId;
+    state().setBody(chapter, '# Started\n\nwritten as a guest');
+
+    await m.store.switchOwner(alice);
+    expect(kept.useGuestBooksKept.getState()).toEqual({
+      owner: 'alice',
+      books: [
+        { id: started, title: 'Untitled book' },
+        { id: reread.id, title: 'Read again' },
+      ],
+    });
+    const guest = await stored(GUEST);
+    expect(guest?.books.find((b) => b.id === started)?.items[0].body).toBe('# Started\n\nwritten as a guest');
+
+    // Back on the guest library the books are there again, and the notice goes.
+    await m.store.switchOwner(null);
+    expect(kept.useGuestBooksKept.getState().books).toEqual([]);
+    expect(state().books.map((b) => b.id)).toContain(started);
+  });
+
   it('a failed read keeps the old library and key and rejects; a later switch may succeed', async () => {
     await m.db.database.set(GUEST, library('Guest book'));
     await state().init();

@@ -21,6 +21,7 @@ import {
   type Settings,
   type ThemeId,
 } from './records';
+import { noteGuestBooksKept } from './guestBooksKept';
 import {
   deleteMedia,
   journalOf,
@@ -66,6 +67,11 @@ export interface Persistence {
   libraryGeneration(): number;
   /** Deletes media blobs once a write that no longer refers to them has committed. */
   deleteAfterCommit(ids: readonly string[]): void;
+  /**
+   * Notes that the writer had a book of the open library in hand (opened it, or wrote in it) since
+   * that library was loaded; a switch away from the guest library says where such a book stays.
+   */
+  noteInHand(bookId: string): void;
   /**
    * Journals and writes pending changes at once when the page is hidden or closed, asks before
    * leaving while a write is pending, and follows other pages' writes; returns the unsubscriber.
@@ -252,6 +258,8 @@ export function createPersistence(
   let retryTimer: ReturnType<typeof setTimeout> | null = null;
   let retryDelay = RETRY_FIRST_MS;
   let channel: BroadcastChannel | null = null;
+  /** The books of the open library that the writer opened or wrote in since it was loaded. */
+  let inHand = new Set<string>();
 
   const journalStorage = (): JournalStorage | null => {
     try {
@@ -543,6 +551,10 @@ export function createPersistence(
         remoteTick: start.remoteTick + 1,
         sync: { status: user ? 'idle' : 'off', last: null },
       });
+      // The guest library, with every text of it, was written above; the books the writer had in
+      // hand stay there, and the writer is told so.
+      noteGuestBooksKept(owner, start.owner === null ? start.books : [], inHand);
+      inHand = new Set();
       if (prepared.replayedAny) requestSave();
     } catch (error) {
       lastWriteFailed = true;
@@ -555,6 +567,10 @@ export function createPersistence(
     const run = switchChain.catch(() => undefined).then(() => runSwitch(user));
     switchChain = run;
     return run;
+  };
+
+  const noteInHand = (bookId: string): void => {
+    inHand.add(bookId);
   };
 
   const deleteAfterCommit = (ids: readonly string[]): void => {
@@ -630,6 +646,7 @@ export function createPersistence(
     switchOwner,
     libraryGeneration: () => generation,
     deleteAfterCommit,
+    noteInHand,
     watchPageLifecycle,
   };
 }

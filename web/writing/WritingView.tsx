@@ -16,6 +16,7 @@ import {
   useAccountDialogOpen,
   AccountIcon,
   DesktopApprovalDialog,
+  GuestBooksNotice,
   accountButtonTitle,
   useDriveStatus,
   writingAccountIcon,
@@ -229,6 +230,7 @@ export function WritingView(props: WritingViewProps) {
       <StorageNotice lang={lang} saveErrors={false} />
       <ConflictBanner lang={lang} />
       <ReplacedChapterNotice lang={lang} book={book} onOpenVersions={openVersions} />
+      <GuestBooksNotice lang={lang} />
       <div className="body">
         {showSidebar && (
           <div className={pinned ? 'sb-wrap' : 'sb-wrap peek'} onMouseLeave={() => setPeek(false)}>

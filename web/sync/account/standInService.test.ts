@@ -182,6 +182,61 @@ describe('a reply that comes after the time limit', () => {
   });
 });
 
+describe('a start while the service cannot say who is signed in', () => {
+  it('keeps the guest book the writer started meanwhile out of the account, in the guest library with its text, and says so', async () => {
+    service.addAccount({ id: 'dee', name: 'Dee', token: 'tok-dee' });
+    service.clearLog();
+    service.fail({ status: 500, count: 1, method: 'GET', path: '/api/me' });
+    const page = await desktopPage('tok-dee');
+    page.libraryStore.setState({ account: null });
+    await page.libraryStore.getState().init();
+    const scheduler = page.createAccountScheduler();
+    const win = new EventTarget() as Window;
+    const doc = Object.assign(new EventTarget(), { visibilityState: 'visible' }) as unknown as Document;
+    scheduler.startAccountSync(win, doc);
+    let bookId = '';
+    try {
+      await vi.waitFor(() =>
+        expect(
+          service
+            .requests()
+            .filter((r) => r.path === '/api/me')
+            .map((r) => r.status),
+        ).toEqual([500]),
+      );
+      expect(page.libraryStore.getState().owner).toBeNull();
+
+      // The guest library is on screen: the writer starts a book and types.
+      bookId = page.libraryStore.getState().addBook();
+      page.libraryStore
+        .getState()
+        .setBody(
+          page.libraryStore.getState().books[0].activeId,
+          '# Guest\n\nwritten while the service was down',
+        );
+
+      // Later the service answers: the account's library replaces the guest one.
+      await vi.waitFor(() => {
+        win.dispatchEvent(new Event('focus'));
+        expect(page.libraryStore.getState().owner).toBe('dee');
+      });
+      expect(page.useGuestBooksKept.getState()).toEqual({
+        owner: 'dee',
+        books: [{ id: bookId, title: 'Untitled book' }],
+      });
+      expect(page.libraryStore.getState().books.map((book) => book.id)).not.toContain(bookId);
+      await vi.waitFor(() => expect(page.libraryStore.getState().sync.last).not.toBeNull());
+      expect(service.bookIds('dee')).not.toContain(bookId);
+    } finally {
+      scheduler.stop();
+    }
+
+    await page.switchOwner(null);
+    const guestBook = page.libraryStore.getState().books.find((book) => book.id === bookId);
+    expect(guestBook?.items[0].body).toBe('# Guest\n\nwritten while the service was down');
+  });
+});
+
 describe('the stand-in’s desktop approval', () => {
   const verifier = randomBytes(48).toString('base64url');
   const challenge = createHash('sha256').update(verifier).digest('base64url');

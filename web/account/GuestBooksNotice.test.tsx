@@ -1,0 +1,39 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, expect, it } from 'vitest';
+import { message } from '../i18n';
+import { libraryStore, useGuestBooksKept } from '../store';
+import { GuestBooksNotice } from './GuestBooksNotice';
+import { syncNoticeTexts } from './syncNoticeTexts';
+
+afterEach(() => {
+  cleanup();
+  useGuestBooksKept.setState({ owner: null, books: [] });
+});
+
+it('tells the account’s writer where each guest book went, in the interface language, until dismissed', () => {
+  act(() => {
+    libraryStore.setState({ owner: 'u1' });
+    useGuestBooksKept.setState({
+      owner: 'u1',
+      books: [
+        { id: 'b1', title: 'Winter' },
+        { id: 'b2', title: '' },
+      ],
+    });
+  });
+  render(<GuestBooksNotice lang="fr" />);
+  const texts = () =>
+    screen.queryAllByRole('status').map((notice) => notice.querySelector('span')?.textContent);
+  expect(texts()).toEqual([
+    syncNoticeTexts.fr.guestBookKept.replace('{book}', 'Winter'),
+    syncNoticeTexts.fr.guestBookKept.replace('{book}', message('fr', 'untitled')),
+  ]);
+
+  fireEvent.click(screen.getAllByRole('button', { name: message('fr', 'close') })[0]);
+  expect(texts()).toHaveLength(1);
+
+  // Another library on screen (signed out, or another account) is not told about them.
+  act(() => libraryStore.setState({ owner: null }));
+  expect(texts()).toEqual([]);
+});
