@@ -11,13 +11,16 @@ import { startAccountService, type AccountService } from '../../tests/standins/a
 import type { Book, BookItem } from '../store';
 import { buildSyncFixture } from './fixtures/sync/build';
 import type { SyncFixture } from './fixtures/sync/main';
+import { syncNoticeTexts } from '../account/syncNoticeTexts';
 import {
   collectPageErrors,
   launchChromium,
+  newBookFromTemplate,
   newIsolatedContext,
   serveDist,
   type StaticServer,
 } from './harness';
+import { storedUnder } from './keyval';
 import { openDevicePage, StoreDevice } from './syncDevice';
 
 type Fixture = { qb: SyncFixture };
@@ -307,6 +310,57 @@ describe('two devices on one account', () => {
   });
 });
 
+describe('a reply that comes after the time limit for a request the service applied', () => {
+  it('leaves the writer’s newest text in place across a reload and brings it to the service, with no "sync" version', async () => {
+    const account = newAccount();
+    const [one, two] = [await webDevice(account), await webDevice(account)];
+    const { bookId, chapterIds } = await one.addBook(['# Late\n\nzero']);
+    const [chapterId] = chapterIds;
+    await one.pass();
+    await one.setBody(bookId, chapterId, '# Late\n\nFIRST');
+
+    // The service applies the request and holds its reply; the page's clock runs out the limit.
+    const late = service.stall({
+      path: '/api/books/' + encodeURIComponent(bookId) + '/sync',
+      phase: 'after',
+    });
+    await one.page.clock.install();
+    const failed = one.page.evaluate(() =>
+      (window as unknown as Fixture).qb.pass().then(
+        () => 'completed',
+        (error: Error) => error.name,
+      ),
+    );
+    await late.reached;
+    await one.page.clock.runFor(30_000);
+    expect(await failed).toBe('TimeoutError');
+    late.release();
+    expect(serviceBodies(account, bookId)[chapterId]).toBe('# Late\n\nFIRST');
+
+    await one.setBody(bookId, chapterId, '# Late\n\nFIRST SECOND');
+    // The library is written (its save timer runs on the page's clock), then the page reloads.
+    await one.page.clock.runFor(1_000);
+    await expect
+      .poll(() => one.page.evaluate(() => (window as unknown as Fixture).qb.store.getState().saving))
+      .toBe(false);
+    await one.page.reload();
+    await one.page.waitForSelector('body[data-ready]', { state: 'attached' });
+    await one.page.evaluate((id) => (window as unknown as Fixture).qb.switchOwner({ id, name: id }), account);
+
+    await one.pass();
+    await one.pass();
+    await two.pass();
+    expect(serviceBodies(account, bookId)[chapterId]).toBe('# Late\n\nFIRST SECOND');
+    for (const device of [one, two]) {
+      const item = await device.item(bookId, chapterId);
+      expect(item?.body).toBe('# Late\n\nFIRST SECOND');
+      expect(item?.versions.filter((version) => version.label === 'sync')).toEqual([]);
+      expect(pending(await device.book(bookId))).toEqual([]);
+    }
+    expect(one.errors).toEqual([]);
+  });
+});
+
 describe('signing in and out of the web edition', () => {
   /** A page signed in by the service's cookie whose library has not been switched yet. */
   async function cookiePage(accountId: string) {
@@ -443,6 +497,50 @@ describe('the two modes on the wire', () => {
 });
 
 describe('the web edition served by the service', () => {
+  it('tells the writer where the guest book went when the service, down at start, signs the account in', async () => {
+    const withApp = await startAccountService({ accounts: [{ id: 'later', name: 'Later' }] });
+    try {
+      withApp.fail({ status: 500, count: 1, method: 'GET', path: '/api/me' });
+      const context = await newIsolatedContext(browser);
+      contexts.push(context);
+      await context.addCookies([withApp.sessionCookie('later')]);
+      const page = await context.newPage();
+      const errors = collectPageErrors(page);
+      await page.goto(withApp.url + '/?lang=en');
+      await page.waitForSelector('.workspace-library');
+      await expect
+        .poll(() =>
+          withApp
+            .requests()
+            .filter((r) => r.path === '/api/me')
+            .map((r) => r.status),
+        )
+        .toEqual([500]);
+
+      // The guest library is on screen: the writer starts a book and types.
+      await newBookFromTemplate(page, 'Blank book');
+      await page.click('.cm-content');
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(' Written while the account was out of reach.');
+      await expect.poll(() => page.textContent('.status')).toMatch(/Saved$/);
+      const title = (await page.textContent('.titlebar .title-book'))?.trim();
+
+      // Focus asks again; the account's library replaces the guest one, and the writer is told.
+      await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+      const notice = page.getByRole('status').filter({ hasText: 'guest library' });
+      await notice.waitFor();
+      expect(await notice.textContent()).toContain(
+        syncNoticeTexts.en.guestBookKept.replace('{book}', title ?? ''),
+      );
+      const texts = await storedUnder<string>(page, 'quillborne:library:v2/guest/text/');
+      expect(texts.some((text) => text.includes('Written while the account was out of reach.'))).toBe(true);
+      expect(withApp.bookIds('later')).toEqual([]);
+      expect(errors).toEqual([]);
+    } finally {
+      await withApp.stop();
+    }
+  });
+
   it('boots the built front end at the service’s origin, signed in by its cookie', async () => {
     const withApp = await startAccountService({ accounts: [{ id: 'reader', name: 'Reader' }] });
     try {
