@@ -7,7 +7,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startAccountService, type AccountService } from '../../tests/standins/account-service.mjs';
+import {
+  startAccountService,
+  type AccountService,
+  type Stall,
+} from '../../tests/standins/account-service.mjs';
 import type { Book, BookItem } from '../store';
 import { buildSyncFixture } from './fixtures/sync/build';
 import type { SyncFixture } from './fixtures/sync/main';
@@ -85,6 +89,23 @@ class Device extends StoreDevice {
       },
       [bookId, itemId] as const,
     );
+  }
+
+  /**
+   * A pass whose request `held` holds until the time limit runs out on the page's clock (the test's
+   * own clock is not moved); yields how the pass ended. The page's clock stays installed.
+   */
+  async passOutOfTime(held: Stall): Promise<string> {
+    await this.page.clock.install();
+    const ended = this.page.evaluate(() =>
+      (window as unknown as Fixture).qb.pass().then(
+        () => 'completed',
+        (error: Error) => error.name,
+      ),
+    );
+    await held.reached;
+    await this.page.clock.runFor(30_000);
+    return ended;
   }
 
   async item(bookId: string, itemId: string): Promise<BookItem | undefined> {
@@ -289,18 +310,9 @@ describe('two devices on one account', () => {
     await one.pass();
     await one.setBody(bookId, chapterIds[0], '# Held\n\nsecond');
 
-    // The service takes the request and stays silent; the page's clock is moved, not the test's.
+    // The service takes the request and stays silent.
     const held = service.stall({ path: '/api/books/' + encodeURIComponent(bookId) + '/sync' });
-    await one.page.clock.install();
-    const failed = one.page.evaluate(() =>
-      (window as unknown as Fixture).qb.pass().then(
-        () => 'completed',
-        (error: Error) => error.name,
-      ),
-    );
-    await held.reached;
-    await one.page.clock.runFor(30_000);
-    expect(await failed).toBe('TimeoutError');
+    expect(await one.passOutOfTime(held)).toBe('TimeoutError');
     held.drop();
 
     await one.pass();
@@ -319,21 +331,12 @@ describe('a reply that comes after the time limit for a request the service appl
     await one.pass();
     await one.setBody(bookId, chapterId, '# Late\n\nFIRST');
 
-    // The service applies the request and holds its reply; the page's clock runs out the limit.
+    // The service applies the request and holds its reply past the limit.
     const late = service.stall({
       path: '/api/books/' + encodeURIComponent(bookId) + '/sync',
       phase: 'after',
     });
-    await one.page.clock.install();
-    const failed = one.page.evaluate(() =>
-      (window as unknown as Fixture).qb.pass().then(
-        () => 'completed',
-        (error: Error) => error.name,
-      ),
-    );
-    await late.reached;
-    await one.page.clock.runFor(30_000);
-    expect(await failed).toBe('TimeoutError');
+    expect(await one.passOutOfTime(late)).toBe('TimeoutError');
     late.release();
     expect(serviceBodies(account, bookId)[chapterId]).toBe('# Late\n\nFIRST');
 
@@ -497,17 +500,23 @@ describe('the two modes on the wire', () => {
 });
 
 describe('the web edition served by the service', () => {
+  /** The built app at the service's origin, signed in to the account by the service's cookie. */
+  async function openApp(app: AccountService, accountId: string, query = '') {
+    const context = await newIsolatedContext(browser);
+    contexts.push(context);
+    await context.addCookies([app.sessionCookie(accountId)]);
+    const page = await context.newPage();
+    const errors = collectPageErrors(page);
+    await page.goto(app.url + '/' + query);
+    await page.waitForSelector('.workspace-library');
+    return { page, errors };
+  }
+
   it('tells the writer where the guest book went when the service, down at start, signs the account in', async () => {
     const withApp = await startAccountService({ accounts: [{ id: 'later', name: 'Later' }] });
     try {
       withApp.fail({ status: 500, count: 1, method: 'GET', path: '/api/me' });
-      const context = await newIsolatedContext(browser);
-      contexts.push(context);
-      await context.addCookies([withApp.sessionCookie('later')]);
-      const page = await context.newPage();
-      const errors = collectPageErrors(page);
-      await page.goto(withApp.url + '/?lang=en');
-      await page.waitForSelector('.workspace-library');
+      const { page, errors } = await openApp(withApp, 'later', '?lang=en');
       await expect
         .poll(() =>
           withApp
@@ -544,13 +553,7 @@ describe('the web edition served by the service', () => {
   it('boots the built front end at the service’s origin, signed in by its cookie', async () => {
     const withApp = await startAccountService({ accounts: [{ id: 'reader', name: 'Reader' }] });
     try {
-      const context = await newIsolatedContext(browser);
-      contexts.push(context);
-      await context.addCookies([withApp.sessionCookie('reader')]);
-      const page = await context.newPage();
-      const errors = collectPageErrors(page);
-      await page.goto(withApp.url + '/');
-      await page.waitForSelector('.workspace-library');
+      const { page, errors } = await openApp(withApp, 'reader');
       const me = await page.evaluate(() => fetch('/api/me').then((reply) => reply.json()));
       expect(me).toEqual({ user: { id: 'reader', name: 'Reader' }, google: false });
       expect(errors).toEqual([]);
