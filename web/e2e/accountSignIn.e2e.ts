@@ -109,6 +109,8 @@ describe('the web edition’s account', () => {
     const firstCode = await keepRecoveryCode(page);
     expect(firstCode).toMatch(/^[A-Z2-9]{5}(-[A-Z2-9]{5}){3}$/);
     await expect.poll(() => shelf(page), poll).not.toContain('Guest words');
+    // The book the writer had just written as a guest is said to be in the guest library.
+    expect(await page.getByRole('status').filter({ hasText: 'guest library' }).count()).toBe(1);
     const me = await page.evaluate(() => fetch('/api/me').then((r) => r.json()));
     expect(me.user.name).toBe('Ann');
 
@@ -122,7 +124,7 @@ describe('the web edition’s account', () => {
       .toEqual([expect.objectContaining({ body: expect.stringContaining('Ann words travel.') })]);
     await openAccount(page);
     await expect.poll(() => page.locator('.card .dot').first().textContent(), poll).toBe('Synced');
-    await page.getByRole('button', { name: 'Close', exact: true }).click();
+    await inDialog(page, 'Close').click();
 
     await signOut(page);
     await expect.poll(() => shelf(page), poll).toContain('Guest words stay here.');
