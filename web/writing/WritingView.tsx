@@ -26,6 +26,7 @@ import { BubbleToolbar } from './BubbleToolbar';
 import { ChapterNav } from './ChapterNav';
 import { ConflictBanner } from './ConflictBanner';
 import { ReplacedChapterNotice } from './ReplacedChapterNotice';
+import { DriveTrashNotice } from './DriveTrashNotice';
 import { DeferredContents } from '../contents';
 import { IconButton, StorageNotice, Toast, useToast, ErrorBoundary, PlainChapter } from '../frame';
 import { LazyEditor } from './LazyEditor';
@@ -229,6 +230,7 @@ export function WritingView(props: WritingViewProps) {
       <StorageNotice lang={lang} saveErrors={false} />
       <ConflictBanner lang={lang} />
       <ReplacedChapterNotice lang={lang} book={book} onOpenVersions={openVersions} />
+      <DriveTrashNotice lang={lang} book={book} />
       <div className="body">
         {showSidebar && (
           <div className={pinned ? 'sb-wrap' : 'sb-wrap peek'} onMouseLeave={() => setPeek(false)}>

@@ -8,7 +8,15 @@ import { libraryGeneration, libraryStore, type Book, type BookItem } from '../..
 import { bookMetaHash } from './metaDocument';
 import { bodyHash } from './changeHash';
 import { runDrivePass } from './bookSync';
-import { AUTH, DISCONNECTED, DriveError, LIBRARY_CHANGED, driveFailure, isDriveFailure } from './failures';
+import {
+  AUTH,
+  DISCONNECTED,
+  DriveError,
+  LIBRARY_CHANGED,
+  TIMED_OUT,
+  driveFailure,
+  isDriveFailure,
+} from './failures';
 import { getGoogleToken } from './googleToken';
 import { driveStatusStore, readDriveMarker, setDriveStatus, stateFromMarker } from './driveState';
 import type { DriveStartNote } from './driveStart';
@@ -199,8 +207,9 @@ export async function runDriveSync(): Promise<void> {
 
 /**
  * Takes a token silently for a connected library: idle and a pass soon when one is had, else the
- * library waits for the writer. An answer that comes after the library changed owner belongs to
- * a library no longer open and changes nothing.
+ * library waits for the writer. A token request that got no answer in time is no refusal: it fails
+ * like a pass, and the growing delay tries again. An answer that comes after the library changed
+ * owner belongs to a library no longer open and changes nothing.
  */
 async function restoreConnection(): Promise<void> {
   const owner = libraryStore.getState().owner;
@@ -208,8 +217,14 @@ async function restoreConnection(): Promise<void> {
   const unchanged = () => libraryStore.getState().owner === owner && libraryGeneration() === generation;
   try {
     await getGoogleToken(false);
-  } catch {
-    if (unchanged() && driveStatusStore.getState().status !== 'off') setDriveStatus('needs-auth');
+  } catch (error) {
+    if (!unchanged() || driveStatusStore.getState().status === 'off') return;
+    if (!isDriveFailure(error, TIMED_OUT)) {
+      setDriveStatus('needs-auth');
+      return;
+    }
+    setDriveStatus(isOnline() ? 'error' : 'offline');
+    scheduleRetry(error);
     return;
   }
   if (!unchanged() || driveStatusStore.getState().status !== 'needs-auth') return;
