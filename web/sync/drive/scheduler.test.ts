@@ -257,6 +257,26 @@ describe('retries after a failed pass', () => {
     expect(status()).toBe('idle');
   });
 
+  it.each([
+    ['got no answer in time: the restore fails like a pass and is retried', 'timed_out', 'error', 1],
+    ['was refused: the library waits for the writer', 'auth', 'needs-auth', 0],
+  ] as const)('a silent token at restore that %s', async (_name, word, shown, passes) => {
+    localStorage.setItem('quillborne:drive:acct-5', 'writer@example.com');
+    // The guest library's own restore and its pass run out first.
+    await vi.advanceTimersByTimeAsync(1000);
+    pass.run.mockClear();
+    token.get.mockRejectedValueOnce(sync.driveFailure(word));
+    libraryStore.setState({ owner: 'acct-5' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(status()).toBe(shown);
+    await vi.advanceTimersByTimeAsync(sync.RETRY_FIRST_MS);
+    expect(pass.run).toHaveBeenCalledTimes(passes);
+    expect(status()).toBe(passes ? 'idle' : 'needs-auth');
+    localStorage.removeItem('quillborne:drive:acct-5');
+    libraryStore.setState({ owner: null });
+    await vi.advanceTimersByTimeAsync(1000);
+  });
+
   it('no retry when only the writer can give a token', async () => {
     sync.setDriveStatus('idle');
     pass.run.mockRejectedValue(sync.driveFailure(sync.AUTH));
