@@ -355,6 +355,24 @@ describe('connection', () => {
     expect(localStorage.getItem('quillborne:drive:guest')).toBeNull();
   });
 
+  it('a request that runs out of time after a disconnect leaves off, and nothing is retried', async () => {
+    sync.setDriveStatus('idle');
+    const held = heldPass();
+    pass.run.mockImplementationOnce(async () => {
+      await held.done;
+      throw sync.driveFailure(sync.TIMED_OUT);
+    });
+    const running = sync.runDriveSync();
+    await vi.advanceTimersByTimeAsync(0);
+    sync.disconnectDrive();
+    held.finish();
+    await running;
+    expect(status()).toBe('off');
+    await vi.advanceTimersByTimeAsync(sync.RETRY_FIRST_MS * 4);
+    expect(pass.run).toHaveBeenCalledTimes(1);
+    expect(status()).toBe('off');
+  });
+
   it.each([
     ['the same account', 'writer@example.com', 'kept'],
     ['another account', 'other@example.com', 'dropped'],

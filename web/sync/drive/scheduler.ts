@@ -135,8 +135,20 @@ function passCheck(): () => void {
   };
 }
 
-function isQuietEnd(error: unknown): boolean {
-  return isDriveFailure(error, LIBRARY_CHANGED) || isDriveFailure(error, DISCONNECTED);
+/**
+ * Whether a pass's failure belongs to a library or connection no longer in use. A request that
+ * failed after the writer disconnected (one that ran out of time, above all: the disconnection
+ * cannot end a request under way) would otherwise show the failure over "off" and retry a
+ * connection the writer ended.
+ */
+function isQuietEnd(error: unknown, check: () => void): boolean {
+  if (isDriveFailure(error, LIBRARY_CHANGED) || isDriveFailure(error, DISCONNECTED)) return true;
+  try {
+    check();
+    return false;
+  } catch {
+    return true;
+  }
 }
 
 /** One pass with its status flow; never fails towards its caller. */
@@ -174,7 +186,7 @@ export async function runDriveSync(): Promise<void> {
     clearRetry();
     setDriveStatus('idle');
   } catch (error) {
-    if (!isQuietEnd(error)) {
+    if (!isQuietEnd(error, check)) {
       if (isDriveFailure(error, AUTH)) {
         // No token without the writer: retrying on a timer would only fail again.
         clearRetry();
