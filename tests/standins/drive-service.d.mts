@@ -18,6 +18,8 @@ export interface StandInRequest {
   /** Bytes of the request's body and of the answer's body. */
   requestBytes: number;
   responseBytes: number;
+  /** The client closed the connection before the answer ended (it gave up waiting). */
+  aborted?: boolean;
 }
 
 export interface NewStandInFile {
@@ -41,6 +43,8 @@ export interface DriveService {
     /** The Retry-After header of the refusals: seconds or an HTTP date. */
     retryAfter?: number | string;
   }): void;
+  /** The next matching requests are never answered, or stall after their headers. */
+  hangNext(hang: { times?: number; method?: string; path?: string | RegExp; afterHeaders?: boolean }): void;
   setLatency(ms: number): void;
   setPageSize(size: number): void;
   setBrowserAccount(email: string | null, options?: { consented?: boolean; expiresIn?: number | null }): void;

@@ -31,9 +31,11 @@
 // - The fields parameter picks the members of the answer (id, name, version, mimeType, size,
 //   appProperties, parents, trashed; files(...) and nextPageToken in a listing).
 // - CORS as Google answers it: any origin, the Location header exposed, preflights answered.
-// - A log of every request (method, path, query, and the bytes of its body and of its answer).
+// - A log of every request (method, path, query, the bytes of its body and of its answer, and
+//   whether the client closed the connection before the answer ended).
 // - Switches: failNext (a status such as 401, 429, 500 or 503 for the next matching requests,
-//   optionally with a Retry-After header),
+//   optionally with a Retry-After header), hangNext (the next matching requests are never answered,
+//   or their answer stops after its headers, as a connection that stalls does),
 //   setLatency (a delay before every answer), expireTokens, setPageSize.
 // - Google's browser token client: GET /gsi/client is a small script that defines
 //   google.accounts.oauth2 (initTokenClient with requestAccessToken, and revoke). A token request
@@ -349,6 +351,7 @@ export async function startDriveService(options = {}) {
   const tokens = new Map();
   const sessions = new Map();
   const failures = [];
+  const hangs = [];
   const requests = [];
   const browser = { account: null, consented: false, expiresIn: 3600, revoked: [] };
   let latency = 0;
@@ -379,18 +382,18 @@ export async function startDriveService(options = {}) {
     return spaceOf(entry.email);
   };
 
-  const injected = (method, path) => {
-    const index = failures.findIndex(
-      (failure) =>
-        (!failure.method || failure.method === method) &&
-        (!failure.path ||
-          (failure.path instanceof RegExp ? failure.path.test(path) : path.includes(failure.path))),
+  /** Takes one turn of the first switch in `list` that matches the request, if any. */
+  const takeSwitch = (list, method, path) => {
+    const index = list.findIndex(
+      (entry) =>
+        (!entry.method || entry.method === method) &&
+        (!entry.path || (entry.path instanceof RegExp ? entry.path.test(path) : path.includes(entry.path))),
     );
     if (index < 0) return undefined;
-    const failure = failures[index];
-    failure.times -= 1;
-    if (failure.times <= 0) failures.splice(index, 1);
-    return failure;
+    const entry = list[index];
+    entry.times -= 1;
+    if (entry.times <= 0) list.splice(index, 1);
+    return entry;
   };
 
   async function handle(request, url, body) {
@@ -548,14 +551,25 @@ export async function startDriveService(options = {}) {
         responseBytes: 0,
       };
       requests.push(logged);
+      response.on('close', () => {
+        if (!response.writableFinished) logged.aborted = true;
+      });
       if (latency > 0) await new Promise((resolve) => setTimeout(resolve, latency));
-      const failure = injected(request.method, url.pathname);
+      const hang = takeSwitch(hangs, request.method, url.pathname);
+      if (hang !== undefined && !hang.afterHeaders) return;
+      const failure = takeSwitch(failures, request.method, url.pathname);
       if (failure !== undefined) {
         const refusal = new Refusal(failure.status, 'Injected failure.');
         if (failure.retryAfter !== undefined) refusal.headers = { 'retry-after': String(failure.retryAfter) };
         throw refusal;
       }
       reply = await handle(request, url, body);
+      if (hang !== undefined) {
+        // The request was carried out; its answer starts and never ends.
+        response.writeHead(reply.status ?? 200, { ...cors, 'content-type': 'application/json; charset=UTF-8' });
+        response.write('{');
+        return;
+      }
     } catch (error) {
       const status = error instanceof Refusal ? error.status : 500;
       reply = { status, json: { error: { code: status, message: String(error.message) } } };
@@ -600,6 +614,14 @@ export async function startDriveService(options = {}) {
      */
     failNext({ status, times = 1, method, path, retryAfter }) {
       failures.push({ status, times, method, path, retryAfter });
+    },
+    /**
+     * The next `times` requests matching method and path (as for failNext) are never answered: the
+     * connection stays open until the client gives up or the service stops. With `afterHeaders`
+     * the request is carried out and its answer stops after the headers and the first byte.
+     */
+    hangNext({ times = 1, method, path, afterHeaders = false }) {
+      hangs.push({ times, method, path, afterHeaders });
     },
     setLatency(ms) {
       latency = ms;

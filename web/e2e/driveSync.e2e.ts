@@ -109,6 +109,13 @@ class Device extends StoreDevice {
     });
   }
 
+  /** The chapters the Drive sync moved to the trash and tells the writer of. */
+  trashNotices(): Promise<unknown[]> {
+    return this.page.evaluate(
+      () => (window as unknown as Fixture).qb.drive.useDriveTrashedChapters.getState().chapters,
+    );
+  }
+
   seen(): Promise<Fixture['seen']> {
     return this.page.evaluate(() => (window as unknown as Fixture).seen);
   }
@@ -285,6 +292,8 @@ describe('two-way, with nothing left to the writer', () => {
     for (const side of [one, two]) {
       const lost = (await side.book(bookId))!.items.find((entry) => entry.id === chapterIds[1]);
       expect(lost).toMatchObject({ body: '# Lost\n\nthe newest words', trashed: expect.any(Number) });
+      // Each device found the file gone before the text went back up, and tells its writer.
+      expect(await side.trashNotices()).toEqual([{ owner: null, bookId, itemId: chapterIds[1] }]);
     }
     expect(chapterText(chapterIds[1])).toBe('# Lost\n\nthe newest words');
     expect(live().filter((entry) => entry.appProperties?.qbId === chapterIds[1])).toHaveLength(1);

@@ -1,7 +1,8 @@
 import { message } from '../i18n';
-import { displayTitle, useLibrary, type Book } from '../store';
+import { displayTitle, type Book } from '../store';
 import { dismissReplacedChapter, useReplacedChapters } from '../sync/account';
 import { syncNoticeText } from '../account';
+import { ChapterNotice, useNotedItems } from './ChapterNotice';
 
 export interface ReplacedChapterNoticeProps {
   lang: string;
@@ -15,31 +16,22 @@ export interface ReplacedChapterNoticeProps {
  * their own went: without it the editor's text simply changes under them.
  */
 export function ReplacedChapterNotice({ lang, book, onOpenVersions }: ReplacedChapterNoticeProps) {
-  const owner = useLibrary((state) => state.owner);
-  const chapters = useReplacedChapters((state) => state.chapters);
+  const noted = useNotedItems(
+    useReplacedChapters((state) => state.chapters),
+    book,
+  );
   const t = syncNoticeText(lang);
-  return chapters.map((entry) => {
-    if (entry.owner !== owner || entry.bookId !== book.id) return null;
-    const item = book.items.find((candidate) => candidate.id === entry.itemId);
-    if (!item) return null;
-    const title = displayTitle(item, message(lang, 'untitled'));
-    return (
-      <div className="card" role="status" key={entry.itemId}>
-        <span>{t.chapterReplaced.replace('{chapter}', title)}</span>
-        <button
-          type="button"
-          className="btn"
-          onClick={() => {
-            dismissReplacedChapter(entry);
-            onOpenVersions(item.id);
-          }}
-        >
-          {t.openVersions}
-        </button>
-        <button type="button" className="btn" onClick={() => dismissReplacedChapter(entry)}>
-          {message(lang, 'close')}
-        </button>
-      </div>
-    );
-  });
+  return noted.map(({ entry, item }) => (
+    <ChapterNotice
+      key={item.id}
+      lang={lang}
+      text={t.chapterReplaced.replace('{chapter}', displayTitle(item, message(lang, 'untitled')))}
+      action={t.openVersions}
+      onAction={() => {
+        dismissReplacedChapter(entry);
+        onOpenVersions(item.id);
+      }}
+      onClose={() => dismissReplacedChapter(entry)}
+    />
+  ));
 }

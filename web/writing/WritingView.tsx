@@ -27,6 +27,7 @@ import { BubbleToolbar } from './BubbleToolbar';
 import { ChapterNav } from './ChapterNav';
 import { ConflictBanner } from './ConflictBanner';
 import { ReplacedChapterNotice } from './ReplacedChapterNotice';
+import { DriveTrashNotice } from './DriveTrashNotice';
 import { DeferredContents } from '../contents';
 import { IconButton, StorageNotice, Toast, useToast, ErrorBoundary, PlainChapter } from '../frame';
 import { LazyEditor } from './LazyEditor';
@@ -231,6 +232,7 @@ export function WritingView(props: WritingViewProps) {
       <ConflictBanner lang={lang} />
       <ReplacedChapterNotice lang={lang} book={book} onOpenVersions={openVersions} />
       <GuestBooksNotice lang={lang} />
+      <DriveTrashNotice lang={lang} book={book} />
       <div className="body">
         {showSidebar && (
           <div className={pinned ? 'sb-wrap' : 'sb-wrap peek'} onMouseLeave={() => setPeek(false)}>

@@ -254,6 +254,8 @@ export interface AppliedResults {
   book: Book;
   /** The open chapter got a new text or went away: the editor must show the store's text anew. */
   openChanged: boolean;
+  /** Chapters this call moved to the item trash because their file left Drive: the writer is told. */
+  movedToTrash: string[];
 }
 
 /** Applies one call's results to the book as it stands in the store now. */
@@ -289,6 +291,7 @@ export function applyBookResults(current: Book, results: BookResults, now: numbe
   const doc = results.meta?.doc;
   const named = doc ? new Set(doc.items.filter(isMetaItem).map((entry) => entry.id)) : undefined;
   const keptInTrash = new Map<string, number>();
+  const movedToTrash: string[] = [];
   items = items.flatMap((item) => {
     const expected = results.vanished.get(item.id);
     if (expected === undefined || bodyHash(item) !== expected) return [item];
@@ -298,6 +301,7 @@ export function applyBookResults(current: Book, results: BookResults, now: numbe
     }
     const kept = { ...withoutLink(item), trashed: item.trashed ?? now };
     keptInTrash.set(item.id, kept.trashed);
+    if (item.trashed === undefined) movedToTrash.push(item.id);
     return [kept];
   });
 
@@ -353,7 +357,7 @@ export function applyBookResults(current: Book, results: BookResults, now: numbe
     link.metaHash = validLink.metaHash;
   }
   book.drive = link;
-  return { book, openChanged };
+  return { book, openChanged, movedToTrash };
 }
 
 /** The chapter file's conflict mark no longer matches the chapter: the copy was accepted here. */

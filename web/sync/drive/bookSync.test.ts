@@ -1,5 +1,5 @@
 import 'fake-indexeddb/auto';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DriveService, StandInFile } from '../../../tests/standins/drive-service.mjs';
 import { defaultLibrary, libraryStore, type AccountUser, type Book, type BookItem } from '../../store';
 import { installStandInShell, useStandInDrive, type StandInShell } from './testStandIn';
@@ -277,6 +277,91 @@ describe('two-way mode (no account)', () => {
     expect(libraryStore.getState().driveTrash).toEqual([]);
     expect(drive.file(writer, doomed).trashed).toBe(true);
   });
+});
+
+describe('a chapter whose file left Drive outside the program', () => {
+  const byAnotherTool = {
+    'was trashed in Drive': (file: StandInFile) => drive.changeFile(writer, file.id, { trashed: true }),
+    'was deleted for good': (file: StandInFile) => drive.deleteFile(writer, file.id),
+    'was re-created by another tool': (file: StandInFile) => {
+      drive.deleteFile(writer, file.id);
+      drive.putFile(writer, { name: file.name, parents: file.parents, content: text(file) });
+    },
+  };
+
+  it.each(Object.entries(byAnotherTool))(
+    '%s: the chapter goes to the item trash and the writer is told which one',
+    async (_how, remove) => {
+      sync.useDriveTrashedChapters.setState({ chapters: [] });
+      setLibrary([newBook('b1', ['# One\n\nthe only copy', '# Two', '# Old\n\nalready binned'])]);
+      libraryStore.getState().trashItem('b1-c3');
+      await pass();
+      remove(chapterFile('b1-c1'));
+      remove(chapterFile('b1-c3'));
+      await pass();
+      expect(item('b1-c1')).toMatchObject({ body: '# One\n\nthe only copy', trashed: expect.any(Number) });
+      // A chapter that was in the trash already changes nothing the writer sees.
+      expect(sync.useDriveTrashedChapters.getState().chapters).toEqual([
+        { owner: null, bookId: 'b1', itemId: 'b1-c1' },
+      ]);
+      await pass();
+      expect(text(chapterFile('b1-c1'))).toBe('# One\n\nthe only copy');
+      expect(sync.useDriveTrashedChapters.getState().chapters).toHaveLength(1);
+    },
+  );
+});
+
+describe('a Drive request that never answers, through the scheduler', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    sync.driveStatusStore.setState({ status: 'off' });
+  });
+
+  const status = () => sync.driveStatusStore.getState().status;
+
+  it.each([
+    ['an upload', { method: 'PATCH', path: '/upload/', afterHeaders: false }],
+    ['an upload carried out whose answer stops', { method: 'PATCH', path: '/upload/', afterHeaders: true }],
+    ['a listing', { method: 'GET', path: '/drive/v3/files', afterHeaders: false }],
+  ])(
+    '%s: the pass fails after the limit, and the retry takes the text to Drive by itself',
+    async (_label, hang) => {
+      setLibrary([newBook('b1', ['# One\n\nfirst'])]);
+      await pass();
+      sync.driveStatusStore.setState({ status: 'idle' });
+      libraryStore.getState().setBody('b1-c1', '# One\n\nfirst, then more');
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+      const sent = drive.requests.length;
+      drive.hangNext(hang);
+      const stalled = sync.runDriveSync();
+      expect(status()).toBe('syncing');
+      // Once the service holds the request, its time limit runs.
+      await vi.waitFor(() =>
+        expect(
+          drive.requests
+            .slice(sent)
+            .some((request) => request.method === hang.method && request.path.startsWith(hang.path)),
+        ).toBe(true),
+      );
+      await vi.advanceTimersByTimeAsync(sync.DRIVE_REQUEST_LIMIT_MS);
+      await stalled;
+      expect(status()).toBe('error');
+      expect(text(chapterFile('b1-c1'))).toBe(
+        hang.afterHeaders ? '# One\n\nfirst, then more' : '# One\n\nfirst',
+      );
+
+      const failedAt = drive.requests.length;
+      await vi.advanceTimersByTimeAsync(sync.RETRY_FIRST_MS - 1);
+      expect(drive.requests.length).toBe(failedAt);
+      await vi.advanceTimersByTimeAsync(1);
+      await vi.waitFor(() => expect(status()).toBe('idle'));
+      expect(text(chapterFile('b1-c1'))).toBe('# One\n\nfirst, then more');
+      // An upload the service carried out before its answer stalled is not made twice.
+      expect(live().filter((file) => file.appProperties?.qbKind === 'chapter')).toHaveLength(1);
+      expect(theBook().items.map((entry) => entry.id)).toEqual(['b1-c1']);
+      expect(sync.driveSyncPending()).toBe(false);
+    },
+  );
 });
 
 describe('mirror mode (an account signed in)', () => {

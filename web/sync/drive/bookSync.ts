@@ -15,6 +15,7 @@ import {
   type DriveMetadata,
 } from './driveClient';
 import { syncBookMedia } from './driveMedia';
+import { noteDriveTrashedChapters } from './trashedChapters';
 import { DriveError } from './failures';
 import {
   CHAPTER_MIME,
@@ -190,6 +191,7 @@ export async function syncBookWithDrive(
 
   check();
   if (hasResults(book, results)) {
+    let movedToTrash: string[] = [];
     libraryStore.getState().patch((state) => {
       let openChanged = false;
       const books = state.books.map((entry) => {
@@ -198,10 +200,12 @@ export async function syncBookWithDrive(
         // Only the open book's editor shows a chapter; recreating it for another book would only
         // cost the writer the cursor.
         openChanged = applied.openChanged && state.activeBookId === bookId;
+        movedToTrash = applied.movedToTrash;
         return applied.book;
       });
       return openChanged ? { books, remoteTick: state.remoteTick + 1 } : { books };
     });
+    noteDriveTrashedChapters(libraryStore.getState().owner, bookId, movedToTrash);
   }
 
   check();

@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DriveService } from '../../../tests/standins/drive-service.mjs';
 import { WRITER, installStandInShell, useStandInDrive, type StandInShell } from './testStandIn';
 
@@ -188,6 +188,73 @@ describe('the Drive client against the stand-in Drive', () => {
     });
   });
 
+  describe('a request that gets no whole answer in time', () => {
+    // The limit is shortened only around the request that stalls: the set-up's own requests keep
+    // the full limit, however slow the machine.
+    afterEach(() => client.setDriveRequestLimit());
+
+    const stalled = async <T>(request: () => Promise<T>) => {
+      client.setDriveRequestLimit(300);
+      return request().catch((error: unknown) => error);
+    };
+
+    it.each([
+      [
+        'a listing that never answers',
+        { method: 'GET', path: '/drive/v3/files' },
+        () => client.driveList(client.childrenQuery('x')),
+      ],
+      [
+        'a download whose body stops halfway',
+        { method: 'GET', afterHeaders: true },
+        (id: string) => client.driveDownloadText(id),
+      ],
+      [
+        'an upload that never answers',
+        { method: 'PATCH', path: '/upload/' },
+        (id: string) => client.driveUploadMultipart(id, { name: 'a.md' }, 'changed', 'text/markdown'),
+      ],
+      [
+        'an upload carried out whose answer stops',
+        { method: 'PATCH', path: '/upload/', afterHeaders: true },
+        (id: string) => client.driveUploadMultipart(id, { name: 'a.md' }, 'changed', 'text/markdown'),
+      ],
+      [
+        'a rename that never answers',
+        { method: 'PATCH', path: '/drive/v3/files' },
+        (id: string) => client.drivePatch(id, { name: 'b.md' }),
+      ],
+      [
+        'the bytes of a resumable upload',
+        { method: 'PUT' },
+        (id: string) => client.driveUploadResumable(id, { name: 'a.bin' }, new Blob(['bytes'])),
+      ],
+    ])('%s fails as timed out', async (_label, hang, request: (id: string) => Promise<unknown>) => {
+      const folder = await folderOf('stall');
+      const file = await client.driveUploadMultipart(
+        null,
+        { name: 'a.md', parents: [folder.id] },
+        'text',
+        'text/markdown',
+      );
+      drive.hangNext(hang);
+      const sent = drive.requests.length;
+      const failure = await stalled(() => request(file.id));
+      expect(client.isDriveFailure(failure, client.TIMED_OUT)).toBe(true);
+      // The request is given up, not left running: an answer that comes later is never read.
+      const held = drive.requests.slice(sent).find((entry) => entry.method === hang.method);
+      await vi.waitFor(() => expect(held?.aborted).toBe(true));
+      // The next request is sent and answered as if nothing had happened.
+      client.setDriveRequestLimit();
+      expect(await client.driveList(client.childrenQuery(folder.id))).toHaveLength(1);
+    });
+
+    it('the e-mail of a connection whose about request never answers is empty', async () => {
+      drive.hangNext({ path: '/about' });
+      expect(await stalled(() => client.driveAccountEmail(drive.tokenFor(WRITER)))).toBe('');
+    });
+  });
+
   it('keeps each Google account in its own Drive', async () => {
     const mine = await folderOf('mine');
     shell.account = 'other@example.com';
@@ -200,7 +267,7 @@ describe('the Drive client against the stand-in Drive', () => {
   it('merges appProperties on update, a null deleting a key, and refuses parents there', async () => {
     const folder = await folderOf('props');
     const patch = (body: unknown, query = '') =>
-      client.driveFetch(`/files/${folder.id}?fields=id,version${query}`, {
+      client.driveFetch(`/files/${folder.id}?fields=id,version${query}`, (reply) => reply.json(), {
         method: 'PATCH',
         headers: { 'content-type': 'application/json' },
         body: JSON.stringify(body),

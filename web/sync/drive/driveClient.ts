@@ -1,9 +1,10 @@
 // The few Google Drive API v3 requests the Drive sync needs. Every request carries a token from the
-// cache (never interactive); nothing is retried here: a failed request ends the pass, and the next
-// pass repeats the work.
+// cache (never interactive) and has a time limit; nothing is retried here: a failed request ends the
+// pass, and the next pass repeats the work.
 import { AUTH, DriveError, driveFailure, parseRetryAfter } from './failures';
 import { clearGoogleToken, getGoogleToken } from './googleToken';
 import { DRIVE_API_BASE, DRIVE_UPLOAD_BASE, FILE_FIELDS, FOLDER_MIME } from './driveSettings';
+import { driveRequestLimit, withTimeLimit } from './timeLimit';
 
 /** A Drive file with the fields the sync reads. */
 export interface DriveFile {
@@ -42,22 +43,33 @@ function failedReply(reply: Response): DriveError {
   return new DriveError(reply.status, parseRetryAfter(reply.headers.get('retry-after')));
 }
 
-export async function driveFetch(
+function readJson<T>(reply: Response): Promise<T> {
+  return reply.json() as Promise<T>;
+}
+
+/**
+ * Sends one request with the cached token and reads its answer with `read`, both within the time
+ * limit: an answer whose body stalls halfway holds a pass as surely as one that never starts.
+ */
+export async function driveFetch<T>(
   path: string,
+  read: (reply: Response) => Promise<T>,
   request: RequestInit = {},
   base = DRIVE_API_BASE,
-): Promise<Response> {
+): Promise<T> {
   const token = await getGoogleToken(false);
   const headers = new Headers(request.headers);
   headers.set('authorization', 'Bearer ' + token);
-  const reply = await fetch(base + path, { ...request, headers });
-  if (reply.status === 401) {
-    discard(reply);
-    clearGoogleToken();
-    throw driveFailure(AUTH);
-  }
-  if (reply.status < 200 || reply.status > 299) throw failedReply(reply);
-  return reply;
+  return withTimeLimit(driveRequestLimit(), async (signal) => {
+    const reply = await fetch(base + path, { ...request, headers, signal });
+    if (reply.status === 401) {
+      discard(reply);
+      clearGoogleToken();
+      throw driveFailure(AUTH);
+    }
+    if (reply.status < 200 || reply.status > 299) throw failedReply(reply);
+    return read(reply);
+  });
 }
 
 /** A Drive id as one path segment: an id from a listing or the trash queue never reaches another path. */
@@ -65,7 +77,8 @@ function filePath(id: string): string {
   return '/files/' + encodeURIComponent(id);
 }
 
-function revision(value: { id: string; version: string | number }): DriveRevision {
+async function readRevision(reply: Response): Promise<DriveRevision> {
+  const value = await readJson<{ id: string; version: string | number }>(reply);
   return { id: value.id, version: String(value.version) };
 }
 
@@ -80,10 +93,9 @@ export async function driveList(query: string): Promise<DriveFile[]> {
       spaces: 'drive',
     });
     if (pageToken !== undefined) parameters.set('pageToken', pageToken);
-    const reply = (await (await driveFetch('/files?' + parameters.toString())).json()) as {
-      files?: DriveFile[];
-      nextPageToken?: string;
-    };
+    const reply = await driveFetch('/files?' + parameters.toString(), (answer) =>
+      readJson<{ files?: DriveFile[]; nextPageToken?: string }>(answer),
+    );
     if (reply.files) files.push(...reply.files);
     pageToken = reply.nextPageToken || undefined;
   } while (pageToken !== undefined);
@@ -98,42 +110,43 @@ export async function driveCreateFolder(
   const metadata: DriveMetadata = { name, mimeType: FOLDER_MIME };
   if (parent !== null) metadata.parents = [parent];
   metadata.appProperties = appProperties;
-  const reply = await driveFetch('/files?fields=' + FILE_FIELDS, {
+  return driveFetch('/files?fields=' + FILE_FIELDS, (reply) => readJson<DriveFile>(reply), {
     method: 'POST',
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify(metadata),
   });
-  return (await reply.json()) as DriveFile;
 }
 
 export async function drivePatch(
   id: string,
   fields: { name?: string; trashed?: true; appProperties?: Record<string, string | null> },
 ): Promise<DriveRevision> {
-  const reply = await driveFetch(filePath(id) + '?fields=id,version', {
+  return driveFetch(filePath(id) + '?fields=id,version', readRevision, {
     method: 'PATCH',
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify(fields),
   });
-  return revision(await reply.json());
 }
 
 /** One file's own metadata, also when it lies in the Drive trash: where it is and whether it is trashed. */
 export async function driveFileInfo(id: string): Promise<{ parents: string[]; trashed: boolean }> {
-  const reply = await driveFetch(filePath(id) + '?fields=parents,trashed');
-  const info = (await reply.json()) as { parents?: string[]; trashed?: boolean };
+  const info = await driveFetch(filePath(id) + '?fields=parents,trashed', (reply) =>
+    readJson<{ parents?: string[]; trashed?: boolean }>(reply),
+  );
   return { parents: info.parents ?? [], trashed: info.trashed === true };
 }
 
-export async function driveDownloadText(id: string): Promise<string> {
-  const reply = await driveFetch(filePath(id) + '?alt=media');
-  return new TextDecoder('utf-8').decode(await reply.arrayBuffer());
+export function driveDownloadText(id: string): Promise<string> {
+  return driveFetch(filePath(id) + '?alt=media', async (reply) =>
+    new TextDecoder('utf-8').decode(await reply.arrayBuffer()),
+  );
 }
 
-export async function driveDownloadBlob(id: string): Promise<Blob> {
-  const reply = await driveFetch(filePath(id) + '?alt=media');
-  const type = reply.headers.get('content-type') ?? '';
-  return new Blob([await reply.arrayBuffer()], { type });
+export function driveDownloadBlob(id: string): Promise<Blob> {
+  return driveFetch(filePath(id) + '?alt=media', async (reply) => {
+    const type = reply.headers.get('content-type') ?? '';
+    return new Blob([await reply.arrayBuffer()], { type });
+  });
 }
 
 function uploadAddress(id: string | null, uploadType: 'multipart' | 'resumable'): string {
@@ -159,8 +172,9 @@ export async function driveUploadMultipart(
     text,
     '--' + boundary + '--',
   ].join('\r\n');
-  const reply = await driveFetch(
+  return driveFetch(
     uploadAddress(id, 'multipart'),
+    readRevision,
     {
       method: id === null ? 'POST' : 'PATCH',
       headers: { 'content-type': 'multipart/related; boundary=' + boundary },
@@ -168,7 +182,6 @@ export async function driveUploadMultipart(
     },
     DRIVE_UPLOAD_BASE,
   );
-  return revision(await reply.json());
 }
 
 export async function driveUploadResumable(
@@ -177,8 +190,13 @@ export async function driveUploadResumable(
   blob: Blob,
 ): Promise<DriveRevision> {
   const type = blob.type || 'application/octet-stream';
-  const opened = await driveFetch(
+  const location = await driveFetch(
     uploadAddress(id, 'resumable'),
+    async (opened) => {
+      const address = opened.headers.get('location');
+      discard(opened);
+      return address;
+    },
     {
       method: id === null ? 'POST' : 'PATCH',
       headers: {
@@ -190,25 +208,44 @@ export async function driveUploadResumable(
     },
     DRIVE_UPLOAD_BASE,
   );
-  const location = opened.headers.get('location');
-  discard(opened);
   if (!location) throw new DriveError(500);
   // The session address is the authorisation of this upload; the token does not travel with it, and
   // a 401 here says nothing about the cached token.
-  const reply = await fetch(location, { method: 'PUT', headers: { 'content-type': type }, body: blob });
-  if (reply.status < 200 || reply.status > 299) throw failedReply(reply);
-  return revision(await reply.json());
+  return withTimeLimit(uploadLimit(blob.size), async (signal) => {
+    const reply = await fetch(location, {
+      method: 'PUT',
+      headers: { 'content-type': type },
+      body: blob,
+      signal,
+    });
+    if (reply.status < 200 || reply.status > 299) throw failedReply(reply);
+    return readRevision(reply);
+  });
+}
+
+/**
+ * The bytes of a narration can take longer than any request on a slow line: with the plain limit a
+ * long recording would fail every pass, and the books after it would never sync. Its upload gets
+ * the plain limit and one second more for each 64 KiB.
+ */
+const SLOWEST_UPLOAD_BYTES_PER_S = 65_536;
+
+function uploadLimit(bytes: number): number {
+  return driveRequestLimit() + Math.ceil((bytes / SLOWEST_UPLOAD_BYTES_PER_S) * 1000);
 }
 
 /** The connected Google account's e-mail address, or empty when it cannot be had. */
 export async function driveAccountEmail(token: string): Promise<string> {
   try {
-    const reply = await fetch(DRIVE_API_BASE + '/about?fields=user(emailAddress)', {
-      headers: { authorization: 'Bearer ' + token },
+    return await withTimeLimit(driveRequestLimit(), async (signal) => {
+      const reply = await fetch(DRIVE_API_BASE + '/about?fields=user(emailAddress)', {
+        headers: { authorization: 'Bearer ' + token },
+        signal,
+      });
+      if (!reply.ok) return '';
+      const about = await readJson<{ user?: { emailAddress?: unknown } }>(reply);
+      return typeof about.user?.emailAddress === 'string' ? about.user.emailAddress : '';
     });
-    if (!reply.ok) return '';
-    const about = (await reply.json()) as { user?: { emailAddress?: unknown } };
-    return typeof about.user?.emailAddress === 'string' ? about.user.emailAddress : '';
   } catch {
     return '';
   }

@@ -1,12 +1,13 @@
 // The Drive engine, a chunk of its own that the folder's face loads once the library is read: the
-// Google token, the Drive client, the layout of a library in Drive with its metadata document and
-// change hash, the cover and narration files, the book sync and its pass, the connection with its
-// status and scheduler. The tests and the end-to-end pages reach the engine whole through here.
+// Google token, the Drive client with its time limit, the layout of a library in Drive with its
+// metadata document and change hash, the cover and narration files, the book sync and its pass, the
+// connection with its status and scheduler. The tests and the end-to-end pages reach the engine whole through here.
 export {
   AUTH,
   DriveError,
   GSI,
   LIBRARY_CHANGED,
+  TIMED_OUT,
   driveFailure,
   isDriveFailure,
   parseRetryAfter,
@@ -84,7 +85,20 @@ export {
   writeDriveMarker,
 } from './driveState';
 export type { DriveState, DriveStatus } from './driveState';
-export { driveSyncPending, runDriveSync, scheduleDriveSync, startDriveScheduler } from './scheduler';
+export {
+  dismissDriveTrashedChapter,
+  noteDriveTrashedChapters,
+  useDriveTrashedChapters,
+} from './trashedChapters';
+export type { DriveTrashedChapter } from './trashedChapters';
+export { DRIVE_REQUEST_LIMIT_MS, driveRequestLimit, setDriveRequestLimit, withTimeLimit } from './timeLimit';
+export {
+  RETRY_FIRST_MS,
+  driveSyncPending,
+  runDriveSync,
+  scheduleDriveSync,
+  startDriveScheduler,
+} from './scheduler';
 export { startDriveSync } from './driveStart';
 export type { DriveSchedulerLoader, DriveSchedulerModule, DriveStartNote } from './driveStart';
 export { connectDrive, disconnectDrive, dropDriveLinks } from './connection';

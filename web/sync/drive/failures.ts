@@ -9,8 +9,11 @@ export const GSI = 'gsi';
 export const LIBRARY_CHANGED = 'library_changed';
 /** The writer disconnected the library from Drive during a pass. */
 export const DISCONNECTED = 'disconnected';
+/** A request got no whole answer within its time limit: a failure like no answer at all. */
+export const TIMED_OUT = 'timed_out';
 
-export type DriveFailureWord = typeof AUTH | typeof GSI | typeof LIBRARY_CHANGED | typeof DISCONNECTED;
+export type DriveFailureWord =
+  typeof AUTH | typeof GSI | typeof LIBRARY_CHANGED | typeof DISCONNECTED | typeof TIMED_OUT;
 
 export function driveFailure(word: DriveFailureWord): Error {
   return new Error(word);

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DriveService } from '../../../tests/standins/drive-service.mjs';
+import { SHELL_GLOBAL_NAME } from '../account';
 import { WRITER, installStandInShell, useStandInDrive, type StandInShell } from './testStandIn';
 
 let drive: DriveService;
@@ -64,6 +65,43 @@ describe('inside the shell', () => {
     const second = await token.getGoogleToken(calls.length === 1);
     expect(shell.calls).toEqual(calls);
     expect(second === first).toBe(calls.length === 1);
+  });
+
+  describe('a shell whose token flow does not answer', () => {
+    /** Every `google_token` call waits until the test answers it. */
+    const answers: ((token: string) => void)[] = [];
+    let engine: typeof import('./engine');
+    beforeEach(async () => {
+      engine = await import('./engine');
+      answers.length = 0;
+      (globalThis as Record<string, unknown>)[SHELL_GLOBAL_NAME] = {
+        core: {
+          invoke: () =>
+            new Promise((resolve) =>
+              answers.push((access) => resolve({ access_token: access, expires_in: 3600 })),
+            ),
+        },
+      };
+    });
+    afterEach(() => engine.setDriveRequestLimit());
+
+    it("fails a silent request as timed out; the writer's own sign-in waits for the flow", async () => {
+      const signIn = token.getGoogleToken(true);
+      engine.setDriveRequestLimit(200);
+      const silent = await token.getGoogleToken(false).catch((error: unknown) => error);
+      expect(engine.isDriveFailure(silent, engine.TIMED_OUT)).toBe(true);
+      answers[0]('interactive');
+      expect(await signIn).toBe('interactive');
+    });
+
+    it('an answer that comes after a disconnection is handed over but not kept', async () => {
+      const asked = token.getGoogleToken(false);
+      await vi.waitFor(() => expect(answers).toHaveLength(1));
+      token.clearGoogleToken();
+      answers[0]('ended');
+      expect(await asked).toBe('ended');
+      expect(token.cachedGoogleToken()).toBe('');
+    });
   });
 
   it('passes interactive through and turns any shell failure into auth', async () => {

@@ -4,6 +4,7 @@
 import { shellApi } from '../account';
 import { AUTH, GSI, driveFailure } from './failures';
 import { DRIVE_SCOPE, GOOGLE_IDENTITY_SCRIPT, GOOGLE_WEB_CLIENT_ID } from './driveSettings';
+import { driveRequestLimit, withTimeLimit } from './timeLimit';
 
 /** A token is handed out from the cache only while it has more than this left to live. */
 export const TOKEN_MARGIN_MS = 60_000;
@@ -38,9 +39,16 @@ export interface GoogleAccounts {
   };
 }
 
-const cache = { token: '', expiry: 0 };
+/** `cleared` counts the times the cache was emptied. */
+const cache = { token: '', expiry: 0, cleared: 0 };
 
-function remember(token: string, lifetimeSeconds: number): string {
+/**
+ * Caches an answer, unless the cache was emptied since it was asked for: a disconnection, or Drive
+ * refusing the token, came after the request, and an answer arriving late (after its caller's time
+ * limit) must not bring a token back that the writer ended.
+ */
+function remember(token: string, lifetimeSeconds: number, askedAt: number): string {
+  if (cache.cleared !== askedAt) return token;
   cache.token = token;
   cache.expiry = Date.now() + lifetimeSeconds * 1000;
   return token;
@@ -50,6 +58,7 @@ function remember(token: string, lifetimeSeconds: number): string {
 export function clearGoogleToken(): void {
   cache.token = '';
   cache.expiry = 0;
+  cache.cleared += 1;
 }
 
 /** The cached token whatever its age, for revoking it on disconnect; empty when there is none. */
@@ -59,22 +68,23 @@ export function cachedGoogleToken(): string {
 
 export async function getGoogleToken(interactive: boolean): Promise<string> {
   if (cache.token && Date.now() < cache.expiry - TOKEN_MARGIN_MS) return cache.token;
+  const askedAt = cache.cleared;
   const shell = shellApi();
   if (shell) {
-    let answer: GoogleToken;
-    try {
-      answer = await shell.core.invoke<GoogleToken>('google_token', { interactive });
-    } catch {
+    const ask = shell.core.invoke<GoogleToken>('google_token', { interactive }).catch(() => {
       // The shell's one-line reason is not for the writer: every failure means "no token".
       throw driveFailure(AUTH);
-    }
+    });
+    // A silent token is one refresh request; one that never answers would hold the pass that asked
+    // for it. The writer's own sign-in is bounded by the shell's flow, which waits for the browser.
+    const answer = await (interactive ? ask : withTimeLimit(driveRequestLimit(), () => ask));
     if (!answer || typeof answer.access_token !== 'string' || answer.access_token === '') {
       throw driveFailure(AUTH);
     }
-    return remember(answer.access_token, Number(answer.expires_in) || DEFAULT_LIFETIME_S);
+    return remember(answer.access_token, Number(answer.expires_in) || DEFAULT_LIFETIME_S, askedAt);
   }
   await loadGoogleIdentity();
-  return requestWebToken(interactive);
+  return requestWebToken(interactive, askedAt);
 }
 
 function googleAccounts(): GoogleAccounts | undefined {
@@ -82,7 +92,7 @@ function googleAccounts(): GoogleAccounts | undefined {
   return google?.accounts;
 }
 
-function requestWebToken(interactive: boolean): Promise<string> {
+function requestWebToken(interactive: boolean, askedAt: number): Promise<string> {
   const accounts = googleAccounts();
   if (!accounts) return Promise.reject(driveFailure(GSI));
   return new Promise<string>((resolve, reject) => {
@@ -100,7 +110,7 @@ function requestWebToken(interactive: boolean): Promise<string> {
           reject(driveFailure(AUTH));
           return;
         }
-        resolve(remember(answer.access_token, Number(answer.expires_in) || DEFAULT_LIFETIME_S));
+        resolve(remember(answer.access_token, Number(answer.expires_in) || DEFAULT_LIFETIME_S, askedAt));
       },
       error_callback: () => {
         clearTimeout(limit);

@@ -1,6 +1,6 @@
 // The Drive sync's public face, as light as the first screen needs it: the status store that the
-// title bar's account button reads with the connection markers, the start of the sync, and the
-// loaders of what only comes later. The engine (token, client, book sync, scheduler, connection)
+// title bar's account button reads with the connection markers, the notices of chapters the sync
+// moved to the trash, the start of the sync, and the loaders of what only comes later. The engine (token, client, book sync, scheduler, connection)
 // is a chunk of its own, fetched by the start once the library is read.
 export {
   driveMarkerKey,
@@ -11,6 +11,8 @@ export {
   writeDriveMarker,
 } from './driveState';
 export type { DriveState, DriveStatus } from './driveState';
+export { dismissDriveTrashedChapter, useDriveTrashedChapters } from './trashedChapters';
+export type { DriveTrashedChapter } from './trashedChapters';
 export { GOOGLE_WEB_CLIENT_ID } from './driveSettings';
 export { startDriveSync } from './driveStart';
 export type { DriveSchedulerLoader, DriveSchedulerModule, DriveStartNote } from './driveStart';

@@ -257,6 +257,26 @@ describe('retries after a failed pass', () => {
     expect(status()).toBe('idle');
   });
 
+  it.each([
+    ['got no answer in time: the restore fails like a pass and is retried', 'timed_out', 'error', 1],
+    ['was refused: the library waits for the writer', 'auth', 'needs-auth', 0],
+  ] as const)('a silent token at restore that %s', async (_name, word, shown, passes) => {
+    localStorage.setItem('quillborne:drive:acct-5', 'writer@example.com');
+    // The guest library's own restore and its pass run out first.
+    await vi.advanceTimersByTimeAsync(1000);
+    pass.run.mockClear();
+    token.get.mockRejectedValueOnce(sync.driveFailure(word));
+    libraryStore.setState({ owner: 'acct-5' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(status()).toBe(shown);
+    await vi.advanceTimersByTimeAsync(sync.RETRY_FIRST_MS);
+    expect(pass.run).toHaveBeenCalledTimes(passes);
+    expect(status()).toBe(passes ? 'idle' : 'needs-auth');
+    localStorage.removeItem('quillborne:drive:acct-5');
+    libraryStore.setState({ owner: null });
+    await vi.advanceTimersByTimeAsync(1000);
+  });
+
   it('no retry when only the writer can give a token', async () => {
     sync.setDriveStatus('idle');
     pass.run.mockRejectedValue(sync.driveFailure(sync.AUTH));
@@ -333,6 +353,24 @@ describe('connection', () => {
     expect(checks).toEqual(['disconnected']);
     expect(sync.driveStatusStore.getState()).toEqual({ status: 'off', email: null, last: null });
     expect(localStorage.getItem('quillborne:drive:guest')).toBeNull();
+  });
+
+  it('a request that runs out of time after a disconnect leaves off, and nothing is retried', async () => {
+    sync.setDriveStatus('idle');
+    const held = heldPass();
+    pass.run.mockImplementationOnce(async () => {
+      await held.done;
+      throw sync.driveFailure(sync.TIMED_OUT);
+    });
+    const running = sync.runDriveSync();
+    await vi.advanceTimersByTimeAsync(0);
+    sync.disconnectDrive();
+    held.finish();
+    await running;
+    expect(status()).toBe('off');
+    await vi.advanceTimersByTimeAsync(sync.RETRY_FIRST_MS * 4);
+    expect(pass.run).toHaveBeenCalledTimes(1);
+    expect(status()).toBe('off');
   });
 
   it.each([

@@ -8,7 +8,15 @@ import { libraryGeneration, libraryStore, type Book, type BookItem } from '../..
 import { bookMetaHash } from './metaDocument';
 import { bodyHash } from './changeHash';
 import { runDrivePass } from './bookSync';
-import { AUTH, DISCONNECTED, DriveError, LIBRARY_CHANGED, driveFailure, isDriveFailure } from './failures';
+import {
+  AUTH,
+  DISCONNECTED,
+  DriveError,
+  LIBRARY_CHANGED,
+  TIMED_OUT,
+  driveFailure,
+  isDriveFailure,
+} from './failures';
 import { getGoogleToken } from './googleToken';
 import { driveStatusStore, readDriveMarker, setDriveStatus, stateFromMarker } from './driveState';
 import type { DriveStartNote } from './driveStart';
@@ -127,8 +135,20 @@ function passCheck(): () => void {
   };
 }
 
-function isQuietEnd(error: unknown): boolean {
-  return isDriveFailure(error, LIBRARY_CHANGED) || isDriveFailure(error, DISCONNECTED);
+/**
+ * Whether a pass's failure belongs to a library or connection no longer in use. A request that
+ * failed after the writer disconnected (one that ran out of time, above all: the disconnection
+ * cannot end a request under way) would otherwise show the failure over "off" and retry a
+ * connection the writer ended.
+ */
+function isQuietEnd(error: unknown, check: () => void): boolean {
+  if (isDriveFailure(error, LIBRARY_CHANGED) || isDriveFailure(error, DISCONNECTED)) return true;
+  try {
+    check();
+    return false;
+  } catch {
+    return true;
+  }
 }
 
 /** One pass with its status flow; never fails towards its caller. */
@@ -166,7 +186,7 @@ export async function runDriveSync(): Promise<void> {
     clearRetry();
     setDriveStatus('idle');
   } catch (error) {
-    if (!isQuietEnd(error)) {
+    if (!isQuietEnd(error, check)) {
       if (isDriveFailure(error, AUTH)) {
         // No token without the writer: retrying on a timer would only fail again.
         clearRetry();
@@ -199,8 +219,9 @@ export async function runDriveSync(): Promise<void> {
 
 /**
  * Takes a token silently for a connected library: idle and a pass soon when one is had, else the
- * library waits for the writer. An answer that comes after the library changed owner belongs to
- * a library no longer open and changes nothing.
+ * library waits for the writer. A token request that got no answer in time is no refusal: it fails
+ * like a pass, and the growing delay tries again. An answer that comes after the library changed
+ * owner belongs to a library no longer open and changes nothing.
  */
 async function restoreConnection(): Promise<void> {
   const owner = libraryStore.getState().owner;
@@ -208,8 +229,14 @@ async function restoreConnection(): Promise<void> {
   const unchanged = () => libraryStore.getState().owner === owner && libraryGeneration() === generation;
   try {
     await getGoogleToken(false);
-  } catch {
-    if (unchanged() && driveStatusStore.getState().status !== 'off') setDriveStatus('needs-auth');
+  } catch (error) {
+    if (!unchanged() || driveStatusStore.getState().status === 'off') return;
+    if (!isDriveFailure(error, TIMED_OUT)) {
+      setDriveStatus('needs-auth');
+      return;
+    }
+    setDriveStatus(isOnline() ? 'error' : 'offline');
+    scheduleRetry(error);
     return;
   }
   if (!unchanged() || driveStatusStore.getState().status !== 'needs-auth') return;
