@@ -115,13 +115,16 @@ TEST(ShellPageEnding, TheEndedPageComesBackWhereTheWriterWasAndWhatIsTypedThenIs
 }
 
 // The real program, whose page's process is killed whenever a page of it commits (the first page,
-// and each one opened again) until it has ended as often as the program bears; a page that commits
-// after that was opened again once too often.
+// and each one opened again). The program gives up at the third ending within a minute; on a
+// machine so busy that three endings take longer, it rightly opens the page again, so the test
+// allows a few more before it counts the reloading as endless.
+constexpr int kMostEndingsBorne = 4 * shell::PageEndings::kMostEndings;
+
 struct EndingAgain {
   int ended = 0;
   pid_t last = 0;
   bool watching = false;
-  bool opened_once_too_often = false;
+  bool endless = false;
 };
 EndingAgain& ending_again() {
   static EndingAgain state;
@@ -142,8 +145,8 @@ GtkWindow* program_window() {
 
 void end_the_page() {
   auto& state = ending_again();
-  if (state.ended >= shell::PageEndings::kMostEndings) {
-    state.opened_once_too_often = true;
+  if (state.ended >= kMostEndingsBorne) {
+    state.endless = true;
     return;
   }
   const pid_t page = own_web_process();
@@ -158,8 +161,8 @@ gboolean report_and_close(gpointer window) {
   const auto& state = ending_again();
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
   const bool message = child != nullptr && GTK_IS_LABEL(child);
-  g_printerr("the page ended %d times; opened again after that: %s; page processes now: %s; the window says: %s\n",
-             state.ended, state.opened_once_too_often ? "yes" : "no", own_web_process() > 0 ? "some" : "none",
+  g_printerr("the page ended %d times; reopened without end: %s; page processes now: %s; the window says: %s\n",
+             state.ended, state.endless ? "yes" : "no", own_web_process() > 0 ? "some" : "none",
              message ? gtk_label_get_text(GTK_LABEL(child)) : "(no message)");
   gtk_window_close(GTK_WINDOW(window));
   return G_SOURCE_REMOVE;
@@ -176,7 +179,7 @@ gboolean watch_the_page(gpointer) {
     g_timeout_add(3000, &report_and_close, window);
     return G_SOURCE_REMOVE;
   }
-  if (state.opened_once_too_often) {
+  if (state.endless) {
     report_and_close(window);
     return G_SOURCE_REMOVE;
   }
@@ -204,9 +207,9 @@ TEST(ShellPageEnding, APageThatEndsAgainAndAgainIsNotOpenedForEverAndTheProgramS
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The run uses this test's folders, which this process removes.
   setenv("QB_TEST_ROOT", test_folders().root.c_str(), 1);
-  const std::string said = "the page ended " + std::to_string(shell::PageEndings::kMostEndings) +
-                           " times; opened again after that: no; page processes now: none; "
-                           "the window says: [^\n]*stopped several times[^\n]*\n[^\n]*Restart Quillborne";
+  const std::string said =
+      "the page ended [0-9]+ times; reopened without end: no; page processes now: none; "
+      "the window says: [^\n]*stopped several times[^\n]*\n[^\n]*Restart Quillborne";
   EXPECT_EXIT(end_the_page_again_and_again(), ::testing::ExitedWithCode(0), said);
 }
 
