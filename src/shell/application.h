@@ -18,7 +18,12 @@ class Application {
   // process with "Failed to setup app: " and its text. Closing the window ends
   // the process with status 0. SIGTERM, SIGINT and SIGHUP close the window as
   // its close button does (the page writes what it holds first), then the
-  // process ends by that signal. Never returns.
+  // process ends by that signal. When the page's own process ends while the
+  // writer works (a crash, the system's memory limit), the page is opened
+  // again where the writer was and tells the writer so; after the third such
+  // end within a minute the window says instead that the program must be
+  // restarted, and closing it still ends the process with status 0. Never
+  // returns.
   [[noreturn]] virtual void run() = 0;
 };
 

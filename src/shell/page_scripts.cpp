@@ -110,6 +110,14 @@ constexpr std::string_view kKeyCount = R"js(
   Object.defineProperty(window, '__QUILLBORNE_KEYS_SEEN__', { get: () => keysSeen, configurable: false });
 )js";
 
+// Neither writable nor configurable, so nothing the page runs later changes what it says.
+constexpr std::string_view kReopened = R"js((() => {
+  'use strict';
+  if (window.top !== window) return;
+  Object.defineProperty(window, MARK, { value: true, writable: false, enumerable: false, configurable: false });
+})();
+)js";
+
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -136,5 +144,7 @@ std::string page_script(std::string_view key, std::string_view global_name, std:
   script += "})();\n";
   return script;
 }
+
+std::string reopened_page_script() { return replace_all(std::string(kReopened), "MARK", quoted(kReopenedMark)); }
 
 }  // namespace qb::shell

@@ -256,6 +256,13 @@ std::vector<LiveProcess> live_processes() {
   return found;
 }
 
+pid_t own_web_process() {
+  for (const auto& process : live_processes()) {
+    if (process.parent == ::getpid() && process.name == "WebKitWebProces") return process.pid;
+  }
+  return 0;
+}
+
 std::vector<std::string> processes_in_group(pid_t group) {
   std::vector<std::string> found;
   for (const auto& process : live_processes()) {
@@ -274,6 +281,32 @@ std::string editor_text(TestApp& app) {
   if (!text.ok()) return {};
   const auto value = nlohmann::json::parse(text.value(), nullptr, /*allow_exceptions=*/false);
   return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+bool page_click(TestApp& app, const std::string& selector) {
+  const auto clicked = app.js("const node = document.querySelector(" + nlohmann::json(selector).dump() +
+                              "); node?.click(); return node !== null;");
+  return clicked.ok() && clicked.value() == "true";
+}
+
+bool start_new_book(TestApp& app) {
+  return wait_for([&] { return page_has(app, ".workspace-header .btn.primary"); }) &&
+         page_click(app, ".workspace-header .btn.primary") &&
+         wait_for([&] { return page_has(app, ".template-dialog .tpl"); }) && page_click(app, ".template-dialog .tpl") &&
+         wait_for([&] { return page_has(app, ".cm-content"); });
+}
+
+bool caret_at_chapter_end(TestApp& app) {
+  const auto caret = app.js(R"(
+    const content = document.querySelector('.cm-content');
+    if (content === null) return false;
+    content.focus();
+    const selection = getSelection();
+    selection.selectAllChildren(content);
+    selection.collapseToEnd();
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    return document.activeElement === content;)");
+  return caret.ok() && caret.value() == "true";
 }
 
 void close_window(TestApp& app) {

@@ -68,6 +68,9 @@ struct LiveProcess {
 // Every live process (zombies, which have ended, left out).
 std::vector<LiveProcess> live_processes();
 
+// The web engine's page process that this process started, or 0.
+pid_t own_web_process();
+
 // The real shell, started in this process: the builder (with whatever the
 // test registers), the configuration context built from `tables`, the
 // application, and its ready step. The URL opener records the addresses it is
@@ -116,6 +119,17 @@ bool page_has(TestApp& app, const std::string& selector);
 
 // The editor's text as the page shows it ("" when there is no editor or the page does not answer).
 std::string editor_text(TestApp& app);
+
+// Clicks the first element of the page that matches `selector`; false when there is none.
+bool page_click(TestApp& app, const std::string& selector);
+
+// Makes a new book from the library page's first template and waits until its chapter is in the
+// editor; false when a step did not come.
+bool start_new_book(TestApp& app);
+
+// Puts the caret at the very end of the open chapter, as Ctrl+End would, in the focused editor;
+// false when there is no editor to put it in.
+bool caret_at_chapter_end(TestApp& app);
 
 // Closes the window as a writer would and waits until the shell has closed it, then lets the
 // host go, so that a later run can find what this one left.

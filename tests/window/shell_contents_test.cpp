@@ -25,25 +25,15 @@ int count(TestApp& app, const std::string& selector) {
   return found.ok() ? std::stoi(found.value()) : -1;
 }
 
-bool click(TestApp& app, const std::string& selector) {
-  const auto clicked = app.js("const node = document.querySelector(" + nlohmann::json(selector).dump() +
-                              "); node?.click(); return node !== null;");
-  return clicked.ok() && clicked.value() == "true";
-}
-
 TEST(ShellContents, PickingAChapterInTheSidebarOpensItInTheEditor) {
   TestApp app(generated::front_end_tables());
   ASSERT_TRUE(app.wait_loaded());
-  ASSERT_TRUE(wait_for([&] { return page_has(app, ".workspace-header .btn.primary"); }));
-  ASSERT_TRUE(click(app, ".workspace-header .btn.primary"));
-  ASSERT_TRUE(wait_for([&] { return page_has(app, ".template-dialog .tpl"); }));
-  ASSERT_TRUE(click(app, ".template-dialog .tpl"));
-  ASSERT_TRUE(wait_for([&] { return page_has(app, ".cm-content"); }));
+  ASSERT_TRUE(start_new_book(app));
   const std::string first = editor_text(app);
   ASSERT_FALSE(first.empty());
 
   // The title bar's sidebar button (the one whose title names its shortcut).
-  ASSERT_TRUE(click(app, ".titlebar button[title$='(⌘\\\\)']"));
+  ASSERT_TRUE(page_click(app, ".titlebar button[title$='(⌘\\\\)']"));
   ASSERT_TRUE(wait_for([&] { return page_has(app, ".sb-wrap .sidebar .tree .row[data-id]"); }));
 
   const auto active_row = [&] {
@@ -54,15 +44,15 @@ TEST(ShellContents, PickingAChapterInTheSidebarOpensItInTheEditor) {
 
   // One more chapter through the add menu; it opens at once.
   const int rows = count(app, ".tree > .row[data-id]");
-  ASSERT_TRUE(click(app, ".sb-title button[aria-haspopup=menu]"));
+  ASSERT_TRUE(page_click(app, ".sb-title button[aria-haspopup=menu]"));
   ASSERT_TRUE(wait_for([&] { return page_has(app, ".addmenu"); }));
-  ASSERT_TRUE(click(app, ".addmenu button:nth-child(2)"));
+  ASSERT_TRUE(page_click(app, ".addmenu button:nth-child(2)"));
   ASSERT_TRUE(wait_for([&] { return count(app, ".tree > .row[data-id]") == rows + 1; }));
   ASSERT_TRUE(wait_for([&] { return editor_text(app) != first; })) << editor_text(app);
 
   // Picking the chapter that was open before in the sidebar shows it in the editor again.
   ASSERT_NE(active_row(), opened);
-  ASSERT_TRUE(click(app, ".tree > .row[data-id='" + opened + "']"));
+  ASSERT_TRUE(page_click(app, ".tree > .row[data-id='" + opened + "']"));
   ASSERT_TRUE(wait_for([&] { return editor_text(app) == first; })) << editor_text(app);
   // The tree is drawn in a render after the chapter's, so its marked row may follow a moment later.
   EXPECT_TRUE(wait_for([&] { return active_row() == opened; })) << active_row();

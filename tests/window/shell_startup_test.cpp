@@ -77,14 +77,6 @@ constexpr int kDestroyWindow = -1;
 constexpr int kCloseWindow = 0;
 constexpr int kCloseWindowThenKillThePage = -2;
 
-// The engine's web process started by this process, or 0.
-pid_t own_web_process() {
-  for (const auto& process : live_processes()) {
-    if (process.parent == ::getpid() && process.name == "WebKitWebProces") return process.pid;
-  }
-  return 0;
-}
-
 [[noreturn]] void run_and_end_when_loaded(int ending) {
   static int how = 0;
   how = ending;

@@ -108,17 +108,7 @@ TEST(DISABLED_WritingRun, Write) {
   ASSERT_TRUE(app.js("document.querySelector('.template-dialog .tpl').click(); return true;").ok());
   ASSERT_TRUE(wait_for([&] { return page_has(app, ".cm-content"); }));
 
-  // The caret at the very end of the chapter, as Ctrl+End would put it.
-  auto caret = app.js(R"(
-    const content = document.querySelector('.cm-content');
-    content.focus();
-    const selection = getSelection();
-    selection.selectAllChildren(content);
-    selection.collapseToEnd();
-    await new Promise((resolve) => requestAnimationFrame(resolve));
-    return document.activeElement === content;)");
-  ASSERT_TRUE(caret.ok()) << caret.error();
-  ASSERT_EQ(caret.value(), "true");
+  ASSERT_TRUE(caret_at_chapter_end(app));
 
   const char* close = std::getenv("QB_WRITING_CLOSE");
   ASSERT_NE(close, nullptr);

@@ -1,13 +1,14 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { loadLanguagePack } from '../i18n';
-import { flushSaves, libraryStore, storedOpenBook, writePendingNow } from '../store';
+import { flushSaves, libraryStore, noteReopenedPage, storedOpenBook, writePendingNow } from '../store';
 import { App } from './App';
 import { preloadEditor } from '../writing';
 import { TooltipLayer } from '../frame';
 import { OPENS_BOOK_KEY, readFlag } from './persistentFlag';
 import { installReloadRule } from './reloadRule';
-import { shellApi } from '../sync/account';
+import { openedAgainAfterEnding } from './reopenedPage';
+import { isDesktop, shellApi } from '../sync/account';
 
 /**
  * Keeps the message pack of the interface language loaded: whenever the language changes (stored
@@ -55,6 +56,8 @@ export async function boot(): Promise<void> {
   followInterfaceLanguage();
   // The desktop shell's close waits on this: the one thing the page promises it.
   if (shellApi()) Object.defineProperty(window, '__QUILLBORNE_SAVED__', { value: writePendingNow });
+  // Before the first screen: the writer is told on whichever screen the page opens.
+  if (openedAgainAfterEnding(window, isDesktop())) noteReopenedPage();
   if (shellApi() && navigator.userAgent.includes('Mac'))
     document.documentElement.classList.add('mac-desktop');
   const host = document.getElementById('root');

@@ -2,12 +2,13 @@ import { pickStringTable, type UiLanguageCode } from '../i18n';
 
 /**
  * The storage notice's own texts: a library that could not be read, a merge with another window,
- * and a database that another window holds up.
+ * a database that another window holds up, and a page that stopped and was opened again.
  */
 export interface StorageTexts {
   loadFailed: string;
   waiting: string;
   conflictCopies: string;
+  reopened: string;
   dismiss: string;
 }
 
@@ -18,6 +19,7 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
       'Kitaplık bekleniyor: Quillborne’un başka bir penceresi veritabanını tutuyor. Bu sürerse öteki Quillborne pencerelerini ya da sekmelerini kapat.',
     conflictCopies:
       'Bu kitaplık başka bir pencerede de değiştirildi. İki metin de saklandı: öteki pencerenin metni bölümde, bu pencereninki yanında çakışma kopyası olarak duruyor.',
+    reopened: 'Sayfa durdu ve yeniden açıldı. Durmadan hemen önce yazdıkların eksik olabilir.',
     dismiss: 'Tamam',
   },
   en: {
@@ -26,6 +28,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
       'Waiting for the library: another window of Quillborne is holding its database. If this lasts, close the other Quillborne windows or tabs.',
     conflictCopies:
       'This library was also changed in another window. Both texts were kept: the other window’s text is in the chapter, this window’s stands beside it as a conflict copy.',
+    reopened:
+      'The page stopped and was opened again. What you typed in the last moments before it stopped may be missing.',
     dismiss: 'Got it',
   },
   ar: {
@@ -34,6 +38,7 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
       'في انتظار المكتبة: نافذة أخرى من Quillborne تمسك قاعدة بياناتها. إن طال ذلك فأغلق نوافذ Quillborne أو ألسنتها الأخرى.',
     conflictCopies:
       'تغيّرت هذه المكتبة في نافذة أخرى أيضًا. حُفظ النصّان: نصّ النافذة الأخرى في الفصل، ونصّ هذه النافذة بجانبه نسخةً متعارضة.',
+    reopened: 'توقّفت الصفحة وأُعيد فتحها. قد يكون ما كتبته في اللحظات الأخيرة قبل توقّفها مفقودًا.',
     dismiss: 'حسنًا',
   },
   ota: {
@@ -42,6 +47,7 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
       'كتابلق بكلنيور: Quillborne’ڭ باشقه بر پنجرهسى كتابلغى طوتيور. بو اوزارسه اوتهكى Quillborne پنجرهلرينى قاپات.',
     conflictCopies:
       'بو كتابلق باشقه بر پنجرهده ده دڭيشديريلدى. ايكى متن ده صاقلاندى: اوتهكى پنجرهنڭ متنى فصلده، بو پنجرهنڭكى ياننده چاقيشمه نسخهسى اولارق طورييور.',
+    reopened: 'صحيفه طوردى و يڭيدن آچيلدى. طورمادن اول صوڭ آنلرده يازدقلرڭ اكسيك اولابيلير.',
     dismiss: 'تمام',
   },
   ku: {
@@ -51,6 +57,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
       'Li benda pirtûkxaneyê: pencereyeke din a Quillborne danegeha wê digire. Ger ev dom bike, pencere an tabên din ên Quillborne bigire.',
     conflictCopies:
       'Ev pirtûkxane di pencereyeke din de jî hate guhertin. Her du nivîs hatin parastin: nivîsa pencereya din di beşê de ye, ya vê pencereyê li kêleka wê wek kopiya nakokiyê ye.',
+    reopened:
+      'Rûpel rawestiya û dîsa hate vekirin. Tiştên ku te di kêliyên dawî yên berî rawestanê de nivîsandine dibe ku kêm bin.',
     dismiss: 'Baş e',
   },
   de: {
@@ -60,6 +68,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
       'Warte auf die Bibliothek: Ein anderes Quillborne-Fenster hält ihre Datenbank. Wenn das anhält, schließe die anderen Quillborne-Fenster oder -Tabs.',
     conflictCopies:
       'Diese Bibliothek wurde auch in einem anderen Fenster geändert. Beide Texte sind erhalten: Der Text des anderen Fensters steht im Kapitel, der dieses Fensters daneben als Konfliktkopie.',
+    reopened:
+      'Die Seite ist stehen geblieben und wurde neu geöffnet. Was du in den letzten Augenblicken davor geschrieben hast, fehlt vielleicht.',
     dismiss: 'Verstanden',
   },
   fr: {
@@ -69,6 +79,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
       'En attente de la bibliothèque : une autre fenêtre de Quillborne retient sa base de données. Si cela dure, fermez les autres fenêtres ou onglets de Quillborne.',
     conflictCopies:
       'Cette bibliothèque a aussi été modifiée dans une autre fenêtre. Les deux textes sont conservés : celui de l’autre fenêtre est dans le chapitre, celui de cette fenêtre à côté, en copie de conflit.',
+    reopened:
+      'La page s’est arrêtée et a été rouverte. Ce que vous avez tapé dans les derniers instants avant l’arrêt peut manquer.',
     dismiss: 'Compris',
   },
   ru: {
@@ -77,6 +89,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
       'Ожидание библиотеки: другое окно Quillborne удерживает её базу данных. Если это затянется, закройте другие окна или вкладки Quillborne.',
     conflictCopies:
       'Эта библиотека менялась и в другом окне. Оба текста сохранены: текст другого окна — в главе, текст этого окна — рядом, как копия конфликта.',
+    reopened:
+      'Страница остановилась и была открыта заново. Текст, набранный в последние мгновения перед остановкой, может отсутствовать.',
     dismiss: 'Понятно',
   },
   ja: {
@@ -85,6 +99,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
       'ライブラリを待っています。Quillborne の別のウィンドウがデータベースを使用中です。続く場合は、ほかの Quillborne のウィンドウやタブを閉じてください。',
     conflictCopies:
       'このライブラリは別のウィンドウでも変更されました。両方の本文を残しました。別のウィンドウの本文は章に、このウィンドウの本文はその隣に競合コピーとして置かれています。',
+    reopened:
+      'ページが停止したため、開き直しました。停止する直前に入力した内容が失われている可能性があります。',
     dismiss: 'OK',
   },
 };

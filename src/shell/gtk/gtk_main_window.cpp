@@ -244,6 +244,16 @@ void watch_full_screen() {
   (void)installed;
 }
 
+// A document-start script for the top frame of pages of the page origin only:
+// frames of other origins (video players) and pages of other origins never
+// see what it carries (the bridge key, the mark of a reopened page).
+UserScriptPtr top_frame_script(const std::string& text) {
+  const std::string origin_pattern = std::string(kOrigin) + "/*";
+  const char* allow[] = {origin_pattern.c_str(), nullptr};
+  return UserScriptPtr(webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
+}
+
 void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer) {
   // The keyboard zoom shortcuts must not zoom the page.
   if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
@@ -258,14 +268,7 @@ MainWindow::MainWindow(const config::WindowConfig& config, WebKitWebContext* con
       bridge_(bridge),
       on_closed_(std::move(on_closed)),
       content_(webkit_user_content_manager_new()) {
-  // The bridge script goes into the top frame only, and only into pages of the
-  // page origin: frames of other origins (video players) never see the key.
-  const std::string origin_pattern = std::string(kOrigin) + "/*";
-  const char* allow[] = {origin_pattern.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(content_.get(), script);
-  webkit_user_script_unref(script);
+  webkit_user_content_manager_add_script(content_.get(), top_frame_script(page_script).get());
 
   const std::string channel(kBridgeChannel);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), channel.c_str(), nullptr);
@@ -325,11 +328,13 @@ MainWindow::~MainWindow() {
   if (stall_bound_ != 0) g_source_remove(stall_bound_);
   if (settle_pause_ != 0) g_source_remove(settle_pause_);
   if (gone_close_ != 0) g_source_remove(gone_close_);
+  if (reopen_ != 0) g_source_remove(reopen_);
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   if (!destroyed_) {
     g_signal_handlers_disconnect_by_data(window_.get(), this);
     gtk_widget_destroy(GTK_WIDGET(window_.get()));
   }
+  if (ended_view_) gtk_widget_destroy(GTK_WIDGET(ended_view_.get()));
 }
 
 void MainWindow::load() { webkit_web_view_load_uri(web_view_, url_.c_str()); }
@@ -341,6 +346,11 @@ void MainWindow::on_destroy(GtkWidget*, gpointer self) {
   full_screen_views().erase(window->web_view_);
   window->destroyed_ = true;
   window->web_view_ = nullptr;
+  // Out of the window, the ended page's web view does not go with it.
+  if (window->ended_view_) {
+    gtk_widget_destroy(GTK_WIDGET(window->ended_view_.get()));
+    window->ended_view_.reset();
+  }
   if (window->on_closed_) window->on_closed_();
 }
 
@@ -360,6 +370,16 @@ void MainWindow::close() {
   // nothing unwritten (see `settle_round`), or once it stops making progress.
   if (closing_ || destroyed_) return;
   closing_ = true;
+  if (reopen_ != 0) {
+    g_source_remove(reopen_);
+    reopen_ = 0;
+  }
+  if (page_gone_) {
+    // The page's process has ended (and its page is not yet back): there is
+    // nothing to write and nobody to ask, so the window goes at once.
+    finish_closing();
+    return;
+  }
   gtk_widget_hide(GTK_WIDGET(window_.get()));
   settle_.reset(g_cancellable_new());
   keys_quiet_since_ = g_get_monotonic_time();
@@ -510,19 +530,80 @@ void MainWindow::next_round(bool write) {
 void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   window->page_gone_ = true;
+  if (window->destroyed_) return;
   // A close waiting on the page has nothing more to wait for. The window goes from the main loop,
   // not from inside this signal: the engine goes on handling the ended process after its handlers
   // return, and a web view destroyed under it crashed the program one close in three.
-  if (window->closing_ && window->gone_close_ == 0) {
-    window->gone_close_ = g_idle_add(
+  if (window->closing_) {
+    if (window->gone_close_ == 0) {
+      window->gone_close_ = g_idle_add(
+          [](gpointer data) -> gboolean {
+            auto* closing = static_cast<MainWindow*>(data);
+            closing->gone_close_ = 0;
+            closing->finish_closing();
+            return G_SOURCE_REMOVE;
+          },
+          window);
+    }
+    return;
+  }
+  // Outside a close the writer is at work, whatever ended the process (a crash, the system's
+  // memory limit): the engine starts no new page of its own, and a window left with the ended
+  // page's last picture would swallow every key typed from now on. The page comes back from the
+  // main loop, for the same reason as the close above.
+  if (window->reopen_ == 0) {
+    window->reopen_ = g_idle_add(
         [](gpointer data) -> gboolean {
-          auto* closing = static_cast<MainWindow*>(data);
-          closing->gone_close_ = 0;
-          closing->finish_closing();
+          auto* reopening = static_cast<MainWindow*>(data);
+          reopening->reopen_ = 0;
+          reopening->reopen_page();
           return G_SOURCE_REMOVE;
         },
         window);
   }
+}
+
+void MainWindow::reopen_page() {
+  if (closing_ || destroyed_ || !page_gone_) return;
+  if (endings_.note(PageEndings::Clock::now()) == PageEndings::Verdict::give_up) {
+    g_printerr("Quillborne: the page's process ended %d times within a minute; the page is not opened again\n",
+               PageEndings::kMostEndings);
+    show_page_ended();
+    return;
+  }
+  g_printerr("Quillborne: the page's process ended; the page is opened again\n");
+  // The page opens where the writer was from what it had stored (the open book and chapter are part
+  // of the stored library); only the page that comes back carries the mark that has it tell the
+  // writer that the last moments of typing may be missing.
+  if (!reopened_mark_) {
+    reopened_mark_ = top_frame_script(reopened_page_script());
+    webkit_user_content_manager_add_script(content_.get(), reopened_mark_.get());
+  }
+  load();
+}
+
+void MainWindow::show_page_ended() {
+  if (reopened_mark_) {
+    webkit_user_content_manager_remove_script(content_.get(), reopened_mark_.get());
+    reopened_mark_.reset();
+  }
+  // The web view leaves the window (kept until the window goes, so that everything that holds it
+  // still may), and a plain message takes its place: nothing of the engine is needed to show it.
+  GtkWidget* view = GTK_WIDGET(web_view_);
+  ended_view_.reset(WEBKIT_WEB_VIEW(g_object_ref(web_view_)));
+  full_screen_views().erase(web_view_);
+  gtk_container_remove(GTK_CONTAINER(window_.get()), view);
+  const std::string text(kPageEndedMessage);
+  GtkWidget* message = gtk_label_new(text.c_str());
+  gtk_label_set_justify(GTK_LABEL(message), GTK_JUSTIFY_CENTER);
+  gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
+  gtk_label_set_selectable(GTK_LABEL(message), TRUE);
+  gtk_widget_set_margin_top(message, 24);
+  gtk_widget_set_margin_bottom(message, 24);
+  gtk_widget_set_margin_start(message, 24);
+  gtk_widget_set_margin_end(message, 24);
+  gtk_container_add(GTK_CONTAINER(window_.get()), message);
+  gtk_widget_show(message);
 }
 
 void MainWindow::finish_closing() {
@@ -647,6 +728,12 @@ void MainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
     window->keys_to_page_ = 0;
     window->page_gone_ = false;
   }
+  // The page opened again has taken its mark at its start: a later load of the page (the page's
+  // own reload) is not one after an ending.
+  if (event == WEBKIT_LOAD_FINISHED && window->reopened_mark_ && !window->page_gone_) {
+    webkit_user_content_manager_remove_script(window->content_.get(), window->reopened_mark_.get());
+    window->reopened_mark_.reset();
+  }
   const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr || *uri == '\0' || main_frame_may_show(uri)) return;
   if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) webkit_web_view_stop_loading(view);
@@ -724,7 +811,9 @@ WindowState MainWindow::state() const {
     s.inner_x = x * scale;
     s.inner_y = y * scale;
   }
-  GtkWidget* inner = web_view_ != nullptr ? GTK_WIDGET(web_view_) : widget;
+  // The web view, or the message that stands in for an ended page.
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+  GtkWidget* inner = child != nullptr ? child : widget;
   s.inner_width = gtk_widget_get_allocated_width(inner) * scale;
   s.inner_height = gtk_widget_get_allocated_height(inner) * scale;
   gboolean dark = FALSE;

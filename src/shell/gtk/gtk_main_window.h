@@ -5,19 +5,30 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app_config.h"
 #include "shell/bridge.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/gtk_navigation.h"
+#include "shell/page_endings.h"
 #include "shell/window_control.h"
 
 namespace qb::shell::gtk {
 
+struct UserScriptUnref {
+  void operator()(WebKitUserScript* script) const {
+    if (script != nullptr) webkit_user_script_unref(script);
+  }
+};
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
+
 // The window "main" with its web view. Owns both; closing the window (once
 // the page has had its moment as a hidden page, see `on_delete`) calls
-// `on_closed`. Main thread only; neither copied nor moved.
+// `on_closed`. A page whose process ends while the writer works is opened
+// again (see `on_web_process_terminated`). Main thread only; neither copied
+// nor moved.
 class MainWindow final : public WindowControl {
  public:
   MainWindow(const config::WindowConfig& config, WebKitWebContext* context, Bridge& bridge,
@@ -69,6 +80,11 @@ class MainWindow final : public WindowControl {
   void settle_answer(double seen, bool saved, bool writing, bool wrote);
   void next_round(bool write);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  // Opens the page again after its process ended outside a close, marked so
+  // that the writer is told; or, after too many endings, shows why not.
+  void reopen_page();
+  // Puts `kPageEndedMessage` in the window in place of the ended page.
+  void show_page_ended();
   // (Re)arms the bound on a close during which the page makes no progress.
   void arm_stall_bound();
   // That bound: longer until the page has answered once, when keys were given.
@@ -88,6 +104,12 @@ class MainWindow final : public WindowControl {
   bool destroyed_ = false;
   bool closing_ = false;
   bool page_gone_ = false;  // the page's process ended (it crashed or was killed)
+  PageEndings endings_;
+  guint reopen_ = 0;
+  // The mark of a page opened again, given to the web view until that page has loaded.
+  UserScriptPtr reopened_mark_;
+  // The web view, out of the window once it shows `kPageEndedMessage` instead.
+  GObjectPtr<WebKitWebView> ended_view_;
   // Key presses handed to the web view; the close waits until the page has
   // seen as many (the engine queues keys while the page is busy).
   std::uint64_t keys_to_page_ = 0;

@@ -16,6 +16,12 @@ export { deleteMedia, getMedia, newMediaRef, putMedia } from './media';
 export type { Debouncer, SaveQueue } from './saveQueue';
 export { makeDebouncer, makeSaveQueue } from './saveQueue';
 export type { StorageStatus } from './storageStatus';
-export { dismissMergeNotice, storageStatus, useStorageStatus } from './storageStatus';
+export {
+  dismissMergeNotice,
+  dismissReopenedNotice,
+  noteReopenedPage,
+  storageStatus,
+  useStorageStatus,
+} from './storageStatus';
 export { useMediaUrl } from './useMediaUrl';
 export type { MediaUrlState } from './useMediaUrl';

@@ -1,6 +1,7 @@
 // What the writer must be told about the library's storage beyond the save flags of the library
 // store: a library that could not be read (and is being read again), a merge with what another
-// page of this program wrote meanwhile, and a database that another page holds up. Kept apart so that the library store's shape stays as the
+// page of this program wrote meanwhile, a database that another page holds up, and a page opened
+// again after the web engine ended the one before, which may have taken its last keys with it. Kept apart so that the library store's shape stays as the
 // other subsystems know it.
 import { create } from 'zustand';
 
@@ -11,12 +12,18 @@ export interface StorageStatus {
   conflictCopies: number;
   /** Opening the database waits behind another page's upgrade or deletion of it. */
   waiting: boolean;
+  /**
+   * The desktop program opened this page again after the web engine's process of the page before
+   * ended while the writer worked: what was typed in its last moments may not have been written.
+   */
+  reopened: boolean;
 }
 
 export const storageStatus = create<StorageStatus>()(() => ({
   loadFailed: false,
   conflictCopies: 0,
   waiting: false,
+  reopened: false,
 }));
 
 /** The selector hook for screens. */
@@ -25,4 +32,14 @@ export const useStorageStatus = storageStatus;
 /** The writer has read the merge notice. */
 export function dismissMergeNotice(): void {
   storageStatus.setState({ conflictCopies: 0 });
+}
+
+/** This page was opened again after the one before it ended; the writer is told once. */
+export function noteReopenedPage(): void {
+  storageStatus.setState({ reopened: true });
+}
+
+/** The writer has read the notice of the reopened page. */
+export function dismissReopenedNotice(): void {
+  storageStatus.setState({ reopened: false });
 }
