@@ -211,6 +211,13 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
       focusableIn(root).find((element) => !element.closest('.modal-head'));
     control?.focus();
   }, [view]);
+
+  const back = accountDialogText(lang).back;
+  const backHome = (
+    <button type="button" className="btn" title={back} aria-label={back} onClick={() => setScreen('home')}>
+      ←
+    </button>
+  );
   return (
     <div
       className="modal-back"
@@ -342,15 +349,7 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
             >
               {message(lang, 'createAccount')}
             </button>
-            <button
-              type="button"
-              className="btn"
-              title={accountDialogText(lang).back}
-              aria-label={accountDialogText(lang).back}
-              onClick={() => setScreen('home')}
-            >
-              ←
-            </button>
+            {backHome}
           </>
         )}
 
@@ -371,15 +370,7 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
             >
               {message(lang, 'recoverWith')}
             </button>
-            <button
-              type="button"
-              className="btn"
-              title={accountDialogText(lang).back}
-              aria-label={accountDialogText(lang).back}
-              onClick={() => setScreen('home')}
-            >
-              ←
-            </button>
+            {backHome}
           </>
         )}
 
