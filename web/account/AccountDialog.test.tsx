@@ -189,6 +189,25 @@ describe('the web edition', () => {
     expect(sent[1].body).toEqual({ response: { id: 'cred' } });
   });
 
+  // Each press below takes away the control it pressed; the focus must not fall out of the dialog.
+  it('moves the focus into each new view: its field, back home the button that led away, the code’s first control', async () => {
+    routes['POST /api/auth/recover'] = () => [200, { recoveryCode: 'AAAAA-BBBBB-CCCCC-DDDDD' }];
+    render(<AccountDialog lang="en" onClose={() => undefined} />);
+    const focusedOn = (element: () => Element) =>
+      waitFor(() => expect(document.activeElement).toBe(element()));
+    fireEvent.click(button(t('createAccount')));
+    await focusedOn(() => screen.getByPlaceholderText(t('yourName')));
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    await focusedOn(() => button(t('createAccount')));
+    fireEvent.click(button(t('recoverWith')));
+    const field = screen.getByPlaceholderText('XXXXX-XXXXX-XXXXX-XXXXX');
+    await focusedOn(() => field);
+    fireEvent.change(field, { target: { value: 'AAAAA-BBBBB' } });
+    fireEvent.click(screen.getAllByRole('button', { name: t('recoverWith') })[0]);
+    await screen.findByText(t('recoveryTitle'));
+    await focusedOn(() => button(t('copy')));
+  });
+
   it('limits the name to 60 characters and sends it trimmed', async () => {
     routes['POST /api/auth/register/options'] = () => [200, { challenge: 'r' }];
     routes['POST /api/auth/register/verify'] = () => [200, { recoveryCode: 'NEW-CODE' }];

@@ -16,7 +16,8 @@ import { DriveCard } from './driveCardPart';
 import { desktopSignInText, syncStatusKey } from './desktopSignInTexts';
 import { GoogleSignInButton } from './GoogleSignInButton';
 import { syncNoticeText } from './syncNoticeTexts';
-import { useModalFocus } from '../frame';
+import { focusableIn, useModalFocus } from '../frame';
+import { accountDialogText } from './accountDialogTexts';
 
 export type AccountScreen = 'home' | 'create' | 'recover' | 'code';
 
@@ -192,6 +193,31 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
   const onKeyDown = useModalFocus(dialogRef, () => {
     if (!onCode) onClose();
   });
+
+  // A press that changes the dialog's view takes away the control that had the focus, and the
+  // engine drops the focus on the page body, outside the dialog. It goes into the new view instead:
+  // to its field, back home to the button that led away from it, else to its first control.
+  const view: AccountScreen | 'account' = onCode ? 'code' : user ? 'account' : screen;
+  const shownView = useRef(view);
+  const viewButtons = useRef<Partial<Record<AccountScreen, HTMLButtonElement | null>>>({});
+  useEffect(() => {
+    const left = shownView.current;
+    shownView.current = view;
+    const root = dialogRef.current;
+    if (left === view || !root) return;
+    const control =
+      (view === 'home' && left !== 'account' ? viewButtons.current[left] : null) ??
+      root.querySelector<HTMLElement>('input.field') ??
+      focusableIn(root).find((element) => !element.closest('.modal-head'));
+    control?.focus();
+  }, [view]);
+
+  const back = accountDialogText(lang).back;
+  const backHome = (
+    <button type="button" className="btn" title={back} aria-label={back} onClick={() => setScreen('home')}>
+      ←
+    </button>
+  );
   return (
     <div
       className="modal-back"
@@ -286,10 +312,20 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
             >
               <KeyRound size={14} /> {message(lang, 'signIn')}
             </button>
-            <button type="button" className="btn" onClick={() => setScreen('create')}>
+            <button
+              ref={(button) => void (viewButtons.current.create = button)}
+              type="button"
+              className="btn"
+              onClick={() => setScreen('create')}
+            >
               <Cloud size={14} /> {message(lang, 'createAccount')}
             </button>
-            <button type="button" className="btn" onClick={() => setScreen('recover')}>
+            <button
+              ref={(button) => void (viewButtons.current.recover = button)}
+              type="button"
+              className="btn"
+              onClick={() => setScreen('recover')}
+            >
               <LifeBuoy size={14} /> {message(lang, 'recoverWith')}
             </button>
             <GoogleSignInButton lang={lang} onDone={(d) => void googleAnswer(d)} />
@@ -313,9 +349,7 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
             >
               {message(lang, 'createAccount')}
             </button>
-            <button type="button" className="btn" onClick={() => setScreen('home')}>
-              ←
-            </button>
+            {backHome}
           </>
         )}
 
@@ -336,9 +370,7 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
             >
               {message(lang, 'recoverWith')}
             </button>
-            <button type="button" className="btn" onClick={() => setScreen('home')}>
-              ←
-            </button>
+            {backHome}
           </>
         )}
 

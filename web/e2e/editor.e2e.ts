@@ -236,6 +236,76 @@ describe('editor', () => {
     expect(await first()).toBe('A' + line + 'Z');
   });
 
+  // Digits at the start of a right-to-left line run left to right at its right edge, so the
+  // position drawn at that edge is the one after them, and the screen's order put Home there; a line
+  // that ends in digits put End before them. Home and End follow the text's order on every line.
+  test.each([
+    ['123 رقم أولاً', 'ar'],
+    ['2026 سنة جديدة', 'ar'],
+    ['(123) عربي', 'ar'],
+    ['رقم الصفحة 42', 'ar'],
+    ['٣ أبواب مفتوحة', 'ar'],
+    ['Kapı 12 açık.', 'ar'],
+    ['Plain words here.', 'en'],
+  ])('Home and End on %j (a %s book) go to the logical start and end', async (line, bookLang) => {
+    const at = Math.floor(line.length / 2);
+    await open({ value: `${line}\nother`, at, bookLang });
+    const first = () => page.evaluate(() => window.qb.view()!.state.doc.line(1).text);
+    const selection = () =>
+      page.evaluate(() => {
+        const { anchor, head } = window.qb.view()!.state.selection.main;
+        return [anchor, head];
+      });
+    await page.keyboard.press('Shift+Home');
+    expect(await selection()).toEqual([at, 0]);
+    await setCursor(at);
+    await page.keyboard.press('Shift+End');
+    expect(await selection()).toEqual([at, line.length]);
+    await setCursor(at);
+    await page.keyboard.press('Home');
+    await page.keyboard.type('A');
+    expect(await first()).toBe('A' + line);
+    await page.keyboard.press('End');
+    await page.keyboard.type('Z');
+    expect(await first()).toBe('A' + line + 'Z');
+  });
+
+  // A wrapped line keeps the usual steps, by the text's order: Home goes to the start of the screen
+  // row, then to the line's; End to the end of the row, then to the line's.
+  test.each([
+    ['a right-to-left line that starts with digits', 'ar', '2026 ' + 'سنة جديدة تبدأ هنا '.repeat(30)],
+    ['a left-to-right line', 'en', 'A new year starts here '.repeat(30)],
+  ])('Home and End on %s that wraps go row by row', async (_, bookLang, line) => {
+    await open({ value: line.trim(), at: 0, bookLang });
+    const length = line.trim().length;
+    const rowOf = (pos: number) =>
+      page.evaluate((p) => Math.round(window.qb.view()!.coordsAtPos(p, 1)!.top), pos);
+    const rows = await page.evaluate(
+      (n) =>
+        new Set(Array.from({ length: n }, (_, p) => Math.round(window.qb.view()!.coordsAtPos(p, 1)!.top)))
+          .size,
+      length,
+    );
+    expect(rows).toBeGreaterThan(2);
+
+    // From the start, End stops at the end of the first row, and a second End at the line's end.
+    await page.keyboard.press('End');
+    const firstRowEnd = await head();
+    expect(firstRowEnd).toBeGreaterThan(0);
+    expect(firstRowEnd).toBeLessThan(length);
+    expect(await rowOf(firstRowEnd - 1)).toBe(await rowOf(0));
+    expect(await rowOf(firstRowEnd)).not.toBe(await rowOf(0));
+    await page.keyboard.press('End');
+    expect(await head()).toBe(length);
+
+    // From the middle of the second row, Home stops at that row's first position, then the line's.
+    await setCursor(firstRowEnd + 3);
+    await page.keyboard.press('Home');
+    expect(await head()).toBe(firstRowEnd);
+    await page.keyboard.press('Home');
+    expect(await head()).toBe(0);
+  });
+
   test('the book language and the writing modes change in place and keep the undo history', async () => {
     await open({ value: 'one\n\ntwo', at: 3, bookLang: 'tr' });
     const attrs = () =>

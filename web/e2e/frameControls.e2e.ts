@@ -3,6 +3,9 @@
 // say so instead of doing nothing.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
+import { accountDialogTexts } from '../account/accountDialogTexts';
+import { ar } from '../i18n/catalogue/ar';
+import { en } from '../i18n/catalogue/en';
 import { collectPageErrors, newIsolatedContext, startDistSession, newBookFromTemplate } from './harness';
 
 const session = startDistSession();
@@ -64,12 +67,17 @@ describe('account buttons', () => {
   });
 });
 
-/** The focused element's accessible name or text, or "body" when the focus fell to the page. */
+/** The focused element's accessible name, a field's placeholder or text, or "body" when the focus fell to the page. */
 const focused = () =>
   page.evaluate(() => {
     const active = document.activeElement;
     if (!active || active === document.body) return 'body';
-    return active.getAttribute('aria-label') ?? active.textContent?.trim() ?? '';
+    return (
+      active.getAttribute('aria-label') ??
+      active.getAttribute('placeholder') ??
+      active.textContent?.trim() ??
+      ''
+    );
   });
 
 /** Makes a blank book and goes back to the shelf. */
@@ -139,6 +147,26 @@ describe('dialogs and the keyboard', () => {
       await expect.poll(focused).toBe('Account');
     },
   );
+
+  // Enter on a button that changes the account dialog's view takes that button away; the focus goes
+  // to the new view's field, and back home to the button that led away, never to the page body.
+  test.each([
+    ['en', en, accountDialogTexts.en.back],
+    ['ar', ar, accountDialogTexts.ar.back],
+  ])('the account dialog in %s keeps the focus in each view that Enter opens', async (lang, texts, back) => {
+    await page.goto(session.server.origin + '/?lang=' + lang);
+    await page.waitForSelector(`html[lang="${lang}"] .workspace-library`);
+    await press(texts.account);
+    await page.getByRole('dialog', { name: texts.account }).waitFor();
+    await press(texts.createAccount);
+    await expect.poll(focused).toBe(texts.yourName);
+    await press(back);
+    await expect.poll(focused).toBe(texts.createAccount);
+    await press(texts.recoverWith);
+    await expect.poll(focused).toBe('XXXXX-XXXXX-XXXXX-XXXXX');
+    await press(back);
+    await expect.poll(focused).toBe(texts.recoverWith);
+  });
 
   test('the empty-trash question takes the focus, cancels on Escape and gives the focus back', async () => {
     await bookOnShelf();

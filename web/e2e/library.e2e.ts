@@ -1,5 +1,7 @@
 import { expect, test } from 'vitest';
 import { collectPageErrors, newIsolatedContext, startDistSession, newBookFromTemplate } from './harness';
+import { putStored } from './keyval';
+import { guestLibrary, seededChapter } from './seededLibrary';
 
 const session = startDistSession();
 
@@ -158,3 +160,65 @@ test.each([
   expect(errors).toEqual([]);
   await context.close();
 });
+
+// A card's excerpt is the writer's last sentence; one made of a single word longer than the card is
+// wide (a run of letters, an address) breaks inside the word like the card's title does, and past its
+// three lines ends in the clamp's "…", instead of running past the card, cut off.
+test.each([
+  ['en', 'en', 1280, 'Supercalifragilisticexpialidocious'.repeat(5)],
+  ['de', 'de', 1000, 'Donaudampfschifffahrtsgesellschaftskapitän'.repeat(3)],
+  ['ar', 'ar', 900, 'والمستشفيات'.repeat(12)],
+  ['ru', 'ru', 560, 'Превысокомногорассмотрительствующий'.repeat(3)],
+  ['ja', 'en', 420, 'https://example.com/' + 'abcdefghij'.repeat(9)],
+])(
+  'in %s (a %s book) at %i px a last sentence of one long word stays inside its card',
+  async (lang, bookLang, width, word) => {
+    const context = await newIsolatedContext(session.browser);
+    const page = await context.newPage();
+    await page.setViewportSize({ width, height: 800 });
+    const errors = collectPageErrors(page);
+    await page.goto(session.server.origin + '/');
+    await page.waitForSelector('.workspace-library');
+    const library = guestLibrary(
+      [
+        {
+          id: 'bk',
+          title: 'Tide',
+          author: '',
+          genre: 'roman',
+          lang: bookLang,
+          created: 1,
+          items: [seededChapter('c1', `# One\n\nThe first sentence. ${word}`)],
+          activeId: 'c1',
+        },
+      ],
+      null,
+    );
+    await putStored(page, 'quillborne:platform:v1:guest', {
+      ...library,
+      settings: { ...library.settings, lang },
+    });
+    await page.reload();
+    await page.waitForSelector(`html[lang="${lang}"] .book-last`);
+    const boxes = await page.$eval('.book-last', (excerpt) => {
+      const box = excerpt.getBoundingClientRect();
+      const card = excerpt.closest('article.book')!.getBoundingClientRect();
+      const range = document.createRange();
+      range.selectNodeContents(excerpt);
+      // The lines past the clamp are laid out below the excerpt's box, hidden: only the shown ones count.
+      const shown = [...range.getClientRects()].filter((line) => line.width > 0 && line.top < box.bottom);
+      const edges = (rect: DOMRect) => ({ left: Math.round(rect.left), right: Math.round(rect.right) });
+      return { box: edges(box), card: edges(card), lines: shown.map(edges), text: excerpt.textContent };
+    });
+    expect(boxes.text).toContain(word.slice(-20));
+    expect(boxes.lines.length).toBeGreaterThan(1);
+    expect(boxes.box.left).toBeGreaterThanOrEqual(boxes.card.left);
+    expect(boxes.box.right).toBeLessThanOrEqual(boxes.card.right);
+    for (const line of boxes.lines) {
+      expect(line.left).toBeGreaterThanOrEqual(boxes.box.left - 1);
+      expect(line.right).toBeLessThanOrEqual(boxes.box.right + 1);
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  },
+);

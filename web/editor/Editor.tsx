@@ -17,6 +17,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'r
 import { editWindow, type TextEdit } from '../store';
 import { toggleWrap } from './commands';
 import { docText } from './docText';
+import { moveToLineEnd, moveToLineStart, selectToLineEnd, selectToLineStart } from './lineBoundary';
 import {
   contentAttributes,
   guideTagMarks,
@@ -59,10 +60,13 @@ export interface EditorProps {
 }
 
 // The wrap keys come first, so the default keymap's own Mod-i (select the
-// enclosing syntax node) never runs.
+// enclosing syntax node) never runs; so do Home and End, which go by the
+// text's order where the default keymap's go by the screen's.
 const editorKeys = keymap.of([
   { key: 'Mod-b', run: (view) => toggleWrap(view, '**') },
   { key: 'Mod-i', run: (view) => toggleWrap(view, '*') },
+  { key: 'Home', run: moveToLineStart, shift: selectToLineStart, preventDefault: true },
+  { key: 'End', run: moveToLineEnd, shift: selectToLineEnd, preventDefault: true },
   ...defaultKeymap,
   ...historyKeymap,
 ]);

@@ -10,7 +10,7 @@ export { StorageNotice } from './StorageNotice';
 export { Toast, useToast } from './Toast';
 export { TooltipLayer } from './TooltipLayer';
 export { dragRegionProps } from './dragRegion';
-export { landFocus, neighbourControl } from './focusLanding';
+export { focusableIn, landFocus, neighbourControl } from './focusLanding';
 export { formatNumber } from './formatNumber';
 export { lazyPart } from './lazyPart';
 export { dateLocale, shortDate } from './shortDate';

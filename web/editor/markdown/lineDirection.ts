@@ -3,7 +3,7 @@
 // English book right to left; headings, list items and quotes alike, since
 // their marks are not letters. The direction is set on the line element
 // itself: the editor reads each line's computed direction to move the cursor
-// (Home, End, arrows, selection), which a style that only changes how the line
+// (the arrows and word moves), which a style that only changes how the line
 // is drawn would leave at the book's direction.
 import { RangeSetBuilder } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';

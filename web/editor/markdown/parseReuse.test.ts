@@ -5,6 +5,7 @@ import { EditorState } from '@codemirror/state';
 import { markdownLanguage } from './markdownSetup';
 import { PARAGRAPH_PIECE } from './parseLimits';
 import { ReuseBeforeEdits, safeFragmentEnd } from './parseReuse';
+import { PARSE_TO_END } from './viewForTest';
 
 /** A small seeded generator, so that a failing case can be run again as it was. */
 function random(seed: number) {
@@ -195,12 +196,6 @@ function treeDifference(incremental: Tree, fresh: Tree): string | null {
   const i = at >= 0 ? at : want.length;
   return `incremental ${got[i]} where a fresh parse has ${want[i]}`;
 }
-
-/**
- * The time ensureSyntaxTree may take: a bound the parse of a test chapter never meets even on a
- * busy machine, so that a slow run does not end a parse early and fail as a parser fault would.
- */
-const PARSE_TO_END = 60_000;
 
 function runToEnd(parse: PartialParse): Tree {
   for (;;) {

@@ -5,6 +5,26 @@ import { EditorSelection, EditorState, type Extension, type TransactionSpec } fr
 import type { DecorationSet, EditorView } from '@codemirror/view';
 import { markdownLanguage } from './markdownSetup';
 
+/**
+ * How long a test lets a parse run before it counts as a fault: a bound the parse of a test's text
+ * never meets even on a busy machine, where CodeMirror's own budget of a few milliseconds per state
+ * ends the parse long before the text's end.
+ */
+export const PARSE_TO_END = 60_000;
+
+/**
+ * `state` as one made after a finished parse: its tree covers the whole text. `ensureSyntaxTree`
+ * only advances the parse the state shares with its successors, while `syntaxTree` (which the tests
+ * and the decoration builders read) keeps the tree the state was made with, cut off wherever the
+ * first parse ran out of time; the next state takes the finished one.
+ */
+export function fullyParsed(state: EditorState): EditorState {
+  if (!ensureSyntaxTree(state, state.doc.length, PARSE_TO_END)) {
+    throw new Error(`the parse did not reach the end of the text in ${PARSE_TO_END} ms`);
+  }
+  return state.update({}).state;
+}
+
 export interface ViewForTest {
   view: EditorView;
   /** The text, with "|" at the cursor or "[" and "]" around the selection. */
@@ -26,12 +46,13 @@ export function viewForTest(marked: string, extensions: Extension = []): ViewFor
     anchor = head = marked.indexOf('|');
     doc = marked.slice(0, anchor) + marked.slice(anchor + 1);
   }
-  let state = EditorState.create({
-    doc,
-    selection: EditorSelection.single(anchor, head),
-    extensions: [markdownLanguage, extensions],
-  });
-  ensureSyntaxTree(state, state.doc.length, 5000);
+  let state = fullyParsed(
+    EditorState.create({
+      doc,
+      selection: EditorSelection.single(anchor, head),
+      extensions: [markdownLanguage, extensions],
+    }),
+  );
   const view = {
     get state() {
       return state;
@@ -40,8 +61,7 @@ export function viewForTest(marked: string, extensions: Extension = []): ViewFor
       return [{ from: 0, to: state.doc.length }];
     },
     dispatch(...specs: TransactionSpec[]) {
-      state = state.update(...specs).state;
-      ensureSyntaxTree(state, state.doc.length, 5000);
+      state = fullyParsed(state.update(...specs).state);
     },
     focus() {},
   } as unknown as EditorView;
