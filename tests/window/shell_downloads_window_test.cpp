@@ -136,7 +136,7 @@ class StandardErrorCapture {
 
 // Runs `frame-download.js` in a new frame of the page: with `sandbox`, or
 // without the attribute when it is empty. Answers the object URL the frame
-// offered for download, or "no answer" when its script never ran.
+// offered for download, once the frame has clicked it.
 std::string frame_download(const std::string& sandbox) {
   return R"(
     const frame = document.createElement('iframe');
