@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "lib/data_dir.h"
@@ -22,11 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using Clock = std::chrono::steady_clock;
+
 // Threads of this process take this lock first; the advisory lock on
-// "secrets.lock" then keeps the change apart from those of another running
-// copy of the program, which a lock in memory cannot see.
-std::mutex& change_lock() {
-  static std::mutex lock;
+// "secrets.lock" then keeps the change apart from those of other processes,
+// which a lock in memory cannot see. Timed, so that a change queued behind one
+// that waits on another process gives up by its own deadline too.
+std::timed_mutex& change_lock() {
+  static std::timed_mutex lock;
   return lock;
 }
 
@@ -144,11 +150,22 @@ Result<fs::path> write_temporary(const fs::path& folder, std::string_view bytes)
 // the life of one load-change-save; another process's change waits for it.
 class FolderLock {
  public:
-  static Result<FolderLock> take(const fs::path& folder) {
+  // Waits for the lock until `deadline`. flock has no timed form, so the lock
+  // is tried without waiting, with pauses that grow to kLongestPause between
+  // tries: a lock held for a moment is taken within a millisecond or two, and
+  // one held for seconds costs a try every few dozen milliseconds.
+  static Result<FolderLock> take(const fs::path& folder, Clock::time_point deadline) {
     FileDescriptor fd(::open((folder / "secrets.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) return fail(os_text(errno));
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) return fail(os_text(errno));
+    constexpr auto kLongestPause = std::chrono::milliseconds(40);
+    std::chrono::microseconds pause(500);
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return fail(os_text(errno));
+      const auto now = Clock::now();
+      if (now >= deadline) return fail(std::string(kSecretsLockTimedOut));
+      std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+      pause = std::min<std::chrono::microseconds>(pause * 2, kLongestPause);
     }
     return FolderLock(fd.release());
   }
@@ -181,15 +198,18 @@ Status save_unlocked(const SecretMap& map, const fs::path& file) {
 }
 
 // Runs `change` on the stored map under both locks and saves the map when it
-// says so. The folder is made first: the lock file lives in it.
+// says so. The folder is made first: the lock file lives in it. Both locks
+// together are waited for at most the location's bound.
 Status change_file(const SecretsLocation& at, const std::function<bool(SecretMap&)>& change) {
-  std::lock_guard guard(change_lock());
+  const auto deadline = Clock::now() + at.lock_bound;
+  std::unique_lock guard(change_lock(), std::defer_lock);
+  if (!guard.try_lock_until(deadline)) return fail(std::string(kSecretsLockTimedOut));
   SecretMap map = secrets_load(at);
   if (!change(map)) return ok_status();
   auto path = secrets_path(at);
   if (!path) return fail(path.error());
   if (auto made = make_folder(path.value().parent_path()); !made) return made;
-  auto lock = FolderLock::take(path.value().parent_path());
+  auto lock = FolderLock::take(path.value().parent_path(), deadline);
   if (!lock) return fail(lock.error());
   // Read again under the folder lock: another process may have changed the
   // file since the first look.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,10 +17,21 @@ namespace qb::account {
 // first: the order the file is written in.
 using SecretMap = std::map<std::string, std::string>;
 
+// How long a change waits for the token file's locks by default. Another
+// process holds the file lock only for its own load, change and save, a few
+// milliseconds even with a slow disk's flush; one that holds it longer is stuck
+// or hostile, and a sign-out must not wait on it for ever.
+inline constexpr std::chrono::milliseconds kSecretsLockBound{10'000};
+
+// The text a change fails with when its locks were not free within the bound.
+inline constexpr std::string_view kSecretsLockTimedOut = "timed out";
+
 // Where the token file lives. `folder` is asked afresh by every operation and
-// gives nothing while the folder is not known yet.
+// gives nothing while the folder is not known yet. `lock_bound` is how long a
+// change waits for the file's locks before it fails with kSecretsLockTimedOut.
 struct SecretsLocation {
   std::function<std::optional<std::filesystem::path>()> folder;
+  std::chrono::milliseconds lock_bound = kSecretsLockBound;
 };
 
 // The application's own token file: "secrets.json" in the application-data
@@ -29,12 +41,14 @@ const SecretsLocation& app_secrets();
 inline constexpr std::string_view kGoogleDriveKey = "google-drive";
 inline constexpr std::string_view kAccountKey = "account";
 
-// All operations read the whole file afresh and may be called from any thread.
+// All operations read the whole file afresh. Reads never wait: any thread.
 // The changing ones (save, set, remove) hold a lock around their load, change
 // and save: one in memory for the threads of this process and an advisory
-// lock on "secrets.lock" beside the file for other running copies, so
-// overlapping changes never lose an entry. Each save writes a temporary file
-// of its own. Values are secrets: never log them.
+// lock on "secrets.lock" beside the file for other processes, so overlapping
+// changes never lose an entry. They wait up to the location's `lock_bound` for
+// those locks and then fail with kSecretsLockTimedOut, the file untouched.
+// Blocks: worker thread only. Each save writes a temporary file of its own.
+// Values are secrets: never log them.
 
 // The file's full path; fails with "not ready" while the folder is unknown.
 Result<std::filesystem::path> secrets_path(const SecretsLocation& at = app_secrets());

@@ -3,20 +3,10 @@
 #include "account/account_sign_in_command.h"
 #include "account/account_token_command.h"
 #include "account/secrets.h"
+#include "account/sign_out_command.h"
 #include "google/google_token_command.h"
 
 namespace qb {
-namespace {
-
-void answer_removal(std::string_view key, const CommandResponder& respond) {
-  if (auto removed = account::secrets_remove(key); removed) {
-    respond({true, "null"});
-  } else {
-    respond({false, removed.error()});
-  }
-}
-
-}  // namespace
 
 bool command_dispatch(std::string_view name, std::string_view args_json, CommandResponder respond) {
   // Names are matched whole and byte for byte; the length picks the candidates.
@@ -36,7 +26,7 @@ bool command_dispatch(std::string_view name, std::string_view args_json, Command
       return false;
     case 15:
       if (name == "google_sign_out") {
-        answer_removal(account::kGoogleDriveKey, respond);
+        account::start_sign_out(account::kGoogleDriveKey, std::move(respond));
         return true;
       }
       if (name == "account_sign_in") {
@@ -46,7 +36,7 @@ bool command_dispatch(std::string_view name, std::string_view args_json, Command
       return false;
     case 16:
       if (name == "account_sign_out") {
-        answer_removal(account::kAccountKey, respond);
+        account::start_sign_out(account::kAccountKey, std::move(respond));
         return true;
       }
       return false;

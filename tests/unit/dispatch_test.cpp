@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <string>
@@ -7,9 +8,11 @@
 #include <utility>
 
 #include "account/account_token_command.h"
+#include "account/sign_out_command.h"
 #include "google/google_token_command.h"
 #include "lib/command_dispatch.h"
 #include "shell/task_runtime.h"
+#include "standins/held_lock.h"
 #include "standins/temp_folder.h"
 
 namespace qb {
@@ -40,20 +43,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeclinedName,
                                            "plugin:opener|open_url", "google-sign-out", "account_sign_Out",
                                            std::string("account_token\0", 14)));
 
-TEST(Dispatch, TokenCommandsIgnoreTheirArgumentsAndSignOutsAnswerBeforeReturning) {
+TEST(Dispatch, TokenCommandsIgnoreTheirArgumentsAndAnswerNullWithNothingStored) {
   // Nothing is stored in this process: no token, and removals write nothing.
-  for (const char* args : {"", "{}", R"({"x":1})", "not json"}) {
-    const auto reply = call("account_token", args);
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_TRUE(reply->ok);
-    EXPECT_EQ(reply->body, "null");
-  }
-  for (const char* name : {"google_sign_out", "account_sign_out"}) {
-    std::optional<CommandReply> reply;
-    EXPECT_TRUE(command_dispatch(name, "{}", [&](CommandReply r) { reply = std::move(r); }));
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_TRUE(reply->ok);
-    EXPECT_EQ(reply->body, "null");
+  for (const char* name : {"account_token", "google_sign_out", "account_sign_out"}) {
+    for (const char* args : {"", "{}", R"({"x":1})", "not json"}) {
+      const auto reply = call(name, args);
+      ASSERT_TRUE(reply.has_value()) << name;
+      EXPECT_TRUE(reply->ok) << name;
+      EXPECT_EQ(reply->body, "null") << name;
+    }
   }
 }
 
@@ -80,6 +78,44 @@ TEST(Dispatch, AccountTokenIsReadOnAnotherThreadAndAnswersTheStoredToken) {
   EXPECT_NE(stored.second, std::this_thread::get_id());
   EXPECT_TRUE(stored.first.ok);
   EXPECT_EQ(stored.first.body, R"("tok\"1")");
+}
+
+// A sign-out waits for the token file's lock, which another process may keep:
+// it runs away from the thread that delivers page calls and answers the
+// usual failure text once its bound has passed.
+TEST(Dispatch, ASignOutWaitsForAHeldLockOnAnotherThreadAndFailsAtItsBound) {
+  standins::TempFolder temp;
+  auto at = standins::secrets_in(temp.path());
+  at.lock_bound = std::chrono::milliseconds(300);
+  ASSERT_TRUE(account::secrets_set(account::kAccountKey, "a", at).ok());
+  ASSERT_TRUE(account::secrets_set(account::kGoogleDriveKey, "g", at).ok());
+  using Answer = std::pair<CommandReply, std::thread::id>;
+  const auto sign_out = [&](std::string_view key) {
+    auto replied = std::make_shared<std::promise<Answer>>();
+    account::start_sign_out(
+        key,
+        [replied](CommandReply reply) {
+          replied->set_value({std::move(reply), std::this_thread::get_id()});
+        },
+        shell::TaskRuntime::shared(), at);
+    return replied->get_future();
+  };
+  {
+    standins::HeldLock other(temp.path() / "secrets.lock");
+    ASSERT_TRUE(other.held());
+    auto account = sign_out(account::kAccountKey);
+    auto google = sign_out(account::kGoogleDriveKey);
+    for (auto* pending : {&account, &google}) {
+      const Answer answer = pending->get();
+      EXPECT_NE(answer.second, std::this_thread::get_id());
+      EXPECT_FALSE(answer.first.ok);
+      EXPECT_EQ(answer.first.body, "timed out");
+    }
+    EXPECT_EQ(standins::read_file(temp.path() / "secrets.json"), R"({"account":"a","google-drive":"g"})");
+  }
+  EXPECT_EQ(sign_out(account::kAccountKey).get().first.body, "null");
+  EXPECT_EQ(sign_out(account::kGoogleDriveKey).get().first.body, "null");
+  EXPECT_EQ(standins::read_file(temp.path() / "secrets.json"), "{}");
 }
 
 struct ArgumentCase {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "standins/held_lock.h"
 #include "standins/temp_folder.h"
 
 namespace qb::account {
@@ -278,6 +279,30 @@ TEST_F(TokenFile, TwoProcessesChangingDifferentKeysLoseNothingAndNeverLeaveAnUnr
   for (const auto& entry : fs::directory_iterator(folder)) {
     EXPECT_NE(entry.path().extension(), ".tmp") << "no temporary file is left behind: " << entry.path();
   }
+}
+
+// Another process keeping the file's lock cannot hold a change for ever: the
+// change gives up at its bound with "timed out" and leaves the file as it was,
+// and succeeds once the lock is free again.
+TEST_F(TokenFile, AChangeGivesUpAtItsBoundWhileAnotherProcessHoldsTheLock) {
+  put(R"({"account":"a"})");
+  SecretsLocation bounded = at;
+  bounded.lock_bound = std::chrono::milliseconds(300);
+  {
+    standins::HeldLock other(folder / "secrets.lock");
+    ASSERT_TRUE(other.held());
+    const auto started = std::chrono::steady_clock::now();
+    const auto removed = secrets_remove("account", bounded);
+    ASSERT_FALSE(removed.ok());
+    EXPECT_EQ(removed.error(), "timed out");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, bounded.lock_bound) << "it waited for the lock first";
+    EXPECT_EQ(secrets_set("google-drive", "g", bounded).error(), "timed out");
+    EXPECT_EQ(read_file(file), R"({"account":"a"})");
+    // Reading needs no lock.
+    EXPECT_EQ(secrets_get("account", bounded), "a");
+  }
+  ASSERT_TRUE(secrets_remove("account", bounded).ok());
+  EXPECT_EQ(read_file(file), "{}");
 }
 
 TEST_F(TokenFile, ALinkPlantedAtTheOldTemporaryNameIsNeverWrittenThrough) {

@@ -7,13 +7,17 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "account/secrets.h"
 #include "harness.h"
 #include "lib/app_setup.h"
 #include "lib/command_dispatch.h"
+#include "standins/held_lock.h"
 
 namespace qb::testing {
 namespace {
@@ -25,6 +29,11 @@ json eval_json(TestApp& app, const std::string& body) {
   auto result = app.js(body);
   EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error());
   return result.ok() ? json::parse(result.value()) : json();
+}
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // 200,000 opening brackets without a key, as any frame could post them: the
@@ -161,6 +170,53 @@ TEST(ShellTokenFile, AFifoOrALinkToAnEndlessDeviceLeavesTheWindowAnswering) {
   fs::create_symlink("/dev/zero", file);
   EXPECT_EQ(eval_json(app, ask), json({{"token", nullptr}, {"drawn", true}}));
   fs::remove(file);
+}
+
+// Another process keeping the token file's lock (a stuck program, or one
+// that means harm) used to hold the window's thread for as long as it kept it,
+// inside the sign-out. The window now answers meanwhile, and both sign-outs
+// fail with the usual failure text once the bound on the lock has passed.
+TEST(ShellTokenFile, AnotherProcessHoldingTheLockLeavesTheWindowAnsweringAndTheSignOutsFailAtTheBound) {
+  const fs::path folder = fs::path(test_folders().data_home) / "app.quillborne.desktop";
+  const fs::path file = folder / "secrets.json";
+  fs::create_directories(folder);
+  std::ofstream(file) << R"({"account":"a","google-drive":"g"})";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  TestApp app(generated::window_fixture_tables(), [](shell::Builder& builder) {
+    builder.setup(&app_setup);
+    builder.invoke_handler(&command_dispatch);
+  });
+  ASSERT_TRUE(app.wait_loaded());
+  {
+    standins::HeldLock other(folder / "secrets.lock");
+    ASSERT_TRUE(other.held());
+    const json first = eval_json(app, R"(
+      const started = performance.now();
+      window.signOuts = [];
+      window.answers = [];
+      for (const name of ['account_sign_out', 'google_sign_out']) {
+        window.__QUILLBORNE__.core.invoke(name).then(
+          () => window.signOuts.push({ name, ok: true }),
+          (error) => window.signOuts.push({ name, error: String(error), after: performance.now() - started }));
+      }
+      // Another page call while both wait for the lock.
+      window.answers.push(await window.__QUILLBORNE__.core.invoke('plugin:app|name'));
+      return { answered: window.answers, signOutsSettled: window.signOuts.length };)");
+    EXPECT_EQ(first, json({{"answered", {"Quillborne"}}, {"signOutsSettled", 0}}));
+    ASSERT_TRUE(wait_for([&] { return eval_json(app, "return window.signOuts.length;") == 2; }));
+    const json outcomes = eval_json(app, "return window.signOuts;");
+    for (const json& outcome : outcomes) {
+      EXPECT_EQ(outcome.value("error", ""), "timed out") << outcome;
+      EXPECT_GE(outcome.value("after", 0.0), static_cast<double>(account::kSecretsLockBound.count())) << outcome;
+    }
+    EXPECT_EQ(read_text(file), R"({"account":"a","google-drive":"g"})");
+  }
+  // Once the lock is free again, signing out works.
+  EXPECT_EQ(eval_json(app, R"(
+    return [await window.__QUILLBORNE__.core.invoke('account_sign_out'),
+            await window.__QUILLBORNE__.core.invoke('google_sign_out')];)"),
+            json({nullptr, nullptr}));
+  EXPECT_EQ(read_text(file), "{}");
 }
 
 struct NavigationCase {

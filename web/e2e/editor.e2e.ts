@@ -162,8 +162,15 @@ describe('live preview', () => {
         f.getAttribute('src'),
         f.getAttribute('title'),
         f.getAttribute('allow'),
+        f.getAttribute('sandbox'),
       ]),
-    ).toEqual(['https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ', 'yt', 'fullscreen; picture-in-picture']);
+    ).toEqual([
+      'https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ',
+      'yt',
+      'fullscreen; picture-in-picture',
+      // The player may play; it may not download, move the program's page or send forms.
+      'allow-scripts allow-same-origin allow-presentation',
+    ]);
 
     await page.waitForSelector('.cm-media-math .katex-display');
     await page.waitForSelector('span.cm-media-imath .katex math');

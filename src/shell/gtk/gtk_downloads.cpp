@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <string>
 #include <system_error>
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/gtk_scheme.h"
 
 namespace qb::shell::gtk {
 namespace {
@@ -61,13 +63,47 @@ void on_finished(WebKitDownload* download, gpointer mode) {
   if (path) ::chmod(path.get(), static_cast<mode_t>(GPOINTER_TO_UINT(mode)));
 }
 
+// The engine's UUID as it writes it in an object URL: 8-4-4-4-12 hexadecimal digits.
+bool is_uuid(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : std::isxdigit(static_cast<unsigned char>(c)) == 0) return false;
+  }
+  return true;
+}
+
+void refuse(WebKitDownload* download, std::string_view uri) {
+  // An address can be long (a data URL carries its whole file): its beginning says what it was.
+  constexpr std::size_t kShown = 120;
+  const std::string shown = uri.size() > kShown ? std::string(uri.substr(0, kShown)) + "..." : std::string(uri);
+  g_printerr("Quillborne: refused a download of %s: only the program's own exports are saved\n", shown.c_str());
+  // Cancelled as it starts, before it has a destination: nothing is written,
+  // not even an empty file.
+  webkit_download_cancel(download);
+}
+
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer mode) {
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (uri == nullptr || !may_save_download(uri)) {
+    refuse(download, uri != nullptr ? uri : "");
+    return;
+  }
   g_signal_connect(download, "decide-destination", G_CALLBACK(&on_decide_destination), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(&on_failed), nullptr);
   g_signal_connect(download, "finished", G_CALLBACK(&on_finished), mode);
 }
 
 }  // namespace
+
+bool may_save_download(std::string_view uri) {
+  constexpr std::string_view kBlob = "blob:";
+  if (!uri.starts_with(kBlob)) return false;
+  uri.remove_prefix(kBlob.size());
+  if (!uri.starts_with(kOrigin) || uri.substr(kOrigin.size(), 1) != "/") return false;
+  return is_uuid(uri.substr(kOrigin.size() + 1));
+}
 
 std::filesystem::path reserve_download_path(const std::filesystem::path& folder, std::string_view suggested) {
   const std::filesystem::path name = safe_name(suggested);

@@ -11,6 +11,16 @@ import { touchedLines } from './touchedLines';
 
 export type MediaKind = 'img' | 'video' | 'frame' | 'math' | 'imath';
 
+/**
+ * What a video host's player page may do in its frame: run its scripts, reach
+ * its own origin's storage and cookies (the players need both to play) and
+ * offer the video to a second screen. Everything else stays shut: downloads,
+ * which would land in the writer's download folder, moving the program's own
+ * page, forms, pop-ups and dialogs. Full screen and picture-in-picture come
+ * from the frame's `allow`, which no sandbox keyword governs.
+ */
+const PLAYER_SANDBOX = 'allow-scripts allow-same-origin allow-presentation';
+
 export class MediaWidget extends WidgetType {
   constructor(
     readonly kind: MediaKind,
@@ -50,6 +60,7 @@ export class MediaWidget extends WidgetType {
         const frame = document.createElement('iframe');
         frame.src = this.src;
         frame.title = this.alt || 'video';
+        frame.setAttribute('sandbox', PLAYER_SANDBOX);
         frame.setAttribute('allow', 'fullscreen; picture-in-picture');
         frame.referrerPolicy = 'strict-origin-when-cross-origin';
         box.append(frame);
