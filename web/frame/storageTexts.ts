@@ -7,7 +7,13 @@ import { pickStringTable, type UiLanguageCode } from '../i18n';
 export interface StorageTexts {
   loadFailed: string;
   waiting: string;
+  /**
+   * Said only when a conflict copy was made: which chapters (`{chapters}`, each title quoted as
+   * `quoted` gives it), what the chapter now holds and where this window's text went.
+   */
   conflictCopies: string;
+  /** A chapter's title in the language's quotation marks. */
+  quoted: string;
   dismiss: string;
 }
 
@@ -17,7 +23,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     waiting:
       'Kitaplık bekleniyor: Quillborne’un başka bir penceresi veritabanını tutuyor. Bu sürerse öteki Quillborne pencerelerini ya da sekmelerini kapat.',
     conflictCopies:
-      'Bu kitaplık başka bir pencerede de değiştirildi. İki metin de saklandı: öteki pencerenin metni bölümde, bu pencereninki yanında çakışma kopyası olarak duruyor.',
+      'Bu pencere ile başka bir pencere {chapters} bölümünde aynı sözcükleri değiştirdi. Bölümde o sözcüklerin öteki penceredeki hâli ve iki pencerenin yazdığı her şey duruyor; bu pencerenin metninin tamamı yanında çakışma kopyası olarak saklandı.',
+    quoted: '“{title}”',
     dismiss: 'Tamam',
   },
   en: {
@@ -25,7 +32,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     waiting:
       'Waiting for the library: another window of Quillborne is holding its database. If this lasts, close the other Quillborne windows or tabs.',
     conflictCopies:
-      'This library was also changed in another window. Both texts were kept: the other window’s text is in the chapter, this window’s stands beside it as a conflict copy.',
+      'This window and another changed the same words of {chapters}. The chapter holds the other window’s version of those words and everything else both windows wrote; this window’s whole text is kept beside it as a conflict copy.',
+    quoted: '“{title}”',
     dismiss: 'Got it',
   },
   ar: {
@@ -33,7 +41,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     waiting:
       'في انتظار المكتبة: نافذة أخرى من Quillborne تمسك قاعدة بياناتها. إن طال ذلك فأغلق نوافذ Quillborne أو ألسنتها الأخرى.',
     conflictCopies:
-      'تغيّرت هذه المكتبة في نافذة أخرى أيضًا. حُفظ النصّان: نصّ النافذة الأخرى في الفصل، ونصّ هذه النافذة بجانبه نسخةً متعارضة.',
+      'غيّرت هذه النافذة ونافذة أخرى الكلمات نفسها في {chapters}. يحتفظ الفصل بنسخة النافذة الأخرى من تلك الكلمات وبكل ما كتبته النافذتان غيرها، ونصّ هذه النافذة كاملًا محفوظ بجانبه نسخةً متعارضة.',
+    quoted: '«{title}»',
     dismiss: 'حسنًا',
   },
   ota: {
@@ -41,7 +50,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     waiting:
       'كتابلق بكلنيور: Quillborne’ڭ باشقه بر پنجرهسى كتابلغى طوتيور. بو اوزارسه اوتهكى Quillborne پنجرهلرينى قاپات.',
     conflictCopies:
-      'بو كتابلق باشقه بر پنجرهده ده دڭيشديريلدى. ايكى متن ده صاقلاندى: اوتهكى پنجرهنڭ متنى فصلده، بو پنجرهنڭكى ياننده چاقيشمه نسخهسى اولارق طورييور.',
+      'بو پنجره ايله باشقه بر پنجره {chapters} فصلنده عينى كلمهلرى دڭيشديردى. فصلده او كلمهلرڭ اوتهكى پنجرهدهكى حالى و ايكى پنجرهنڭ يازديغى هر شى طورييور؛ بو پنجرهنڭ متننڭ تمامى ياننده چاقيشمه نسخهسى اولارق صاقلاندى.',
+    quoted: '«{title}»',
     dismiss: 'تمام',
   },
   ku: {
@@ -50,7 +60,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     waiting:
       'Li benda pirtûkxaneyê: pencereyeke din a Quillborne danegeha wê digire. Ger ev dom bike, pencere an tabên din ên Quillborne bigire.',
     conflictCopies:
-      'Ev pirtûkxane di pencereyeke din de jî hate guhertin. Her du nivîs hatin parastin: nivîsa pencereya din di beşê de ye, ya vê pencereyê li kêleka wê wek kopiya nakokiyê ye.',
+      'Ev pencere û pencereyeke din heman peyvên {chapters} guhertin. Di beşê de guhertoya pencereya din a wan peyvan û her tiştê din ku her du pencereyan nivîsîn heye; tevahiya nivîsa vê pencereyê li kêleka wê wek kopiya nakokiyê hate parastin.',
+    quoted: '“{title}”',
     dismiss: 'Baş e',
   },
   de: {
@@ -59,7 +70,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     waiting:
       'Warte auf die Bibliothek: Ein anderes Quillborne-Fenster hält ihre Datenbank. Wenn das anhält, schließe die anderen Quillborne-Fenster oder -Tabs.',
     conflictCopies:
-      'Diese Bibliothek wurde auch in einem anderen Fenster geändert. Beide Texte sind erhalten: Der Text des anderen Fensters steht im Kapitel, der dieses Fensters daneben als Konfliktkopie.',
+      'Dieses und ein anderes Fenster haben dieselben Wörter von {chapters} geändert. Das Kapitel enthält die Fassung des anderen Fensters für diese Wörter und alles andere, was beide Fenster geschrieben haben; der ganze Text dieses Fensters steht daneben als Konfliktkopie.',
+    quoted: '„{title}“',
     dismiss: 'Verstanden',
   },
   fr: {
@@ -68,7 +80,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     waiting:
       'En attente de la bibliothèque : une autre fenêtre de Quillborne retient sa base de données. Si cela dure, fermez les autres fenêtres ou onglets de Quillborne.',
     conflictCopies:
-      'Cette bibliothèque a aussi été modifiée dans une autre fenêtre. Les deux textes sont conservés : celui de l’autre fenêtre est dans le chapitre, celui de cette fenêtre à côté, en copie de conflit.',
+      'Cette fenêtre et une autre ont modifié les mêmes mots de {chapters}. Le chapitre garde la version de l’autre fenêtre pour ces mots et tout le reste de ce que les deux fenêtres ont écrit ; le texte entier de cette fenêtre est conservé à côté, en copie de conflit.',
+    quoted: '« {title} »',
     dismiss: 'Compris',
   },
   ru: {
@@ -76,7 +89,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     waiting:
       'Ожидание библиотеки: другое окно Quillborne удерживает её базу данных. Если это затянется, закройте другие окна или вкладки Quillborne.',
     conflictCopies:
-      'Эта библиотека менялась и в другом окне. Оба текста сохранены: текст другого окна — в главе, текст этого окна — рядом, как копия конфликта.',
+      'Это и другое окно изменили одни и те же слова в главе {chapters}. В главе остался вариант этих слов из другого окна и всё остальное, что написали оба окна; весь текст этого окна сохранён рядом как копия конфликта.',
+    quoted: '«{title}»',
     dismiss: 'Понятно',
   },
   ja: {
@@ -84,7 +98,8 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     waiting:
       'ライブラリを待っています。Quillborne の別のウィンドウがデータベースを使用中です。続く場合は、ほかの Quillborne のウィンドウやタブを閉じてください。',
     conflictCopies:
-      'このライブラリは別のウィンドウでも変更されました。両方の本文を残しました。別のウィンドウの本文は章に、このウィンドウの本文はその隣に競合コピーとして置かれています。',
+      'このウィンドウと別のウィンドウが{chapters}の同じ語を変更しました。章には、その語について別のウィンドウの版と、両方のウィンドウで書いたほかのすべてが入っています。このウィンドウの本文全体は、その隣に競合コピーとして保存しました。',
+    quoted: '「{title}」',
     dismiss: 'OK',
   },
 };

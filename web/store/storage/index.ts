@@ -10,12 +10,13 @@ export {
   writeJournal,
   type JournalStorage,
 } from './journal';
-export { keepPosition, mergeLibraries, withUnchanged } from './libraryMerge';
+export { keepPosition, mergeLibraries, withUnchanged, type CopiedChapter } from './libraryMerge';
 export { libraryStorage, planWrite, storedOpenBook, type StoredLibrary } from './libraryStorage';
 export { deleteMedia, getMedia, newMediaRef, putMedia } from './media';
 export type { Debouncer, SaveQueue } from './saveQueue';
 export { makeDebouncer, makeSaveQueue } from './saveQueue';
 export type { StorageStatus } from './storageStatus';
 export { dismissMergeNotice, storageStatus, useStorageStatus } from './storageStatus';
+export { textChanges, type TextChange } from './wordMerge';
 export { useMediaUrl } from './useMediaUrl';
 export type { MediaUrlState } from './useMediaUrl';

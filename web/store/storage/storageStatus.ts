@@ -3,19 +3,23 @@
 // page of this program wrote meanwhile, and a database that another page holds up. Kept apart so that the library store's shape stays as the
 // other subsystems know it.
 import { create } from 'zustand';
+import type { CopiedChapter } from './libraryMerge';
 
 export interface StorageStatus {
   /** The stored library could not be read; writes wait and the read is tried again. */
   loadFailed: boolean;
-  /** Chapters changed in another page at the same time as here, each kept as a conflict copy. */
-  conflictCopies: number;
+  /**
+   * Chapters whose same words another page changed at the same time as this one: the chapter holds
+   * the merge, and this page's whole text stands beside it as a conflict copy.
+   */
+  conflictCopies: CopiedChapter[];
   /** Opening the database waits behind another page's upgrade or deletion of it. */
   waiting: boolean;
 }
 
 export const storageStatus = create<StorageStatus>()(() => ({
   loadFailed: false,
-  conflictCopies: 0,
+  conflictCopies: [],
   waiting: false,
 }));
 
@@ -24,5 +28,5 @@ export const useStorageStatus = storageStatus;
 
 /** The writer has read the merge notice. */
 export function dismissMergeNotice(): void {
-  storageStatus.setState({ conflictCopies: 0 });
+  storageStatus.setState({ conflictCopies: [] });
 }
