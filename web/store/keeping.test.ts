@@ -207,6 +207,28 @@ describe('two pages typing at once', () => {
     expect(copies(await stored(a.p))).toEqual(copy);
   });
 
+  it('a key typed while the page reads the other page’s write stays, after that page’s words', async () => {
+    const { a, b, rising } = await bookInTwoPages();
+    // B's next read of the library is held until B has typed a key.
+    let release = () => {};
+    const typed = new Promise<void>((resolve) => (release = resolve));
+    const storage = b.p.storage.libraryStorage;
+    const load = storage.load.bind(storage);
+    vi.spyOn(storage, 'load').mockImplementationOnce(async (key) => {
+      const read = await load(key);
+      await typed;
+      return read;
+    });
+    a.state().setBody(rising, '# Rising\n\nfour\nfive\nsix a1');
+    await advance(600);
+    b.state().setBody(rising, '# Rising\n\nfour\nfive\nsix b1');
+    release();
+    await advance(600);
+    await advance(600);
+    for (const s of [a, b]) expect(body(s, rising)).toBe('# Rising\n\nfour\nfive\nsix a1 b1');
+    expect(copies(await stored(a.p))).toEqual([]);
+  });
+
   it('the first click on a book after catching up opens it, and a reload opens there', async () => {
     const a = await shownPage();
     const bookId = a.state().addBook();
