@@ -53,6 +53,16 @@ const lines = (page: Page) => page.$$eval('.cm-line', (nodes) => nodes.map((node
 /** The chapter's heading as drawn, with or without its mark (it shows while the caret is on it). */
 const heading = async (page: Page) => (await lines(page))[0]?.replace(/^# /, '');
 
+/** The open editor's text as the editor holds it (the live preview hides marks in the drawn lines). */
+const editorDoc = (page: Page) =>
+  page.$eval('.cm-content', (node) => {
+    const tile = (node as unknown as { cmTile?: { root?: { view?: { state: { doc: object } } } } }).cmTile;
+    return String(tile?.root?.view?.state.doc);
+  });
+
+/** Whether `word` stands in `text` as a word of its own, not as a piece of a longer one. */
+const holdsWord = (text: string, word: string) => new RegExp('(^|\\s)' + word + '(\\s|$)').test(text);
+
 /**
  * Puts the caret at the end of the editor's line `line` (1 is the first). A long line wraps, and
  * End goes to the end of the row it is on: pressed once per row, it reaches the line's end.
@@ -136,13 +146,10 @@ test('two tabs typing in turn in one chapter lose no key and keep their carets',
   // Both replace the same word within one save window: one copy keeps the text whose word lost,
   // and the tab that made it says so.
   await caretAtEndOfLine(b, 3);
-  for (const [page, word] of [
-    [a, 'sameA'],
-    [b, 'sameB'],
-  ] as const) {
-    for (let key = 0; key < 'a20q'.length; key += 1) await page.keyboard.press('Backspace');
-    await page.keyboard.insertText(word);
-  }
+  // Both select the line's last word first, so that the two replacements follow each other closely.
+  for (const page of [a, b]) await page.keyboard.press('Control+Shift+ArrowLeft');
+  await a.keyboard.insertText('sameA');
+  await b.keyboard.insertText('sameB');
   await saved(a);
   await saved(b);
   await expect.poll(async () => (await copies(a)).length).toBe(1);
@@ -225,16 +232,6 @@ test('another tab’s upgrade of the database is not blocked by an open tab, whi
   await context.close();
 });
 
-/** The open editor's text as the editor holds it (the live preview hides marks in the drawn lines). */
-const editorDoc = (page: Page) =>
-  page.$eval('.cm-content', (node) => {
-    const tile = (node as unknown as { cmTile?: { root?: { view?: { state: { doc: object } } } } }).cmTile;
-    return String(tile?.root?.view?.state.doc);
-  });
-
-/** Whether `word` stands in `text` as a word of its own, not as a piece of a longer one. */
-const holdsWord = (text: string, word: string) => new RegExp('(^|\\s)' + word + '(\\s|$)').test(text);
-
 test.each([0, 150, 400])(
   'two tabs typing in turn at the same place, %i ms apart, keep every word',
   async (pause) => {
@@ -272,10 +269,9 @@ test.each([0, 150, 400])(
     expect({ lost, copies: kept.length, chapter }).toMatchObject({ lost: [] });
     expect(kept.length).toBeLessThanOrEqual(1);
     expect(chapter).toMatch(/^# Rising\n/);
-    // The notice that texts were kept shows only where a copy was made.
-    if (kept.length === 0) {
-      for (const page of [a, b]) expect(await page.locator('.storage-notice').count()).toBe(0);
-    }
+    // The notice of a conflict copy shows only where a copy was made, in the tab that made it.
+    const notices = await Promise.all([a, b].map((page) => page.locator('.storage-notice').count()));
+    expect(notices[0] + notices[1]).toBe(kept.length);
     expect([...errors, ...errorsOfB]).toEqual([]);
     await context.close();
   },
