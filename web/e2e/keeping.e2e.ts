@@ -68,7 +68,7 @@ test('an idle second tab catches up with the first one and never puts back its o
   await context.close();
 });
 
-test('two tabs that change the same chapter keep both texts and say so', async () => {
+test('two tabs that write at one place of the same chapter keep both texts in it, with no copy to tell of', async () => {
   const context = await newIsolatedContext(session.browser);
   const { page: first } = await openApp(context);
   await newBlankBook(first);
@@ -87,14 +87,14 @@ test('two tabs that change the same chapter keep both texts and say so', async (
   await expect.poll(() => first.textContent('.status')).toMatch(/Saved$/);
   await expect.poll(() => second.textContent('.status')).toMatch(/Saved$/);
 
-  const notices = [first, second].map((page) =>
-    page.getByRole('alert').filter({ hasText: 'another window' }),
-  );
-  await expect.poll(async () => (await notices[0].count()) + (await notices[1].count())).toBeGreaterThan(0);
-  // Each chapter's text is a record of its own.
-  const stored = await storedUnder<string>(first, 'quillborne:library:v2/guest/text/');
-  expect(stored.some((body) => body.includes('First tab.'))).toBe(true);
-  expect(stored.some((body) => body.includes('Second tab.'))).toBe(true);
+  // Each chapter's text is a record of its own: one holds both tabs' words, and no copy was made.
+  const both = async () =>
+    (await storedUnder<string>(first, 'quillborne:library:v2/guest/text/')).filter(
+      (body) => body.includes('First tab.') && body.includes('Second tab.'),
+    );
+  await expect.poll(async () => (await both()).length).toBe(1);
+  expect(await storedUnder<string>(first, 'quillborne:library:v2/guest/text/')).toHaveLength(1);
+  for (const page of [first, second]) expect(await page.locator('.storage-notice').count()).toBe(0);
   await context.close();
 });
 

@@ -53,13 +53,29 @@ const lines = (page: Page) => page.$$eval('.cm-line', (nodes) => nodes.map((node
 /** The chapter's heading as drawn, with or without its mark (it shows while the caret is on it). */
 const heading = async (page: Page) => (await lines(page))[0]?.replace(/^# /, '');
 
-/** Puts the caret at the end of the editor's line `line` (1 is the first). */
+/** The open editor's text as the editor holds it (the live preview hides marks in the drawn lines). */
+const editorDoc = (page: Page) =>
+  page.$eval('.cm-content', (node) => {
+    const tile = (node as unknown as { cmTile?: { root?: { view?: { state: { doc: object } } } } }).cmTile;
+    return String(tile?.root?.view?.state.doc);
+  });
+
+/** Whether `word` stands in `text` as a word of its own, not as a piece of a longer one. */
+const holdsWord = (text: string, word: string) => new RegExp('(^|\\s)' + word + '(\\s|$)').test(text);
+
+/**
+ * Puts the caret at the end of the editor's line `line` (1 is the first). A long line wraps, and
+ * End goes to the end of the row it is on: pressed once per row, it reaches the line's end.
+ */
 async function caretAtEndOfLine(page: Page, line: number): Promise<void> {
-  await page
-    .locator('.cm-line')
-    .nth(line - 1)
-    .click();
-  await page.keyboard.press('End');
+  const target = page.locator('.cm-line').nth(line - 1);
+  await target.click();
+  const rows = await target.evaluate((node) => {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    return new Set(Array.from(range.getClientRects(), (rect) => Math.round(rect.top))).size;
+  });
+  for (let row = 0; row < Math.max(rows, 1); row += 1) await page.keyboard.press('End');
 }
 
 /** Each tab types its next word in turn, with no waiting between turns. */
@@ -127,10 +143,13 @@ test('two tabs typing in turn in one chapter lose no key and keep their carets',
   }
   expect(await copies(a)).toEqual([]);
 
-  // Both change the same line within one save window: one copy keeps the text that lost the line.
+  // Both replace the same word within one save window: one copy keeps the text whose word lost,
+  // and the tab that made it says so.
   await caretAtEndOfLine(b, 3);
-  await a.keyboard.insertText(' sameA');
-  await b.keyboard.insertText(' sameB');
+  // Both select the line's last word first, so that the two replacements follow each other closely.
+  for (const page of [a, b]) await page.keyboard.press('Control+Shift+ArrowLeft');
+  await a.keyboard.insertText('sameA');
+  await b.keyboard.insertText('sameB');
   await saved(a);
   await saved(b);
   await expect.poll(async () => (await copies(a)).length).toBe(1);
@@ -139,6 +158,10 @@ test('two tabs typing in turn in one chapter lose no key and keep their carets',
   expect(texts).toContain('sameA');
   expect(texts).toContain('sameB');
   expect(await storedText(a, 'r')).toMatch(/^# Rising\n/);
+  const notices = async () =>
+    (await Promise.all([a, b].map((page) => page.locator('.storage-notice').allTextContents()))).flat();
+  await expect.poll(notices).toHaveLength(1);
+  expect((await notices())[0]).toMatch(/same words of “Rising”.*conflict copy/);
   // Typing on after the conflict makes no second copy.
   await a.keyboard.type(' after');
   await saved(a);
@@ -208,3 +231,48 @@ test('another tab’s upgrade of the database is not blocked by an open tab, whi
   expect(errors).toEqual([]);
   await context.close();
 });
+
+test.each([0, 150, 400])(
+  'two tabs typing in turn at the same place, %i ms apart, keep every word',
+  async (pause) => {
+    const context = await seeded('bk', 'r');
+    const { page: a, errors } = await openTab(context, '.cm-content');
+    const { page: b, errors: errorsOfB } = await openTab(context, '.cm-content');
+    for (const page of [a, b]) {
+      await page.locator('.cm-line').first().click();
+      await page.keyboard.press('Control+End');
+    }
+    const rounds = 10;
+    const typed: string[] = [];
+    for (let round = 0; round < rounds; round += 1) {
+      for (const [page, prefix] of [
+        [a, 'a'],
+        [b, 'b'],
+      ] as const) {
+        const word = `${prefix}${round}q`;
+        await page.keyboard.type(' ' + word);
+        typed.push(word);
+        // The pause between the writer's turns is the case under test, not a wait for a condition.
+        if (pause > 0) await page.waitForTimeout(pause);
+      }
+    }
+    await saved(a);
+    await saved(b);
+    // Both tabs come to show the stored chapter.
+    for (const page of [a, b]) {
+      await expect.poll(async () => (await editorDoc(page)) === (await storedText(a, 'r'))).toBe(true);
+    }
+    const chapter = (await storedText(a, 'r')) ?? '';
+    const kept = await copies(a);
+    const copyTexts = await Promise.all(kept.map(async (copy) => (await storedText(a, copy.id)) ?? ''));
+    const lost = typed.filter((word) => ![chapter, ...copyTexts].some((text) => holdsWord(text, word)));
+    expect({ lost, copies: kept.length, chapter }).toMatchObject({ lost: [] });
+    expect(kept.length).toBeLessThanOrEqual(1);
+    expect(chapter).toMatch(/^# Rising\n/);
+    // The notice of a conflict copy shows only where a copy was made, in the tab that made it.
+    const notices = await Promise.all([a, b].map((page) => page.locator('.storage-notice').count()));
+    expect(notices[0] + notices[1]).toBe(kept.length);
+    expect([...errors, ...errorsOfB]).toEqual([]);
+    await context.close();
+  },
+);

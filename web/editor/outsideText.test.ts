@@ -1,6 +1,6 @@
 import { history, undo } from '@codemirror/commands';
 import { describe, expect, it } from 'vitest';
-import { changedRange, takeOutsideText } from './outsideText';
+import { takeOutsideText } from './outsideText';
 import { viewForTest } from './markdown/viewForTest';
 
 describe('takeOutsideText', () => {
@@ -29,6 +29,18 @@ describe('takeOutsideText', () => {
       '# Rising\n\na0 b1 b2',
       '# Rising\n\na0 [[b1]] b2',
     ],
+    [
+      'the other page’s words come in before the caret’s, which goes on after its own word',
+      '# Rising\n\nB: b1 b2|',
+      '# Rising\n\nB: a1 b1 b2',
+      '# Rising\n\nB: a1 b1 b2|',
+    ],
+    [
+      'a caret between two words taken out stays between the words around them',
+      '# Rising\n\nB: b1 a3 a4| b2',
+      '# Rising\n\nB: b1 b2 b3',
+      '# Rising\n\nB: b1| b2 b3',
+    ],
     ['the same text changes nothing', '# Rising|', '# Rising', '# Rising|'],
   ])('%s', (_case, before, text, after) => {
     const editor = viewForTest(before, history());
@@ -46,16 +58,5 @@ describe('takeOutsideText', () => {
     takeOutsideText(editor.view, 'Before\n# Rising\n\nb1');
     undo(editor.view);
     expect(editor.view.state.doc.toString()).toBe('Before\n# Rising\n\n');
-  });
-});
-
-describe('changedRange', () => {
-  it.each([
-    ['abc', 'abc', null],
-    ['abc', 'aXbc', { from: 1, to: 1, insert: 'X' }],
-    ['aaaa', 'aa', { from: 2, to: 4, insert: '' }],
-    ['', 'new', { from: 0, to: 0, insert: 'new' }],
-  ])('%j to %j', (doc, next, range) => {
-    expect(changedRange(doc, next)).toEqual(range);
   });
 });

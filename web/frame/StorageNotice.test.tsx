@@ -27,7 +27,7 @@ it.each(['en', 'tr', 'ar', 'ja'] as const)(
 it('keeps the other notices when the writer has read the reopened one', () => {
   act(() => {
     libraryStore.setState({ saveError: false });
-    storageStatus.setState({ conflictCopies: 1 });
+    storageStatus.setState({ conflictCopies: [{ bookId: 'gone', itemId: 'gone' }] });
     noteReopenedPage();
   });
   render(<StorageNotice lang="en" />);
@@ -35,6 +35,6 @@ it('keeps the other notices when the writer has read the reopened one', () => {
   const [reopenedDismiss] = Array.from(notice.querySelectorAll('.reopened button'));
   fireEvent.click(reopenedDismiss as Element);
   expect(notice.textContent).not.toContain(storageTexts.en.reopened);
-  expect(notice.textContent).toContain(storageTexts.en.conflictCopies);
-  act(() => storageStatus.setState({ conflictCopies: 0 }));
+  expect(notice.textContent).toContain(storageTexts.en.conflictCopies.split('{chapters}')[1]);
+  act(() => storageStatus.setState({ conflictCopies: [] }));
 });

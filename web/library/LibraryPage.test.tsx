@@ -28,15 +28,20 @@ it('a book stored with a trash time of null stays on the shelf and out of the tr
 it.each([
   ['a failed save', { saveError: true }, {}, 'Save failed — export your text'],
   ['a library that could not be read', { saveError: true }, { loadFailed: true }, 'could not be read'],
-  ['a merge that kept both texts', {}, { conflictCopies: 1 }, 'Both texts were kept'],
+  [
+    'a merge that made a conflict copy, naming its chapter',
+    {},
+    { conflictCopies: [{ bookId: 'gone', itemId: 'gone' }] },
+    'changed the same words of “Untitled chapter”',
+  ],
 ])('the library page shows %s at once', (_what, flags, status, text) => {
   act(() => {
     libraryStore.setState({ books: [], activeBookId: null, ready: true, saveError: false, ...flags });
-    storageStatus.setState({ loadFailed: false, conflictCopies: 0, ...status });
+    storageStatus.setState({ loadFailed: false, conflictCopies: [], ...status });
   });
   render(<LibraryPage lang="en" />);
   expect(screen.getByRole('alert').textContent).toContain(text);
-  act(() => storageStatus.setState({ loadFailed: false, conflictCopies: 0 }));
+  act(() => storageStatus.setState({ loadFailed: false, conflictCopies: [] }));
 });
 
 it('marks a book the account no longer has, in the interface language, and no other', () => {

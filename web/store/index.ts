@@ -53,7 +53,14 @@ export {
 export { countWords, countWordsAfterEdit, editWindow, itemWords } from './records';
 export type { TextEdit } from './records';
 export { COVER_MAX_BYTES, COVER_MAX_SIDE, coverFileName, normaliseCover } from './records';
-export type { Debouncer, MediaUrlState, SaveQueue, StorageStatus } from './storage';
+export type {
+  CopiedChapter,
+  Debouncer,
+  MediaUrlState,
+  SaveQueue,
+  StorageStatus,
+  TextChange,
+} from './storage';
 export {
   deleteMedia,
   dismissMergeNotice,
@@ -67,6 +74,7 @@ export {
   noteReopenedPage,
   putMedia,
   storedOpenBook,
+  textChanges,
   useMediaUrl,
   useStorageStatus,
 } from './storage';

@@ -66,11 +66,11 @@ describe('two pages of one library', () => {
     const { b } = await twoPages(act);
     expect(bodies(await stored(b))).toContain('# Chapter one\n\nWritten in tab A.');
     expect(bodies(b.store.libraryStore.getState())).toContain('# Chapter one\n\nWritten in tab A.');
-    expect(b.status.storageStatus.getState().conflictCopies).toBe(0);
+    expect(b.status.storageStatus.getState().conflictCopies).toEqual([]);
   });
 
   it('when both pages changed the same chapter, both texts are kept and the writer is told', async () => {
-    const { b, chapter } = await twoPages((b, book) => {
+    const { b, book, chapter } = await twoPages((b, book) => {
       b.store.libraryStore.getState().openBook(book.id);
       b.store.libraryStore.getState().setBody(book.items[0].id, '# Chapter one\n\nWritten in tab B.');
     });
@@ -82,7 +82,7 @@ describe('two pages of one library', () => {
     expect(items.find((item) => item.title === b.model.CONFLICT_TITLE)?.body).toBe(
       '# Chapter one\n\nWritten in tab B.',
     );
-    expect(b.status.storageStatus.getState().conflictCopies).toBe(1);
+    expect(b.status.storageStatus.getState().conflictCopies).toEqual([{ bookId: book.id, itemId: chapter }]);
     // The page that merged shows the merged library, and its editor is told to reload.
     expect(bodies(b.store.libraryStore.getState())).toEqual(texts);
   });
@@ -174,11 +174,18 @@ describe('two pages typing at once', () => {
       [],
     ],
     [
-      'the same line',
+      'one place of one line',
       '# Rising\n\nfour\nfive\nsix a1',
       '# Rising\n\nfour\nfive\nsix b1',
-      '# Rising\n\nfour\nfive\nsix a1',
-      ['# Rising\n\nfour\nfive\nsix b1'],
+      '# Rising\n\nfour\nfive\nsix a1 b1',
+      [],
+    ],
+    [
+      'the same word',
+      '# Rising\n\nfour\nfive\nSIX',
+      '# Rising\n\nfour\nfive\n6',
+      '# Rising\n\nfour\nfive\nSIX',
+      ['# Rising\n\nfour\nfive\n6'],
     ],
   ])('both change one chapter on %s within one save window', async (_where, inA, inB, merged, copy) => {
     const { a, b, rising } = await bookInTwoPages();
@@ -198,6 +205,28 @@ describe('two pages typing at once', () => {
     await advance(600);
     expect(body(a, rising)).toBe(next + ' b2');
     expect(copies(await stored(a.p))).toEqual(copy);
+  });
+
+  it('a key typed while the page reads the other page’s write stays, after that page’s words', async () => {
+    const { a, b, rising } = await bookInTwoPages();
+    // B's next read of the library is held until B has typed a key.
+    let release = () => {};
+    const typed = new Promise<void>((resolve) => (release = resolve));
+    const storage = b.p.storage.libraryStorage;
+    const load = storage.load.bind(storage);
+    vi.spyOn(storage, 'load').mockImplementationOnce(async (key) => {
+      const read = await load(key);
+      await typed;
+      return read;
+    });
+    a.state().setBody(rising, '# Rising\n\nfour\nfive\nsix a1');
+    await advance(600);
+    b.state().setBody(rising, '# Rising\n\nfour\nfive\nsix b1');
+    release();
+    await advance(600);
+    await advance(600);
+    for (const s of [a, b]) expect(body(s, rising)).toBe('# Rising\n\nfour\nfive\nsix a1 b1');
+    expect(copies(await stored(a.p))).toEqual([]);
   });
 
   it('the first click on a book after catching up opens it, and a reload opens there', async () => {

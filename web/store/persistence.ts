@@ -340,12 +340,12 @@ export function createPersistence(
     const theirs = prepared.library === prepared.base.library ? base : own(prepared.library);
     bases.set(key, { ...prepared.base, library: base });
     const ownChanges = changedSince(before, mine);
-    const merged = ownChanges ? mergeLibraries(before, mine, theirs) : { library: theirs, conflicts: 0 };
+    const merged = ownChanges ? mergeLibraries(before, mine, theirs) : { library: theirs, copies: [] };
     // The open editor takes a changed text of its chapter in as an edit of its own (the writing view
     // follows the store), so nothing here recreates it: a rebuild would drop the key typed meanwhile.
     store.setState(merged.library);
-    if (merged.conflicts > 0) {
-      storageStatus.setState((status) => ({ conflictCopies: status.conflictCopies + merged.conflicts }));
+    if (merged.copies.length > 0) {
+      storageStatus.setState((status) => ({ conflictCopies: [...status.conflictCopies, ...merged.copies] }));
     }
     if (ownChanges || prepared.replayedAny) {
       // The merge is itself unwritten: the page must not pass for saved (nor leave unasked) until
@@ -624,8 +624,11 @@ export function createPersistence(
         if (event.data?.key !== currentKey || event.data.page === pageId) return;
         // A hidden page catches up when it is shown again, not on every write of the page in use.
         if (doc.visibilityState === 'hidden') return;
-        // With changes of its own waiting, this page writes them now and merges on the way.
-        if (hasPendingWrite()) saveTimer.flush();
+        // With changes of its own waiting, this page writes them now and merges on the way. A write
+        // already under way may have committed before the other page merged it into its own write,
+        // which is the one this message tells of: a look behind the write catches up with it, where
+        // waiting for this page's next key left the page showing its older text.
+        if (saveTimer.pending()) saveTimer.flush();
         else void queue.save(currentKey, { kind: 'refresh' }).catch(() => undefined);
       };
     }

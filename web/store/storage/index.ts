@@ -10,7 +10,7 @@ export {
   writeJournal,
   type JournalStorage,
 } from './journal';
-export { keepPosition, mergeLibraries, withUnchanged } from './libraryMerge';
+export { keepPosition, mergeLibraries, withUnchanged, type CopiedChapter } from './libraryMerge';
 export { libraryStorage, planWrite, storedOpenBook, type StoredLibrary } from './libraryStorage';
 export { deleteMedia, getMedia, newMediaRef, putMedia } from './media';
 export type { Debouncer, SaveQueue } from './saveQueue';
@@ -23,5 +23,6 @@ export {
   storageStatus,
   useStorageStatus,
 } from './storageStatus';
+export { textChanges, type TextChange } from './wordMerge';
 export { useMediaUrl } from './useMediaUrl';
 export type { MediaUrlState } from './useMediaUrl';

@@ -64,15 +64,15 @@ describe('mergeLibraries', () => {
       0,
     ],
     [
-      'both changed the same chapter: the stored text stays, this page’s goes beside it',
-      (b: LibrarySnapshot) => editBody(b, 'A', 'a1', 'one here'),
-      (b: LibrarySnapshot) => editBody(b, 'A', 'a1', 'one there'),
+      'both changed the same word: the stored text stays, this page’s goes beside it',
+      (b: LibrarySnapshot) => editBody(b, 'A', 'a1', 'uno'),
+      (b: LibrarySnapshot) => editBody(b, 'A', 'a1', 'eins'),
       [
         [
           'A',
           [
-            ['', 'one there'],
-            [CONFLICT_TITLE, 'one here'],
+            ['', 'eins'],
+            [CONFLICT_TITLE, 'uno'],
             ['', 'two'],
           ],
         ],
@@ -139,7 +139,7 @@ describe('mergeLibraries', () => {
   ])('%s', (_name, here, there, expected, conflicts) => {
     const outcome = mergeLibraries(base, here(base), reread(there(base)));
     expect(texts(outcome.library)).toEqual(expected);
-    expect(outcome.conflicts).toBe(conflicts);
+    expect(outcome.copies).toHaveLength(conflicts);
   });
 
   it('keeps this page’s open book and settings when it changed them, and both pages’ queue entries', () => {
@@ -156,5 +156,103 @@ describe('mergeLibraries', () => {
       deletedBooks: ['gone'],
       driveTrash: ['theirs', 'mine'],
     });
+  });
+});
+
+describe('two pages that changed one chapter', () => {
+  const HEAD = '# Rising\n\nA:\n\nB:';
+  const chapterIn = (body: string) => library([book('bk', [item('r', body)])]);
+
+  // Each case: the text both pages read, this page's text, the stored text (the other page's,
+  // written first), the chapter that is kept, and this page's text as a conflict copy beside it,
+  // or null when no copy is made.
+  it.each([
+    [
+      'words typed at the chapter’s end in both: both kept, the stored ones first',
+      HEAD + '\n',
+      HEAD + '\n b0q',
+      HEAD + '\n a0q',
+      HEAD + '\n a0q b0q',
+      null,
+    ],
+    [
+      'words typed at one place inside a line in both',
+      HEAD + ' one two\n',
+      HEAD + ' one mine two\n',
+      HEAD + ' one theirs two\n',
+      HEAD + ' one theirs mine two\n',
+      null,
+    ],
+    [
+      'the same words typed at one place in both: kept once',
+      HEAD + ' one\n',
+      HEAD + ' one more\n',
+      HEAD + ' one more\n',
+      HEAD + ' one more\n',
+      null,
+    ],
+    [
+      'a line written at one place in both, and the heading renamed in one',
+      HEAD + '\n',
+      '# Rising high\n\nA:\n\nB:\nmine\n',
+      HEAD + '\ntheirs\n',
+      '# Rising high\n\nA:\n\nB:\ntheirs\nmine\n',
+      null,
+    ],
+    [
+      'one word replaced in two ways: the stored word stays',
+      HEAD + ' one two three',
+      HEAD + ' one 2 three',
+      HEAD + ' one TWO three',
+      HEAD + ' one TWO three',
+      HEAD + ' one 2 three',
+    ],
+    [
+      'overlapping replacements: the stored words where they overlap, this page’s elsewhere',
+      HEAD + ' one two three four',
+      HEAD + ' one 2 3 four',
+      HEAD + ' uno dos three four',
+      HEAD + ' uno dos 3 four',
+      HEAD + ' one 2 3 four',
+    ],
+    [
+      'a word deleted here, another typed in there right after it',
+      HEAD + ' one two three',
+      HEAD + ' one three',
+      HEAD + ' one two big three',
+      HEAD + ' one big three',
+      null,
+    ],
+    [
+      'a word deleted here, another typed in there right before it',
+      HEAD + ' one two three',
+      HEAD + ' one three',
+      HEAD + ' one big two three',
+      HEAD + ' one big three',
+      null,
+    ],
+    [
+      'a word typed in there inside words deleted here',
+      HEAD + ' one two three four',
+      HEAD + ' one four',
+      HEAD + ' one two X three four',
+      HEAD + ' one two X three four',
+      HEAD + ' one four',
+    ],
+    [
+      'overlapping deletions: what either deleted is gone',
+      HEAD + ' one two three four',
+      HEAD + ' one four',
+      HEAD + ' one three four',
+      HEAD + ' one four',
+      null,
+    ],
+  ])('%s', (_case, both, here, there, chapter, copy) => {
+    const outcome = mergeLibraries(chapterIn(both), chapterIn(here), reread(chapterIn(there)));
+    const items = outcome.library.books[0].items;
+    expect(items.find((candidate) => candidate.id === 'r')?.body).toBe(chapter);
+    const copies = items.filter((candidate) => candidate.title === CONFLICT_TITLE);
+    expect(copies.map((candidate) => candidate.body)).toEqual(copy === null ? [] : [copy]);
+    expect(outcome.copies).toEqual(copy === null ? [] : [{ bookId: 'bk', itemId: 'r' }]);
   });
 });

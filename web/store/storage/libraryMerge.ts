@@ -1,9 +1,10 @@
 // Two pages of one origin (two tabs, a tab and a window) keep one library. When a page finds that
 // another one wrote after it last read, it merges instead of writing its older copy over the newer
 // one: what this page changed since its base goes on top of what is stored, and where both changed
-// the same chapter the two texts are merged line by line; only lines that both changed keep the
-// stored text, with this page's whole text beside it as a conflict copy. Where a page is (its open
-// book and chapter) is its own and is never taken from another page's write.
+// the same chapter the two texts are merged by lines, and by words within lines both changed; only
+// words that both changed in different ways keep the stored text, with this page's whole text
+// beside it as a conflict copy. Where a page is (its open book and chapter) is its own and is never
+// taken from another page's write.
 import { mergeLines } from './lineMerge';
 import {
   CONFLICT_TITLE,
@@ -15,10 +16,17 @@ import {
   type LibrarySnapshot,
 } from '../records';
 
+/** A chapter whose words both pages changed in different ways, kept beside it as a conflict copy. */
+export interface CopiedChapter {
+  bookId: string;
+  /** The chapter, which holds the merged text. */
+  itemId: string;
+}
+
 export interface MergeOutcome {
   library: LibrarySnapshot;
-  /** Chapters that both pages changed: each left a conflict copy. */
-  conflicts: number;
+  /** The chapters of which a conflict copy was made. */
+  copies: CopiedChapter[];
 }
 
 const byId = <T extends { id: string }>(records: readonly T[]) => new Map(records.map((r) => [r.id, r]));
@@ -51,7 +59,7 @@ function withChangedFields<T extends object>(base: T, mine: T, stored: T, skip: 
   return merged as T;
 }
 
-function mergeBook(base: Book, mine: Book, stored: Book, counter: { conflicts: number }): Book {
+function mergeBook(base: Book, mine: Book, stored: Book, copies: CopiedChapter[]): Book {
   const baseItems = byId(base.items);
   const myItems = byId(mine.items);
   const storedIds = new Set(stored.items.map((item) => item.id));
@@ -79,7 +87,7 @@ function mergeBook(base: Book, mine: Book, stored: Book, counter: { conflicts: n
       // come back in the stored library) is not made again.
       if (merged.conflict && !hasCopyOf(stored, mine, own.body)) {
         items.push(conflictCopy(own));
-        counter.conflicts += 1;
+        copies.push({ bookId: stored.id, itemId: theirs.id });
       }
     }
   }
@@ -181,7 +189,7 @@ export function mergeLibraries(
   mine: LibrarySnapshot,
   stored: LibrarySnapshot,
 ): MergeOutcome {
-  const counter = { conflicts: 0 };
+  const copies: CopiedChapter[] = [];
   const baseBooks = byId(base.books);
   const myBooks = byId(mine.books);
   const storedBooks = byId(stored.books);
@@ -197,7 +205,7 @@ export function mergeLibraries(
       if (was === undefined || textChanged(was, theirs)) books.push(theirs);
       continue;
     }
-    books.push(was === undefined || own === was ? theirs : mergeBook(was, own, theirs, counter));
+    books.push(was === undefined || own === was ? theirs : mergeBook(was, own, theirs, copies));
   }
   // A book the other page deleted for good survives when this page changed it.
   for (const own of mine.books) {
@@ -218,6 +226,6 @@ export function mergeLibraries(
       owner: stored.owner ?? mine.owner,
       driveTrash: mergeQueue(base.driveTrash, mine.driveTrash, stored.driveTrash),
     },
-    conflicts: counter.conflicts,
+    copies,
   };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { matchLines, mergeLines } from './lineMerge';
+import { mergeLines } from './lineMerge';
 
 const lines = (...rows: string[]) => rows.join('\n');
 
@@ -49,10 +49,38 @@ describe('mergeLines', () => {
       false,
     ],
     [
-      'the same line changed differently: theirs stays, the rest of mine is kept',
+      'words added at one place of one line: both kept, the stored ones first',
       lines('# Rising', '', 'one a1', 'two', 'three', 'four a2'),
       lines('# Rising', '', 'one', 'two', 'three', 'four b1'),
-      lines('# Rising', '', 'one a1', 'two', 'three', 'four b1'),
+      lines('# Rising', '', 'one a1', 'two', 'three', 'four b1 a2'),
+      false,
+    ],
+    [
+      'lines added at one place: both kept, the stored ones first',
+      lines('# Rising', '', 'one', 'two', 'mine', 'three', 'four'),
+      lines('# Rising', '', 'one', 'two', 'theirs', 'three', 'four'),
+      lines('# Rising', '', 'one', 'two', 'theirs', 'mine', 'three', 'four'),
+      false,
+    ],
+    [
+      'a line added below a line the other side extended',
+      lines('# Rising', '', 'one', 'two', 'mine', 'three', 'four'),
+      lines('# Rising', '', 'one', 'two more', 'three', 'four'),
+      lines('# Rising', '', 'one', 'two more', 'mine', 'three', 'four'),
+      false,
+    ],
+    [
+      'the same word changed differently: theirs stays, the rest of mine is kept',
+      lines('# Rising', '', 'one a1', 'two', 'three', 'FOUR'),
+      lines('# Rising', '', 'one', 'two', 'three', '4'),
+      lines('# Rising', '', 'one a1', 'two', 'three', '4'),
+      true,
+    ],
+    [
+      'a line deleted here that the other side wrote in',
+      lines('# Rising', '', 'one', 'three', 'four'),
+      lines('# Rising', '', 'one', 'two b1', 'three', 'four'),
+      lines('# Rising', '', 'one', 'two b1', 'three', 'four'),
       true,
     ],
   ])('%s', (_case, mine, theirs, expected, conflict) => {
@@ -69,28 +97,5 @@ describe('mergeLines', () => {
     const expected = [...mine];
     expected.splice(2901, 2, 'theirs near the end');
     expect(merged).toEqual({ text: expected.join('\n'), conflict: false });
-  });
-});
-
-describe('matchLines', () => {
-  it.each([
-    [
-      ['a', 'b', 'c'],
-      ['a', 'c'],
-      [0, -1, 1],
-    ],
-    [
-      ['a', 'b', 'c'],
-      ['x', 'a', 'b', 'y', 'c'],
-      [1, 2, 4],
-    ],
-    [
-      ['a', 'b', 'a', 'b'],
-      ['b', 'a', 'b', 'a'],
-      [-1, 0, 1, 2],
-    ],
-    [[], ['a'], []],
-  ])('%j against %j', (a, b, expected) => {
-    expect(Array.from(matchLines(a, b))).toEqual(expected);
   });
 });

@@ -4,12 +4,16 @@
 // again after the web engine ended the one before, which may have taken its last keys with it. Kept apart so that the library store's shape stays as the
 // other subsystems know it.
 import { create } from 'zustand';
+import type { CopiedChapter } from './libraryMerge';
 
 export interface StorageStatus {
   /** The stored library could not be read; writes wait and the read is tried again. */
   loadFailed: boolean;
-  /** Chapters changed in another page at the same time as here, each kept as a conflict copy. */
-  conflictCopies: number;
+  /**
+   * Chapters whose same words another page changed at the same time as this one: the chapter holds
+   * the merge, and this page's whole text stands beside it as a conflict copy.
+   */
+  conflictCopies: CopiedChapter[];
   /** Opening the database waits behind another page's upgrade or deletion of it. */
   waiting: boolean;
   /**
@@ -21,7 +25,7 @@ export interface StorageStatus {
 
 export const storageStatus = create<StorageStatus>()(() => ({
   loadFailed: false,
-  conflictCopies: 0,
+  conflictCopies: [],
   waiting: false,
   reopened: false,
 }));
@@ -31,7 +35,7 @@ export const useStorageStatus = storageStatus;
 
 /** The writer has read the merge notice. */
 export function dismissMergeNotice(): void {
-  storageStatus.setState({ conflictCopies: 0 });
+  storageStatus.setState({ conflictCopies: [] });
 }
 
 /** This page was opened again after the one before it ended; the writer is told once. */
