@@ -32,3 +32,5 @@ export type { AccountScheduler, SchedulerDeps } from './scheduler';
 export { SignOutUnreached, signOutAccount } from './signOut';
 export { dismissReplacedChapter, useReplacedChapters } from './replacedChapters';
 export type { ReplacedChapter } from './replacedChapters';
+export { createChapterNotices } from './chapterNotices';
+export type { NoticedChapter } from './chapterNotices';
