@@ -535,32 +535,27 @@ void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermi
   // not from inside this signal: the engine goes on handling the ended process after its handlers
   // return, and a web view destroyed under it crashed the program one close in three.
   if (window->closing_) {
-    if (window->gone_close_ == 0) {
-      window->gone_close_ = g_idle_add(
-          [](gpointer data) -> gboolean {
-            auto* closing = static_cast<MainWindow*>(data);
-            closing->gone_close_ = 0;
-            closing->finish_closing();
-            return G_SOURCE_REMOVE;
-          },
-          window);
-    }
+    window->run_from_main_loop<&MainWindow::gone_close_, &MainWindow::finish_closing>();
     return;
   }
   // Outside a close the writer is at work, whatever ended the process (a crash, the system's
   // memory limit): the engine starts no new page of its own, and a window left with the ended
   // page's last picture would swallow every key typed from now on. The page comes back from the
   // main loop, for the same reason as the close above.
-  if (window->reopen_ == 0) {
-    window->reopen_ = g_idle_add(
-        [](gpointer data) -> gboolean {
-          auto* reopening = static_cast<MainWindow*>(data);
-          reopening->reopen_ = 0;
-          reopening->reopen_page();
-          return G_SOURCE_REMOVE;
-        },
-        window);
-  }
+  window->run_from_main_loop<&MainWindow::reopen_, &MainWindow::reopen_page>();
+}
+
+template <guint MainWindow::*Source, void (MainWindow::*Step)()>
+void MainWindow::run_from_main_loop() {
+  if (this->*Source != 0) return;
+  this->*Source = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* window = static_cast<MainWindow*>(data);
+        window->*Source = 0;
+        (window->*Step)();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void MainWindow::reopen_page() {

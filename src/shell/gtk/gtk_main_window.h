@@ -80,6 +80,10 @@ class MainWindow final : public WindowControl {
   void settle_answer(double seen, bool saved, bool writing, bool wrote);
   void next_round(bool write);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  // Runs `Step` once from the main loop, unless a run is already waiting; the
+  // waiting source's id is kept in `Source` (and removed with the window).
+  template <guint MainWindow::*Source, void (MainWindow::*Step)()>
+  void run_from_main_loop();
   // Opens the page again after its process ended outside a close, marked so
   // that the writer is told; or, after too many endings, shows why not.
   void reopen_page();
