@@ -106,8 +106,8 @@ function write(storage: SentRecordStorage, owner: string | null, record: StoredR
 
 /**
  * Records the texts of one request of `owner`'s library before it leaves. Yields the request's
- * stamp, or undefined when the record could not be written (no storage, or storage full): then
- * nothing outlives the page, and the caller keeps what it can in the library.
+ * stamp, or undefined when the record could not be written (no storage, or storage full): then it
+ * holds nothing of this request, and the caller notes what it can in the library instead.
  */
 export function recordSending(
   owner: string | null,
