@@ -364,6 +364,114 @@ describe('a reply that comes after the time limit for a request the service appl
   });
 });
 
+describe('a reply that never reaches the page that sent the text', () => {
+  /** A device of the account on `page`, signed in and with the account's library. */
+  async function signedIn(page: Device['page'], errors: string[], account: string): Promise<Device> {
+    await page.waitForSelector('body[data-ready]', { state: 'attached' });
+    await page.evaluate((id) => (window as unknown as Fixture).qb.switchOwner({ id, name: id }), account);
+    return new Device(page, errors);
+  }
+
+  /** What ends the page that sent FIRST, or its library; yields the page the writer goes on with. */
+  const afterwards: Record<string, (one: Device, account: string, late: Stall) => Promise<Device>> = {
+    'the page reloads': async (one, account) => {
+      await one.page.reload();
+      return signedIn(one.page, one.errors, account);
+    },
+    'the page is closed and another opened': async (one, account) => {
+      const context = one.page.context();
+      await one.page.close();
+      const page = await context.newPage();
+      const errors = collectPageErrors(page);
+      await page.goto(service.url + '/');
+      return signedIn(page, errors, account);
+    },
+    'the writer signs out and back in': async (one, account, late) => {
+      await one.page.evaluate(() => (window as unknown as Fixture).qb.signOut());
+      expect(
+        await one.page.evaluate(() => (window as unknown as Fixture).qb.store.getState().owner),
+      ).toBeNull();
+      await one.page.context().addCookies([service.sessionCookie(account)]);
+      const device = await signedIn(one.page, one.errors, account);
+      // The reply comes now, to a library that changed owner under it.
+      late.release();
+      return device;
+    },
+  };
+
+  /**
+   * The account's book is synced; the writer types FIRST and a pass sends it; the service applies it
+   * and holds its reply; the writer types SECOND and the library is written. The pass is still out.
+   */
+  async function firstAppliedReplyOut() {
+    const account = newAccount();
+    const one = await webDevice(account);
+    const { bookId, chapterIds } = await one.addBook(['# Late\n\nzero']);
+    const [chapterId] = chapterIds;
+    await one.pass();
+    await one.setBody(bookId, chapterId, '# Late\n\nFIRST');
+    const late = service.stall({
+      path: '/api/books/' + encodeURIComponent(bookId) + '/sync',
+      phase: 'after',
+    });
+    await one.page.evaluate(() => void (window as unknown as Fixture).qb.pass().catch(() => undefined));
+    await late.reached;
+    expect(serviceBodies(account, bookId)[chapterId]).toBe('# Late\n\nFIRST');
+    await one.setBody(bookId, chapterId, '# Late\n\nFIRST SECOND');
+    await expect
+      .poll(() => one.page.evaluate(() => (window as unknown as Fixture).qb.store.getState().saving))
+      .toBe(false);
+    return { account, one, bookId, chapterId, late };
+  }
+
+  const notices = (device: Device) =>
+    device.page.evaluate(() => (window as unknown as Fixture).qb.replacedChapters());
+
+  it.each(Object.keys(afterwards))(
+    'brings the writer’s newest text to the service when %s while the reply is out, with no "sync" version and no notice',
+    async (how) => {
+      const { account, one, bookId, chapterId, late } = await firstAppliedReplyOut();
+      try {
+        const device = await afterwards[how](one, account, late);
+        expect((await device.item(bookId, chapterId))?.body).toBe('# Late\n\nFIRST SECOND');
+        await device.pass();
+        await device.pass();
+
+        expect(serviceBodies(account, bookId)[chapterId]).toBe('# Late\n\nFIRST SECOND');
+        const item = await device.item(bookId, chapterId);
+        expect(item?.body).toBe('# Late\n\nFIRST SECOND');
+        expect(item?.versions.filter((version) => version.label === 'sync')).toEqual([]);
+        expect(pending(await device.book(bookId))).toEqual([]);
+        expect(await notices(device)).toEqual([]);
+        expect(device.errors).toEqual([]);
+      } finally {
+        late.drop();
+      }
+    },
+  );
+
+  it('still lets another device’s later text win, with the writer’s text as a "sync" version and a notice', async () => {
+    const { account, one, bookId, chapterId, late } = await firstAppliedReplyOut();
+    try {
+      const two = await webDevice(account);
+      await two.pass();
+      await two.setBody(bookId, chapterId, '# Late\n\nOTHER');
+      await two.pass();
+      expect(serviceBodies(account, bookId)[chapterId]).toBe('# Late\n\nOTHER');
+
+      const device = await afterwards['the page reloads'](one, account, late);
+      await device.pass();
+      const item = await device.item(bookId, chapterId);
+      expect(item?.body).toBe('# Late\n\nOTHER');
+      expect(item?.versions[0]).toMatchObject({ body: '# Late\n\nFIRST SECOND', label: 'sync' });
+      expect(await notices(device)).toEqual([{ owner: account, bookId, itemId: chapterId }]);
+      expect(serviceBodies(account, bookId)[chapterId]).toBe('# Late\n\nOTHER');
+    } finally {
+      late.drop();
+    }
+  });
+});
+
 describe('signing in and out of the web edition', () => {
   /** A page signed in by the service's cookie whose library has not been switched yet. */
   async function cookiePage(accountId: string) {

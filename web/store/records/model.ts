@@ -70,7 +70,9 @@ export interface BookItem {
   /**
    * Fingerprints (`sentTextPrint` of the account sync) of the texts this device sent to the account
    * service in requests that got no usable reply: the service may hold one of them although this
-   * device never heard so. Gone once a reply names the item.
+   * device never heard so. Gone once a reply names the item. The account sync now records what it
+   * sends apart from the library before each request; it notes texts here only when it cannot
+   * write that record, and reads what older libraries stored here.
    */
   unanswered?: string[];
   drive?: ItemDriveLink;

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { libraryStore, switchOwner, type Book, type BookItem } from '../../store';
 import { SyncFailure, syncBookWithServer } from './bookSync';
 import { useReplacedChapters } from './replacedChapters';
+import { recordedTexts } from './sentRecord';
 import { sentTextPrint } from './unanswered';
 
 const BOOK_ID = 'b 1/ü';
@@ -178,5 +179,82 @@ describe('syncBookWithServer', () => {
     answer(401, {});
     await expect(run).resolves.toBeUndefined();
     expect(libraryStore.getState().books).toBe(books);
+  });
+});
+
+describe('the texts a request sends', () => {
+  // localStorage as the page has it: the record outlives the page.
+  beforeEach(() => {
+    const map = new Map<string, string>();
+    vi.stubGlobal('localStorage', {
+      getItem: (key: string) => map.get(key) ?? null,
+      setItem: (key: string, value: string) => void map.set(key, value),
+    });
+  });
+
+  const print = sentTextPrint({ kind: 'chapter', title: '', body: 'new text' });
+  const recorded = () => recordedTexts('u1', BOOK_ID);
+  const inDoubt = new Map([['c2', [print]]]);
+  const accepted = { accepted: { c2: 6 }, items: [], conflicts: [], cursor: 9 };
+
+  it.each<[string, number, unknown, boolean]>([
+    ['kept after a 500', 500, {}, false],
+    ['kept after a 401', 401, {}, false],
+    ['kept after a reply that cannot be read', 200, { accepted: {}, items: [] }, false],
+    ['settled by an acceptance', 200, accepted, true],
+    [
+      'settled by a refusal',
+      200,
+      {
+        accepted: {},
+        items: [{ id: 'c2', kind: 'chapter', title: '', body: 'their text', seq: 7 }],
+        conflicts: [{ id: 'c2' }],
+        cursor: 9,
+      },
+      true,
+    ],
+    ['forgotten when the service no longer has the book', 410, {}, true],
+  ])(
+    'are recorded before the request leaves, with no change to the books, and %s',
+    async (_name, status, body, settles) => {
+      seed();
+      const changes = vi.fn();
+      const stop = libraryStore.subscribe(changes);
+      const run = syncBookWithServer(BOOK_ID).catch(() => undefined);
+      await vi.waitFor(() => expect(fetchMock).toHaveBeenCalled());
+      expect(recorded()).toEqual(inDoubt);
+      // No change of the book list, so the sending starts no pass of its own.
+      expect(changes).not.toHaveBeenCalled();
+      stop();
+      answer(status, body);
+      await run;
+      expect(recorded()).toEqual(settles ? new Map() : inDoubt);
+      expect(libraryStore.getState().books[0].items.map((it) => it.unanswered)).toEqual([
+        undefined,
+        undefined,
+      ]);
+    },
+  );
+
+  it('are kept when the reply comes to a library that changed owner meanwhile', async () => {
+    seed();
+    const run = syncBookWithServer(BOOK_ID);
+    await vi.waitFor(() => expect(fetchMock).toHaveBeenCalled());
+    await switchOwner(null);
+    answer(200, accepted);
+    await run;
+    expect(recorded()).toEqual(inDoubt);
+  });
+
+  it('are noted on the item, as before, when a full storage refuses them', async () => {
+    vi.stubGlobal('localStorage', {
+      getItem: () => null,
+      setItem: () => {
+        throw new DOMException('full', 'QuotaExceededError');
+      },
+    });
+    seed();
+    await expect(syncAnswering(500, {})).rejects.toEqual(new SyncFailure('sync'));
+    expect(libraryStore.getState().books[0].items[1].unanswered).toEqual([print]);
   });
 });

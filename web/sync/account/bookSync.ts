@@ -4,6 +4,7 @@ import { apiFetch, bookPath, type ApiResult } from './accountClient';
 import { buildSyncRequest, readSyncResponse, type SentBook, type SyncResponse } from './syncProtocol';
 import { noteReplacedChapters } from './replacedChapters';
 import { mergeSyncReply, unlinkFromAccount } from './syncMerge';
+import { forgetRecordedBook, recordSending, recordedTexts, settleRecorded } from './sentRecord';
 import { sentTextPrint, withUnanswered } from './unanswered';
 
 export type SyncFailureWord = 'auth' | 'sync';
@@ -21,9 +22,9 @@ function replaceBook(books: Book[], merged: Book): Book[] {
 }
 
 /**
- * Notes on each sent item that its text went out without a reply that settles it, so that the
- * refusal of a later request on the old seq can be told from another device's change, after a
- * reload too: the note is part of the stored book. Nothing is noted once the library changed owner.
+ * Notes on each sent item that its text went out without a reply that settles it, for a page that
+ * could not record the texts before sending (see `recordSending`): the note is part of the stored
+ * book, so it holds after a reload too. Nothing is noted once the library changed owner.
  */
 function noteUnanswered(bookId: string, sent: SentBook, stillOurs: () => boolean): void {
   if (sent.items.size === 0 || !stillOurs()) return;
@@ -57,19 +58,25 @@ export async function syncBookWithServer(bookId: string): Promise<void> {
   const book = before.books.find((candidate) => candidate.id === bookId);
   if (!book || book.accountRemoved !== undefined) return;
   const accountId = before.account?.id ?? null;
+  const owner = before.owner;
   const generation = libraryGeneration();
   const { request, sent } = buildSyncRequest(book);
   const stillOurs = () =>
     (libraryStore.getState().account?.id ?? null) === accountId && libraryGeneration() === generation;
 
   // Until a readable 200, 401 or 410 comes back it stays open whether the service applied the
-  // request: no reply, one after the time limit, a gateway's error and a body cut short all leave
-  // the texts noted as unanswered.
+  // request: no reply, one after the time limit, a gateway's error, a body cut short, and a page
+  // that ends or changes owner while the request is out. So the texts are recorded before they
+  // leave; only a page that cannot record them notes them on the items when the request fails.
+  const stamp = sent.items.size > 0 ? recordSending(owner, bookId, sent.items) : undefined;
+  const noteIfUnrecorded = () => {
+    if (stamp === undefined) noteUnanswered(bookId, sent, stillOurs);
+  };
   let result: ApiResult;
   try {
     result = await apiFetch(bookPath(bookId, 'sync'), { method: 'POST', body: request });
   } catch (error) {
-    noteUnanswered(bookId, sent, stillOurs);
+    noteIfUnrecorded();
     throw error;
   }
 
@@ -78,6 +85,7 @@ export async function syncBookWithServer(bookId: string): Promise<void> {
   const state = libraryStore.getState();
   if (result.status === 401) throw new SyncFailure('auth');
   if (result.status === 410) {
+    forgetRecordedBook(owner, bookId);
     state.patch((now) => ({
       books: now.books.map((candidate) =>
         candidate.id === bookId ? unlinkFromAccount(candidate) : candidate,
@@ -86,20 +94,32 @@ export async function syncBookWithServer(bookId: string): Promise<void> {
     return;
   }
   if (result.status !== 200) {
-    noteUnanswered(bookId, sent, stillOurs);
+    noteIfUnrecorded();
     throw new SyncFailure('sync');
   }
   let reply: SyncResponse;
   try {
     reply = readSyncResponse(result.data);
   } catch (error) {
-    noteUnanswered(bookId, sent, stillOurs);
+    noteIfUnrecorded();
     throw error;
   }
 
   const current = state.books.find((candidate) => candidate.id === bookId);
-  if (!current) return;
-  const { book: merged, openChanged, replaced } = mergeSyncReply(current, sent, reply);
+  if (!current) {
+    forgetRecordedBook(owner, bookId);
+    return;
+  }
+  const {
+    book: merged,
+    openChanged,
+    replaced,
+  } = mergeSyncReply(current, sent, reply, Date.now(), recordedTexts(owner, bookId));
+  // The items this reply names are settled; what this page could not record is settled up to now.
+  const named = [...sent.items.keys()].filter(
+    (id) => Object.hasOwn(reply.accepted, id) || reply.conflicts.some((conflict) => conflict.id === id),
+  );
+  settleRecorded(owner, bookId, named, stamp ?? Number.POSITIVE_INFINITY);
   // A reply that changes nothing leaves the store alone: no new shelf, no redraw, no save.
   if (merged === current) return;
   state.patch((now) => ({

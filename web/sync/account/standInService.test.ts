@@ -3,7 +3,7 @@
 // desktop approval handshake that the native sign-in and the approval page rely on.
 import 'fake-indexeddb/auto';
 import { createHash, randomBytes } from 'node:crypto';
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startAccountService, type AccountService } from '../../../tests/standins/account-service.mjs';
 import { REQUEST_TIME_LIMIT_MS } from './accountClient';
 import { SHELL_GLOBAL_NAME } from './shellApi';
@@ -22,6 +22,20 @@ afterEach(() => {
   vi.unstubAllEnvs();
 });
 
+/** A localStorage stand-in with the members the page uses. */
+function memoryStorage() {
+  const map = new Map<string, string>();
+  return {
+    getItem: (key: string) => map.get(key) ?? null,
+    setItem: (key: string, value: string) => void map.set(key, value),
+    removeItem: (key: string) => void map.delete(key),
+    key: (at: number) => Array.from(map.keys())[at] ?? null,
+    get length() {
+      return map.size;
+    },
+  };
+}
+
 /** A fresh page in the desktop shell whose token file holds `token`. */
 async function desktopPage(token: string | null) {
   vi.stubEnv('VITE_ACCOUNT_BASE_URL', service.url);
@@ -31,8 +45,9 @@ async function desktopPage(token: string | null) {
   vi.resetModules();
   const store = await import('../../store');
   const account = await import('./index');
+  const { recordedTexts } = await import('./sentRecord');
   store.libraryStore.setState({ account: { id: 'ann', name: 'Ann' } });
-  return { ...store, ...account };
+  return { ...store, ...account, recordedTexts };
 }
 
 describe('the stand-in through the client', () => {
@@ -179,6 +194,130 @@ describe('a reply that comes after the time limit', () => {
     expect(chapter()).not.toHaveProperty('unanswered');
     expect(two.useReplacedChapters.getState().chapters).toEqual([]);
     expect(two.libraryStore.getState().sync.status).toBe('idle');
+  });
+});
+
+describe('a reply that never reaches the page that sent the text', () => {
+  // localStorage outlives a page and its reload; one stand-in is shared by every page of a test.
+  beforeEach(() => void vi.stubGlobal('localStorage', memoryStorage()));
+  afterEach(() => void vi.unstubAllGlobals());
+
+  /**
+   * Cy's book is synced; the writer types FIRST and the pass sends it; the service applies it and
+   * holds the reply; the writer types SECOND and the library is written. The pass is still out.
+   */
+  async function firstAppliedReplyOut(account: string) {
+    service.addAccount({ id: account, name: account, token: 'tok-' + account });
+    const user = { id: account, name: account };
+    const one = await desktopPage('tok-' + account);
+    await one.libraryStore.getState().init();
+    await one.switchOwner(user);
+    const bookId = one.libraryStore.getState().addBook();
+    const chapterId = one.libraryStore.getState().books[0].activeId;
+    await one.runAccountSync();
+    expect(one.libraryStore.getState().sync.status).toBe('idle');
+
+    one.libraryStore.getState().setBody(chapterId, 'FIRST');
+    const late = service.stall({
+      method: 'POST',
+      path: '/api' + one.bookPath(bookId, 'sync'),
+      phase: 'after',
+    });
+    const firstPass = one.runAccountSync();
+    await late.reached;
+    const stored = () => service.book(account, bookId)?.items.find((item) => item.id === chapterId);
+    expect(stored()?.body).toBe('FIRST');
+    one.libraryStore.getState().setBody(chapterId, 'FIRST SECOND');
+    await one.flushSaves();
+    return { user, one, bookId, chapterId, late, firstPass, stored };
+  }
+
+  type Page = Awaited<ReturnType<typeof desktopPage>>;
+  type Setting = Awaited<ReturnType<typeof firstAppliedReplyOut>>;
+
+  /** The page the writer goes on with, and an end for the first page's request. */
+  const afterwards: Record<string, (setting: Setting) => Promise<Page>> = {
+    // A reload ends the page; its request never answers it (let go at the test's end).
+    'the page reloads': async ({ user }) => {
+      const two = await desktopPage('tok-' + user.id);
+      await two.libraryStore.getState().init();
+      await two.switchOwner(user);
+      return two;
+    },
+    // The same page: the library goes to the guest and comes back, and the reply comes after that.
+    'the writer signs out and back in': async ({ user, one, late, firstPass }) => {
+      await one.switchOwner(null);
+      await one.switchOwner(user);
+      late.release();
+      await firstPass;
+      return one;
+    },
+  };
+
+  it.each(Object.keys(afterwards))(
+    'sends the writer’s newest text when %s while the reply is out, with no "sync" version and no notice',
+    async (how) => {
+      const setting = await firstAppliedReplyOut('late-' + Object.keys(afterwards).indexOf(how));
+      const { bookId, chapterId, late, firstPass, stored } = setting;
+      try {
+        const page = await afterwards[how](setting);
+        const chapter = () =>
+          page.libraryStore
+            .getState()
+            .books.find((book) => book.id === bookId)!
+            .items.find((item) => item.id === chapterId)!;
+        expect(chapter()).toMatchObject({ body: 'FIRST SECOND', dirty: true });
+        // The service refuses the old seq with FIRST, this device's own text: the seq is taken,
+        // the writer's text stays to go out on it.
+        await page.runAccountSync();
+        expect(chapter()).toMatchObject({ body: 'FIRST SECOND', dirty: true, seq: stored()?.seq });
+        await page.runAccountSync();
+
+        expect(stored()?.body).toBe('FIRST SECOND');
+        expect(chapter()).toMatchObject({ body: 'FIRST SECOND', dirty: false, seq: stored()?.seq });
+        expect(chapter().versions.filter((version) => version.label === 'sync')).toEqual([]);
+        expect(page.useReplacedChapters.getState().chapters).toEqual([]);
+        expect(page.libraryStore.getState().sync.status).toBe('idle');
+        // Settled by the replies: nothing of the book is left in doubt.
+        expect(page.recordedTexts(setting.user.id, bookId)).toEqual(new Map());
+      } finally {
+        late.drop();
+        await firstPass;
+      }
+    },
+  );
+
+  it('still gives way to another device’s text, with a "sync" version and a notice', async () => {
+    const setting = await firstAppliedReplyOut('late-foreign');
+    const { user, bookId, chapterId, late, firstPass, stored } = setting;
+    try {
+      // Another device changes the chapter after FIRST, then the page reloads.
+      const other = await fetch(service.url + '/api' + setting.one.bookPath(bookId, 'sync'), {
+        method: 'POST',
+        headers: { authorization: 'Bearer tok-' + user.id, 'content-type': 'application/json' },
+        body: JSON.stringify({
+          cursor: 0,
+          items: [{ id: chapterId, kind: 'chapter', title: '', body: 'OTHER', baseSeq: stored()!.seq }],
+        }),
+      });
+      expect(other.status).toBe(200);
+      const two = await afterwards['the page reloads'](setting);
+      await two.runAccountSync();
+
+      const chapter = two.libraryStore
+        .getState()
+        .books.find((book) => book.id === bookId)!
+        .items.find((item) => item.id === chapterId)!;
+      expect(chapter).toMatchObject({ body: 'OTHER', dirty: false, seq: stored()?.seq });
+      expect(chapter.versions[0]).toMatchObject({ body: 'FIRST SECOND', label: 'sync' });
+      expect(two.useReplacedChapters.getState().chapters).toEqual([
+        { owner: user.id, bookId, itemId: chapterId },
+      ]);
+      expect(stored()?.body).toBe('OTHER');
+    } finally {
+      late.drop();
+      await firstPass;
+    }
   });
 });
 

@@ -200,6 +200,33 @@ describe('refused items whose earlier request got no reply', () => {
     expect(replaced).toEqual(['c1']);
   });
 
+  it('are told by the texts recorded apart from the items too, item by item', () => {
+    const sent = waiting({ unanswered: undefined });
+    const request = buildSyncRequest(sent);
+    const own = mergeSyncReply(
+      sent,
+      request.sent,
+      refusedWith('FIRST'),
+      NOW,
+      new Map([['c1', [sentTextPrint(first)]]]),
+    );
+    expect(find(own.book, 'c1')).toMatchObject({ body: 'FIRST SECOND', dirty: true, seq: 4, versions: [] });
+    expect(own.replaced).toEqual([]);
+    // Another item's record says nothing of this one: the refusal is another device's change.
+    const other = mergeSyncReply(
+      sent,
+      request.sent,
+      refusedWith('FIRST'),
+      NOW,
+      new Map([['c2', [sentTextPrint(first)]]]),
+    );
+    expect(find(other.book, 'c1')).toMatchObject({
+      body: 'FIRST',
+      versions: [{ body: 'FIRST SECOND', label: 'sync' }],
+    });
+    expect(other.replaced).toEqual(['c1']);
+  });
+
   it('keep what is in doubt while no reply names the item', () => {
     const other = item('c2', { dirty: true, seq: 1, body: 'elsewhere' });
     const sent = book([...waiting().items, other]);

@@ -129,11 +129,17 @@ function conflictMeta(book: Book): NonNullable<SyncConflict['meta']> {
   return meta;
 }
 
+/**
+ * Merges one reply into the book as it is now. `recorded` holds, by item id, the fingerprints of
+ * texts this device recorded as sent for the book's items (`sentRecord.ts`): a refusal whose text
+ * is among them is of this device's own change.
+ */
 export function mergeSyncReply(
   book: Book,
   sent: SentBook,
   reply: SyncResponse,
   now: number = Date.now(),
+  recorded: ReadonlyMap<string, readonly string[]> = new Map(),
 ): MergeResult {
   const refused = new Set(reply.conflicts.map((conflict) => conflict.id));
   const metadataConflicts = reply.metadataConflicts ?? [];
@@ -192,7 +198,12 @@ export function mergeSyncReply(
       continue;
     }
     const sentItem = sent.items.get(server.id);
-    if (local && index !== undefined && refused.has(server.id) && isUnansweredText(local, server)) {
+    if (
+      local &&
+      index !== undefined &&
+      refused.has(server.id) &&
+      isUnansweredText(local, server, recorded.get(server.id))
+    ) {
       // The service holds what this device sent in a request whose reply never came: the refusal
       // is of this device's own change, not another device's. The writer's text stays (sent again
       // on the service's seq when it differs) and nothing goes to the versions.

@@ -1,8 +1,10 @@
 // What this device sent to the account service in requests that got no usable reply. The service may
 // have applied such a request (its reply came after the time limit, or a gateway gave up on it while
 // the service went on), so a later request on the old seq is refused with this device's own text as
-// "the other device's". Only fingerprints are kept: they sit in the book's record, which every
-// keystroke writes, and a chapter may be millions of characters long.
+// "the other device's". Only fingerprints are kept, and a chapter may be millions of characters
+// long. They are recorded apart from the library before each request leaves (`sentRecord.ts`); the
+// notes on items are what libraries stored before that hold, and what a page that cannot write
+// the record keeps after a request without a reply.
 import type { BookItem } from '../../store';
 import type { SentItem } from './syncProtocol';
 
@@ -41,8 +43,16 @@ export function settled(item: BookItem): BookItem {
   return rest;
 }
 
-/** Whether the service's text of an item is one this device sent in a request that got no reply. */
-export function isUnansweredText(item: BookItem, server: SentItem): boolean {
-  const known = item.unanswered;
-  return known !== undefined && known.length > 0 && known.includes(sentTextPrint(server));
+/**
+ * Whether the service's text of an item is one this device sent in a request that got no reply:
+ * noted on the item (a library stored before the sent texts were recorded apart, or a page that
+ * could not write that record) or among `recorded`, the texts recorded as sent for it.
+ */
+export function isUnansweredText(
+  item: BookItem,
+  server: SentItem,
+  recorded: readonly string[] = [],
+): boolean {
+  const known = [...(item.unanswered ?? []), ...recorded];
+  return known.length > 0 && known.includes(sentTextPrint(server));
 }
