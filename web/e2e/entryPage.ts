@@ -4,6 +4,7 @@
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
 import { build } from 'vite';
 import {
@@ -13,6 +14,8 @@ import {
   serveDist,
   type StaticServer,
 } from './harness';
+
+const appBuildConfig = fileURLToPath(new URL('../vite.config.ts', import.meta.url));
 
 export interface EntryPage {
   /** The temporary folder, free for a test's own files; removed by `close`. */
@@ -31,6 +34,7 @@ export async function openEntryPage(
   entry: string,
   ready: string,
   env: Record<string, string> = {},
+  options: { withAppBuild?: boolean } = {},
 ): Promise<EntryPage> {
   const dir = await mkdtemp(join(tmpdir(), prefix));
   let server: StaticServer | undefined;
@@ -48,8 +52,10 @@ export async function openEntryPage(
     );
     const define: Record<string, string> = {};
     for (const [key, value] of Object.entries(env)) define[`import.meta.env.${key}`] = JSON.stringify(value);
+    // An entry that draws the program's own screens needs its build as the program gets it: the
+    // JSX transform and the style sheet's Tailwind layers.
     await build({
-      configFile: false,
+      configFile: options.withAppBuild ? appBuildConfig : false,
       root: dir,
       logLevel: 'error',
       define,

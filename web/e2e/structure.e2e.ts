@@ -170,7 +170,7 @@ test('the conflict banner: "Apply my change" restores this device\'s order and g
     metaDirty: true,
     syncConflict: { order: ['c', 'p1', 'a', 'b', 's', 'n'] },
   });
-  const banner = page.locator('.app > .card[role=alert]');
+  const banner = page.locator('.notices > .card[role=alert]');
   await banner.waitFor();
   expect(await banner.textContent()).toContain('Book details or order changed on another device.');
   await banner.getByRole('button', { name: 'Apply my change' }).click();

@@ -227,12 +227,18 @@ export function WritingView(props: WritingViewProps) {
         />
       )}
       {bubble && !toolsShown && <BubbleToolbar lang={lang} at={bubble} onCmd={runCommand} />}
-      {/* The status line already reports a failed save here. */}
-      <StorageNotice lang={lang} saveErrors={false} />
-      <ConflictBanner lang={lang} />
-      <ReplacedChapterNotice lang={lang} book={book} onOpenVersions={openVersions} />
-      <GuestBooksNotice lang={lang} />
-      <DriveTrashNotice lang={lang} book={book} />
+      {/*
+        However many notices come at once, they share one area that scrolls, so the editor keeps its
+        room and every notice's buttons stay within reach of the pointer and the keyboard.
+      */}
+      <div className="notices">
+        {/* The status line already reports a failed save here. */}
+        <StorageNotice lang={lang} saveErrors={false} />
+        <ConflictBanner lang={lang} />
+        <ReplacedChapterNotice lang={lang} book={book} onOpenVersions={openVersions} />
+        <GuestBooksNotice lang={lang} />
+        <DriveTrashNotice lang={lang} book={book} />
+      </div>
       <div className="body">
         {showSidebar && (
           <div className={pinned ? 'sb-wrap' : 'sb-wrap peek'} onMouseLeave={() => setPeek(false)}>
