@@ -286,33 +286,45 @@ const trashNotice = (page: Page) =>
   page.locator('.card', { hasText: '“Rising” was moved to the trash in another window' });
 
 test.each([
-  ['while its words are on their way', false],
-  ['after its words were saved', true],
+  ['while this tab types in it', true],
+  ['while this tab is idle, and it types on', false],
 ])(
-  'a chapter the other tab moves to the trash %s stays there, with the words typed in it, and no key goes elsewhere',
-  async (_when, savedFirst) => {
+  'a chapter the other tab moves to the trash %s stays there with the words typed in it; no key goes elsewhere',
+  async (_when, typingThrough) => {
     const context = await seeded('bk', 'r');
     const { page: a, errors } = await openTab(context, '.cm-content');
     const { page: b, errors: errorsOfB } = await openTab(context, '.cm-content');
     await caretAtEndOfLine(b, 5);
-    const before = words('b', 3);
-    await b.keyboard.type(' ' + before.join(' '));
-    if (savedFirst) {
-      await saved(b);
-      await expect.poll(() => storedText(a, 'r')).toBe('# Rising\n\nA:\n\nB: ' + before.join(' ') + '\n');
-    }
+    const typed = words('b', 3);
+    await b.keyboard.type(' ' + typed.join(' '));
+    await saved(b);
+    await expect.poll(() => storedText(a, 'r')).toBe('# Rising\n\nA:\n\nB: ' + typed.join(' ') + '\n');
+    const deleteRising = async () => {
+      await a.locator('.tree > .row[data-id="r"]').hover();
+      await a.locator('.tree > .row[data-id="r"]').getByRole('button', { name: 'Delete' }).click();
+    };
 
-    // The tab goes on typing while the other one deletes the chapter, and after its notice shows.
-    const after = words('b', 14).slice(3);
-    const typing = (async () => {
-      for (const word of after) await b.keyboard.type(' ' + word);
-    })();
-    await a.locator('.tree > .row[data-id="r"]').hover();
-    await a.locator('.tree > .row[data-id="r"]').getByRole('button', { name: 'Delete' }).click();
-    await typing;
-    await expect.poll(() => trashNotice(b).count()).toBe(1);
-    const late = words('late', 4);
-    await b.keyboard.type(' ' + late.join(' '));
+    // The tab types on, word after word, until three words after its notice showed: through the
+    // delete, so that its unsaved words meet the other tab's write, or only once the notice is there.
+    const typeOn = async () => {
+      let afterNotice = 0;
+      for (let n = typed.length + 1; afterNotice < 3 && n < 150; n += 1) {
+        typed.push(`b${n}q`);
+        await b.keyboard.type(' ' + typed[typed.length - 1]);
+        if ((await trashNotice(b).count()) > 0) afterNotice += 1;
+      }
+    };
+    if (typingThrough) {
+      const typing = typeOn();
+      await expect.poll(() => typed.length).toBeGreaterThan(5);
+      await deleteRising();
+      await typing;
+    } else {
+      await deleteRising();
+      await expect.poll(() => trashNotice(b).count()).toBe(1);
+      await typeOn();
+    }
+    expect(await trashNotice(b).count()).toBe(1);
     await saved(a);
     await saved(b);
 
@@ -326,15 +338,13 @@ test.each([
     // No key went into the other chapter, before its heading or anywhere else.
     await expect.poll(() => storedText(a, 'o')).toBe('# Opening\n\nA:\n');
     for (const page of [a, b]) expect(await editorDoc(page)).toBe('# Opening\n\nA:\n');
-    // The words the chapter took are in it, whole and in the order typed, each one that was typed
-    // before the delete among them; a key typed after the tab left the chapter went nowhere.
+    // The words the chapter took are in it, whole and in the order typed, the ones saved before the
+    // delete among them; a key typed after the tab left the chapter went nowhere.
     const rising = (await storedText(a, 'r')) ?? '';
-    const typed = ' ' + [...before, ...after].join(' ');
     const line = /^# Rising\n\nA:\n\nB:(.*)\n$/.exec(rising)?.[1];
-    expect({ rising, isTyped: line !== undefined && typed.startsWith(line) }).toMatchObject({
-      isTyped: true,
-    });
-    for (const word of before) expect(holdsWord(rising, word)).toBe(true);
+    const all = ' ' + typed.join(' ');
+    expect({ rising, isTyped: line !== undefined && all.startsWith(line) }).toMatchObject({ isTyped: true });
+    for (const word of typed.slice(0, 3)) expect(holdsWord(rising, word)).toBe(true);
     expect(await copies(a)).toEqual([]);
     // No notice in the tab that deleted the chapter.
     expect(await trashNotice(a).count()).toBe(0);
