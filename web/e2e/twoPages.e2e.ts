@@ -276,3 +276,91 @@ test.each([0, 150, 400])(
     await context.close();
   },
 );
+
+/** The seeded book's items as stored, with whether each is in the trash. */
+const storedItems = async (page: Page) =>
+  (await storedValue<{ items: { id: string; trashed?: number }[] }>(page, ROOT + '/book/bk'))?.items ?? [];
+const trashedIds = async (page: Page) =>
+  (await storedItems(page)).filter((item) => typeof item.trashed === 'number').map((item) => item.id);
+const trashNotice = (page: Page) =>
+  page.locator('.card', { hasText: '“Rising” was moved to the trash in another window' });
+
+test.each([
+  ['while this tab types in it', true],
+  ['while this tab is idle, and it types on', false],
+])(
+  'a chapter the other tab moves to the trash %s stays there with the words typed in it; no key goes elsewhere',
+  async (_when, typingThrough) => {
+    const context = await seeded('bk', 'r');
+    const { page: a, errors } = await openTab(context, '.cm-content');
+    const { page: b, errors: errorsOfB } = await openTab(context, '.cm-content');
+    await caretAtEndOfLine(b, 5);
+    const typed = words('b', 3);
+    await b.keyboard.type(' ' + typed.join(' '));
+    await saved(b);
+    await expect.poll(() => storedText(a, 'r')).toBe('# Rising\n\nA:\n\nB: ' + typed.join(' ') + '\n');
+    const deleteRising = async () => {
+      await a.locator('.tree > .row[data-id="r"]').hover();
+      await a.locator('.tree > .row[data-id="r"]').getByRole('button', { name: 'Delete' }).click();
+    };
+
+    // The tab types on, word after word, until three words after its notice showed: through the
+    // delete, so that its unsaved words meet the other tab's write, or only once the notice is there.
+    const typeOn = async () => {
+      let afterNotice = 0;
+      for (let n = typed.length + 1; afterNotice < 3 && n < 150; n += 1) {
+        typed.push(`b${n}q`);
+        await b.keyboard.type(' ' + typed[typed.length - 1]);
+        if ((await trashNotice(b).count()) > 0) afterNotice += 1;
+      }
+    };
+    if (typingThrough) {
+      const typing = typeOn();
+      await expect.poll(() => typed.length).toBeGreaterThan(5);
+      await deleteRising();
+      await typing;
+    } else {
+      await deleteRising();
+      await expect.poll(() => trashNotice(b).count()).toBe(1);
+      await typeOn();
+    }
+    expect(await trashNotice(b).count()).toBe(1);
+    await saved(a);
+    await saved(b);
+
+    // The delete stands: in the stored library and in both tabs, which show the other chapter.
+    await expect.poll(() => trashedIds(a)).toEqual(['r']);
+    for (const page of [a, b]) {
+      await expect.poll(() => heading(page)).toBe('Opening');
+      await expect.poll(() => page.locator('.tree > .row[data-id="r"]').count()).toBe(0);
+      await expect.poll(() => page.locator('.sb-trash-head').textContent()).toContain('(1)');
+    }
+    // No key went into the other chapter, before its heading or anywhere else.
+    await expect.poll(() => storedText(a, 'o')).toBe('# Opening\n\nA:\n');
+    for (const page of [a, b]) expect(await editorDoc(page)).toBe('# Opening\n\nA:\n');
+    // The words the chapter took are in it, whole and in the order typed, the ones saved before the
+    // delete among them; a key typed after the tab left the chapter went nowhere.
+    const rising = (await storedText(a, 'r')) ?? '';
+    const line = /^# Rising\n\nA:\n\nB:(.*)\n$/.exec(rising)?.[1];
+    const all = ' ' + typed.join(' ');
+    expect({ rising, isTyped: line !== undefined && all.startsWith(line) }).toMatchObject({ isTyped: true });
+    for (const word of typed.slice(0, 3)) expect(holdsWord(rising, word)).toBe(true);
+    expect(await copies(a)).toEqual([]);
+    // No notice in the tab that deleted the chapter.
+    expect(await trashNotice(a).count()).toBe(0);
+
+    // It stays in the trash until the writer restores it: then both tabs have it back, and the tab
+    // that was in it shows it again with its words, taking keys where they end.
+    await trashNotice(b).getByRole('button', { name: 'Restore' }).click();
+    await expect.poll(() => heading(b)).toBe('Rising');
+    await expect.poll(() => editorDoc(b)).toBe(rising);
+    expect(await trashNotice(b).count()).toBe(0);
+    await b.keyboard.type(' again');
+    await saved(b);
+    await expect.poll(() => storedText(a, 'r')).toBe(rising + ' again');
+    await expect.poll(() => trashedIds(a)).toEqual([]);
+    await expect.poll(() => a.locator('.tree > .row[data-id="r"]').count()).toBe(1);
+    expect([...errors, ...errorsOfB]).toEqual([]);
+    await context.close();
+  },
+);

@@ -53,6 +53,12 @@ export interface EditorProps {
   /** Character offset for the cursor at creation. */
   at?: number;
   /**
+   * Whether the editor takes the keyboard's focus at creation (taken at creation only; it does when
+   * not given). One that only stands in for a chapter that went away leaves the keys alone until the
+   * writer places the cursor.
+   */
+  takeFocus?: boolean;
+  /**
    * Taken at creation: called with a function that brings a text changed outside the editor into
    * it as an edit; returns the function that stops the following.
    */
@@ -193,7 +199,7 @@ export function Editor(props: EditorProps) {
     });
     viewRef.current = view;
     initial.onView(view);
-    view.focus();
+    if (initial.takeFocus !== false) view.focus();
     const at = initial.at;
     if (at !== undefined && at >= 0 && at <= state.doc.length) {
       view.dispatch({ selection: { anchor: at }, effects: EditorView.scrollIntoView(at, { y: 'center' }) });

@@ -60,11 +60,13 @@ export type {
   SaveQueue,
   StorageStatus,
   TextChange,
+  TrashedOpenChapter,
 } from './storage';
 export {
   deleteMedia,
   dismissMergeNotice,
   dismissReopenedNotice,
+  dismissTrashedOpenChapter,
   getMedia,
   libraryKey,
   makeDebouncer,

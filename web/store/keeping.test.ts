@@ -229,6 +229,40 @@ describe('two pages typing at once', () => {
     expect(copies(await stored(a.p))).toEqual([]);
   });
 
+  it.each([
+    ['within the same save window', false],
+    ['after the other page’s delete was written', true],
+  ])(
+    'a chapter one page moves to the trash while the other types in it %s stays there, with the words',
+    async (_when, deleteFirst) => {
+      const { a, b, bookId, opening, rising } = await bookInTwoPages();
+      expect(b.state().books[0].activeId).toBe(rising);
+      a.state().trashItem(rising);
+      if (deleteFirst) await advance(600);
+      b.state().setBody(rising, '# Rising\n\nfour\nfive\nsix b1');
+      await advance(600);
+      await advance(600);
+
+      const kept = (await stored(a.p))!.books[0].items;
+      expect(kept.find((item) => item.id === rising)).toMatchObject({
+        trashed: expect.any(Number),
+        body: '# Rising\n\nfour\nfive\nsix b1',
+      });
+      expect(kept.find((item) => item.id === opening)?.body).toBe('# Opening\n\none\ntwo\nthree');
+      for (const s of [a, b]) {
+        expect(s.state().books[0].items.find((item) => item.id === rising)?.trashed).toEqual(
+          expect.any(Number),
+        );
+        expect(s.state().books[0].activeId).toBe(opening);
+      }
+      // Only the page that was in the chapter is told, once.
+      expect(b.p.status.storageStatus.getState().trashedOpen).toEqual([
+        { owner: null, bookId, itemId: rising },
+      ]);
+      expect(a.p.status.storageStatus.getState().trashedOpen).toEqual([]);
+    },
+  );
+
   it('the first click on a book after catching up opens it, and a reload opens there', async () => {
     const a = await shownPage();
     const bookId = a.state().addBook();

@@ -31,6 +31,8 @@ import {
   makeDebouncer,
   makeSaveQueue,
   mergeLibraries,
+  noteTrashedOpenChapter,
+  openChapterTrashed,
   planWrite,
   readJournals,
   removeJournal,
@@ -344,6 +346,10 @@ export function createPersistence(
     // The open editor takes a changed text of its chapter in as an edit of its own (the writing view
     // follows the store), so nothing here recreates it: a rebuild would drop the key typed meanwhile.
     store.setState(merged.library);
+    // The chapter this page showed went to the trash in another page: the page now stands in another
+    // chapter, and without a word the writer would type on there thinking they were still in theirs.
+    const trashed = openChapterTrashed(mine, merged.library);
+    if (trashed !== null) noteTrashedOpenChapter({ ...trashed, owner: mine.owner });
     if (merged.copies.length > 0) {
       storageStatus.setState((status) => ({ conflictCopies: [...status.conflictCopies, ...merged.copies] }));
     }

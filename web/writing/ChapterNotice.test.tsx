@@ -2,12 +2,14 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { uiLanguages } from '../i18n';
-import { libraryStore, type Book, type BookItem } from '../store';
+import { libraryStore, useStorageStatus as storageStatus, type Book, type BookItem } from '../store';
 import { useReplacedChapters } from '../sync/account';
 import { useDriveTrashedChapters } from '../sync/drive';
 import { ReplacedChapterNotice } from './ReplacedChapterNotice';
 import { DriveTrashNotice } from './DriveTrashNotice';
 import { driveTrashTexts } from './driveTrashTexts';
+import { TrashedOpenNotice } from './TrashedOpenNotice';
+import { trashedOpenTexts } from './trashedOpenTexts';
 import { syncNoticeTexts } from '../account/syncNoticeTexts';
 
 afterEach(() => {
@@ -119,5 +121,68 @@ describe('a chapter the Drive sync moved to the trash', () => {
     const text = screen.getByRole('status').querySelector('span')?.textContent ?? '';
     expect(text).toContain('The storm');
     expect(text).toBe(driveTrashTexts[lang].chapterTrashed.replace('{chapter}', 'The storm'));
+  });
+});
+
+describe('the open chapter another window moved to the trash', () => {
+  function openBook(): Book {
+    const book: Book = {
+      id: 'b1',
+      title: 'Book',
+      author: '',
+      created: 0,
+      items: [
+        chapter('c1', '# Calm\n\nwords'),
+        chapter('c2', '# Rising\n\nwords typed after the delete', 5),
+        chapter('c3', '# Restored\n\nback already'),
+      ],
+      activeId: 'c1',
+    };
+    libraryStore.setState({ owner: null, books: [book], activeBookId: 'b1' });
+    storageStatus.setState({
+      trashedOpen: [
+        { owner: null, bookId: 'b1', itemId: 'c2' },
+        // Out of the trash again, another library's, another book's: none of these shows.
+        { owner: null, bookId: 'b1', itemId: 'c3' },
+        { owner: 'u1', bookId: 'b1', itemId: 'c2' },
+        { owner: null, bookId: 'other', itemId: 'c2' },
+      ],
+    });
+    return book;
+  }
+  const theBook = () => libraryStore.getState().books[0];
+  afterEach(() => storageStatus.setState({ trashedOpen: [] }));
+
+  it('names the chapter; Restore brings it back and opens it, and the notice goes', () => {
+    act(() => void openBook());
+    const onRestored = vi.fn();
+    const { rerender } = render(<TrashedOpenNotice lang="en" book={theBook()} onRestored={onRestored} />);
+    expect(screen.getAllByRole('status').map((notice) => notice.querySelector('span')?.textContent)).toEqual([
+      '“Rising” was moved to the trash in another window. What you typed in it is kept there; restore it to go on writing in it.',
+    ]);
+
+    act(() => fireEvent.click(screen.getByRole('button', { name: 'Restore' })));
+    expect(theBook().items.find((item) => item.id === 'c2')?.trashed).toBeUndefined();
+    expect(onRestored).toHaveBeenCalledWith('c2');
+    rerender(<TrashedOpenNotice lang="en" book={theBook()} onRestored={onRestored} />);
+    expect(screen.queryAllByRole('status')).toEqual([]);
+    expect(storageStatus.getState().trashedOpen).toHaveLength(3);
+  });
+
+  it('closing the notice leaves the chapter in the trash', () => {
+    act(() => void openBook());
+    const onRestored = vi.fn();
+    render(<TrashedOpenNotice lang="en" book={theBook()} onRestored={onRestored} />);
+    act(() => fireEvent.click(screen.getByRole('button', { name: 'Close' })));
+    expect(screen.queryAllByRole('status')).toEqual([]);
+    expect(theBook().items.find((item) => item.id === 'c2')?.trashed).toBe(5);
+    expect(onRestored).not.toHaveBeenCalled();
+  });
+
+  it.each(uiLanguages.map((language) => language.code))('names the chapter in %s', (lang) => {
+    act(() => void openBook());
+    render(<TrashedOpenNotice lang={lang} book={theBook()} onRestored={() => undefined} />);
+    const text = screen.getByRole('status').querySelector('span')?.textContent ?? '';
+    expect(text).toBe(trashedOpenTexts[lang].chapterTrashed.replace('{chapter}', 'Rising'));
   });
 });

@@ -10,7 +10,7 @@ import {
   type ToolbarCommand,
 } from '../editor';
 import { message, resolveBookLanguage } from '../i18n';
-import { liveItems, useLibrary, type Book, type BookItem } from '../store';
+import { isTrashed, liveItems, useLibrary, type Book, type BookItem } from '../store';
 import {
   setAccountDialogOpen,
   useAccountDialogOpen,
@@ -28,6 +28,7 @@ import { ChapterNav } from './ChapterNav';
 import { ConflictBanner } from './ConflictBanner';
 import { ReplacedChapterNotice } from './ReplacedChapterNotice';
 import { DriveTrashNotice } from './DriveTrashNotice';
+import { TrashedOpenNotice } from './TrashedOpenNotice';
 import { DeferredContents } from '../contents';
 import { IconButton, StorageNotice, Toast, useToast, ErrorBoundary, PlainChapter } from '../frame';
 import { LazyEditor } from './LazyEditor';
@@ -134,7 +135,25 @@ export function WritingView(props: WritingViewProps) {
     props.appliedMarks.add(book.id);
     markFor.current = { docId, pos: book.mark.pos };
   }
+  // A chapter brought back from the trash by its notice opens where the writer's words end.
+  const openAtEnd = useRef<string | null>(null);
+  if (openAtEnd.current === chapter.id) {
+    openAtEnd.current = null;
+    markFor.current = { docId, pos: chapter.body.length };
+  }
   const at = markFor.current?.docId === docId ? markFor.current.pos : undefined;
+  // When the open chapter changes because the one shown went away (to the trash or deleted: in
+  // another page, by a sync, or by the writer's own delete), the editor standing in for it leaves the
+  // keys alone until the writer places the cursor. Taking them, it put the words the writer was still
+  // typing at its very start, before its heading, in a chapter they never chose.
+  const shown = useRef(chapter.id);
+  const standIn = useRef<string | null>(null);
+  if (shown.current !== chapter.id) {
+    const left = book.items.find((item) => item.id === shown.current);
+    standIn.current = left === undefined || isTrashed(left) ? docId : null;
+    shown.current = chapter.id;
+  }
+  const takeFocus = standIn.current !== docId;
 
   const onContextMenu = (event: ReactMouseEvent) => {
     const view = viewRef.current;
@@ -163,6 +182,11 @@ export function WritingView(props: WritingViewProps) {
     props.appliedMarks.delete(book.id);
     setActive(mark.item);
     setReloads((n) => n + 1);
+  };
+
+  const reopenRestored = (itemId: string) => {
+    openAtEnd.current = itemId;
+    setActive(itemId);
   };
 
   const openVersions = (itemId: string) => {
@@ -238,6 +262,7 @@ export function WritingView(props: WritingViewProps) {
         <ReplacedChapterNotice lang={lang} book={book} onOpenVersions={openVersions} />
         <GuestBooksNotice lang={lang} />
         <DriveTrashNotice lang={lang} book={book} />
+        <TrashedOpenNotice lang={lang} book={book} onRestored={reopenRestored} />
       </div>
       <div className="body">
         {showSidebar && (
@@ -260,6 +285,7 @@ export function WritingView(props: WritingViewProps) {
             <LazyEditor
               docId={docId}
               at={at}
+              takeFocus={takeFocus}
               value={chapter.body}
               focus={settings.focus || fullScreen}
               typewriter={settings.typewriter || fullScreen}

@@ -10,16 +10,25 @@ export {
   writeJournal,
   type JournalStorage,
 } from './journal';
-export { keepPosition, mergeLibraries, withUnchanged, type CopiedChapter } from './libraryMerge';
+export {
+  keepPosition,
+  mergeLibraries,
+  openChapterTrashed,
+  withUnchanged,
+  type CopiedChapter,
+  type PageChapter,
+} from './libraryMerge';
 export { libraryStorage, planWrite, storedOpenBook, type StoredLibrary } from './libraryStorage';
 export { deleteMedia, getMedia, newMediaRef, putMedia } from './media';
 export type { Debouncer, SaveQueue } from './saveQueue';
 export { makeDebouncer, makeSaveQueue } from './saveQueue';
-export type { StorageStatus } from './storageStatus';
+export type { StorageStatus, TrashedOpenChapter } from './storageStatus';
 export {
   dismissMergeNotice,
   dismissReopenedNotice,
+  dismissTrashedOpenChapter,
   noteReopenedPage,
+  noteTrashedOpenChapter,
   storageStatus,
   useStorageStatus,
 } from './storageStatus';

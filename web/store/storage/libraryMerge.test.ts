@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { mergeLibraries } from './libraryMerge';
+import { mergeLibraries, openChapterTrashed } from './libraryMerge';
 import {
   CONFLICT_TITLE,
   defaultLibrary,
@@ -254,5 +254,121 @@ describe('two pages that changed one chapter', () => {
     const copies = items.filter((candidate) => candidate.title === CONFLICT_TITLE);
     expect(copies.map((candidate) => candidate.body)).toEqual(copy === null ? [] : [copy]);
     expect(outcome.copies).toEqual(copy === null ? [] : [{ bookId: 'bk', itemId: 'r' }]);
+  });
+});
+
+describe('a chapter one page moved to the trash while the other typed in it', () => {
+  const RISING = '# Rising\n\nB: b1q';
+  const start = (rising: Partial<BookItem> = {}) =>
+    library([book('bk', [item('o', '# Opening\n\nA:'), item('r', RISING, rising)], { activeId: 'r' })], {
+      activeBookId: 'bk',
+    });
+  /** `lib` with item `r` changed; the page that trashes it stands in the other chapter, as the store leaves it. */
+  const changeRising = (lib: LibrarySnapshot, change: Partial<BookItem>): LibrarySnapshot => ({
+    ...lib,
+    books: lib.books.map((b) => ({
+      ...b,
+      activeId: change.trashed !== undefined ? 'o' : b.activeId,
+      items: b.items.map((i) => {
+        if (i.id !== 'r') return i;
+        const changed = { ...i, ...change };
+        // A restore takes the field away, as the store does.
+        if (changed.trashed === undefined) delete changed.trashed;
+        return changed;
+      }),
+    })),
+  });
+
+  // Each case: the chapter both pages read, this page's change, the stored change (the other page's,
+  // written first), and what the chapter holds after the merge.
+  it.each([
+    [
+      'typed here, trashed there: the trash holds, with this page’s words',
+      {},
+      { body: RISING + ' b2q', dirty: true },
+      { trashed: 5 },
+      { trashed: 5, body: RISING + ' b2q' },
+    ],
+    [
+      'trashed here, typed there: the trash holds, with the other page’s words',
+      {},
+      { trashed: 5 },
+      { body: RISING + ' a2q' },
+      { trashed: 5, body: RISING + ' a2q' },
+    ],
+    [
+      'typed here, trashed and typed at one place there: both pages’ words, in the trash',
+      {},
+      { body: RISING + ' b2q' },
+      { trashed: 5, body: RISING + ' a2q' },
+      { trashed: 5, body: RISING + ' a2q b2q' },
+    ],
+    [
+      'typed here in a trashed chapter, restored there: the chapter is back, with this page’s words',
+      { trashed: 5 },
+      { body: RISING + ' b2q' },
+      { trashed: undefined },
+      { trashed: undefined, body: RISING + ' b2q' },
+    ],
+    [
+      'typed here, made a scene there: a scene with this page’s words',
+      {},
+      { body: RISING + ' b2q' },
+      { level: 2 as const },
+      { level: 2, body: RISING + ' b2q' },
+    ],
+    [
+      'typed here while the other page’s sync sent the older text: its newer number, still to be sent',
+      { seq: 1, dirty: true },
+      { body: RISING + ' b2q', dirty: true },
+      { seq: 2, dirty: false },
+      { seq: 2, dirty: true, body: RISING + ' b2q' },
+    ],
+  ])('%s', (_case, both, here, there, expected) => {
+    const base = changeRising(start(), both);
+    const outcome = mergeLibraries(base, changeRising(base, here), reread(changeRising(base, there)));
+    const [merged] = outcome.library.books;
+    const rising = merged.items.find((candidate) => candidate.id === 'r');
+    expect({ ...rising, trashed: rising?.trashed }).toMatchObject(expected);
+    if ('trashed' in expected && expected.trashed === undefined) expect(rising).not.toHaveProperty('trashed');
+    // Nothing went into the other chapter, and no copy was made.
+    expect(merged.items.map((candidate) => [candidate.id, candidate.body])).toEqual([
+      ['o', '# Opening\n\nA:'],
+      ['r', expected.body ?? RISING],
+    ]);
+    expect(outcome.copies).toEqual([]);
+    // A page never stays in a chapter in the trash.
+    expect(merged.activeId).toBe(rising?.trashed === undefined && !('trashed' in both) ? 'r' : 'o');
+  });
+});
+
+describe('openChapterTrashed', () => {
+  const shown = library(
+    [book('bk', [item('o', '# Opening'), item('r', '# Rising'), item('t', '# Gone', { trashed: 1 })])],
+    { activeBookId: 'bk' },
+  );
+  const showing = (activeId: string, activeBookId: string | null = 'bk') => ({
+    ...shown,
+    activeBookId,
+    books: shown.books.map((b) => ({ ...b, activeId })),
+  });
+  const trashing = (id: string) => ({
+    books: shown.books.map((b) => ({
+      ...b,
+      items: b.items.map((i) => (i.id === id ? { ...i, trashed: 9 } : i)),
+    })),
+  });
+  const purging = (id: string) => ({
+    books: shown.books.map((b) => ({ ...b, items: b.items.filter((i) => i.id !== id) })),
+  });
+
+  it.each([
+    ['the open chapter went to the trash', showing('r'), trashing('r'), { bookId: 'bk', itemId: 'r' }],
+    ['another chapter went to the trash', showing('r'), trashing('o'), null],
+    ['the page shows no book', showing('r', null), trashing('r'), null],
+    ['the page’s own open chapter was in the trash already', showing('t'), trashing('t'), null],
+    ['the open chapter was deleted for good: there is no trash to tell of', showing('r'), purging('r'), null],
+  ])('%s', (_case, page, after, expected) => {
+    expect(openChapterTrashed(page, after)).toEqual(expected);
   });
 });

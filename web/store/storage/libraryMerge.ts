@@ -8,6 +8,7 @@
 import { mergeLines } from './lineMerge';
 import {
   CONFLICT_TITLE,
+  isTrashed,
   makeItem,
   pickActiveChapter,
   withLiveChapter,
@@ -59,6 +60,18 @@ function withChangedFields<T extends object>(base: T, mine: T, stored: T, skip: 
   return merged as T;
 }
 
+/**
+ * The stored record with this page's text: the other page's changes of the item's other fields hold.
+ * Taking this page's whole record put a chapter the other page had moved to the trash back among the
+ * live ones, undoing that delete without a word; the trash mark stays, with this page's words in the
+ * trashed chapter, where the trash and a restore show them. A text this page typed stays marked as
+ * unsent even when the other page's sync sent the older one meanwhile.
+ */
+function withOwnText(was: BookItem, own: BookItem, theirs: BookItem): BookItem {
+  const kept = withChangedFields(was, own, theirs);
+  return own.dirty === true && kept.dirty !== true ? { ...kept, dirty: true } : kept;
+}
+
 function mergeBook(base: Book, mine: Book, stored: Book, copies: CopiedChapter[]): Book {
   const baseItems = byId(base.items);
   const myItems = byId(mine.items);
@@ -79,7 +92,7 @@ function mergeBook(base: Book, mine: Book, stored: Book, copies: CopiedChapter[]
       // reached the same text: the stored record with this page's field changes.
       items.push(withChangedFields(was, own, theirs));
     } else if (theirs.body === was.body) {
-      items.push(own);
+      items.push(withOwnText(was, own, theirs));
     } else {
       const merged = mergeLines(was.body, own.body, theirs.body);
       items.push({ ...withChangedFields(was, own, theirs), body: merged.text });
@@ -170,6 +183,28 @@ export function keepPosition<T extends Pick<LibrarySnapshot, 'books' | 'activeBo
       : null;
   if (!changed && activeBookId === library.activeBookId) return library;
   return { ...library, books: changed ? books : library.books, activeBookId };
+}
+
+/** The open chapter of a page, named by its book. */
+export interface PageChapter {
+  bookId: string;
+  itemId: string;
+}
+
+/**
+ * The chapter `page` showed when `library`, which the page takes in from another page's write, holds
+ * it in the trash; null when the page showed none or it is still live. The page then stands in
+ * another chapter, and the writer must learn where the one they were in went.
+ */
+export function openChapterTrashed(
+  page: Pick<LibrarySnapshot, 'books' | 'activeBookId'>,
+  library: Pick<LibrarySnapshot, 'books'>,
+): PageChapter | null {
+  const shown = page.books.find((book) => book.id === page.activeBookId);
+  const open = shown?.items.find((item) => item.id === shown.activeId);
+  if (shown === undefined || open === undefined || open.kind !== 'chapter' || isTrashed(open)) return null;
+  const now = library.books.find((book) => book.id === shown.id)?.items.find((item) => item.id === open.id);
+  return now !== undefined && isTrashed(now) ? { bookId: shown.id, itemId: open.id } : null;
 }
 
 /** Entries this page added to a queue (deleted books, Drive trash) go on after the stored ones. */
