@@ -90,7 +90,15 @@ TEST(DriveDisconnectWindow, ALockedTokenFileKeepsTheLibraryConnectedAndTellsTheW
   app.expect_new_load();
   ASSERT_TRUE(app.js("location.reload(); return true;").ok());
   ASSERT_TRUE(app.wait_loaded());
-  ASSERT_TRUE(wait_for([&] { return page_click(app, "button.icon[aria-label=Account]"); }));
+  // The library page, once the boot has shown it, and the account dialog from its account button. A
+  // press the page did not take (its start still settling on a busy machine) is pressed again: the
+  // button only ever opens the dialog.
+  ASSERT_TRUE(wait_for([&] { return page_has(app, ".workspace-header .btn.primary"); }));
+  ASSERT_TRUE(wait_for([&] {
+    if (page_has(app, "[role=dialog]")) return true;
+    page_click(app, "button.icon[aria-label=Account]");
+    return false;
+  })) << page_text(app, "body");
   ASSERT_TRUE(wait_for([&] { return page_string(app, "(" + card_button("Disconnect") + ")?.tagName ?? ''") != ""; }))
       << page_text(app, "[role=dialog]");
   const std::string connected = page_text(app, "[role=dialog] .card .dot");
