@@ -4,7 +4,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { message } from '../i18n';
 import { libraryStore, type SyncStatus } from '../store';
-import { SHELL_GLOBAL_NAME } from '../sync/account';
+import { SHELL_GLOBAL_NAME, desktopSignIn, getAccountToken } from '../sync/account';
 import { AccountDialog } from './AccountDialog';
 import { approvalNavigation, DesktopApprovalDialog } from './DesktopApprovalDialog';
 import { parseDesktopApproval } from './desktopApproval';
@@ -267,6 +267,55 @@ describe('signed in', () => {
     await waitFor(() => expect(onClose).toHaveBeenCalled());
     expect(libraryStore.getState().account).toBeNull();
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
+
+describe('signing the desktop out while another program keeps the token file locked', () => {
+  it('stays signed in and says so, and signs out on a retry once the lock is free', async () => {
+    // The shell answers "timed out" once its wait for the lock is over; the test answers each call.
+    const signOuts: Array<(locked: boolean) => void> = [];
+    (globalThis as Record<string, unknown>)[SHELL_GLOBAL_NAME] = {
+      core: {
+        invoke: (command: string) =>
+          command === 'account_sign_out'
+            ? new Promise((resolve, reject) =>
+                signOuts.push((locked) => (locked ? reject('timed out') : resolve(null))),
+              )
+            : Promise.resolve('tok'),
+      },
+    };
+    const answerSignOut = async (locked: boolean) => {
+      await waitFor(() => expect(signOuts).toHaveLength(1));
+      const answer = signOuts.shift()!;
+      await act(async () => answer(locked));
+    };
+    routes['GET /api/me'] = () => [200, { user: { id: 'u1', name: 'Ann' } }];
+    routes['POST /api/auth/logout'] = () => [200, {}];
+    await desktopSignIn();
+    const ann = { id: 'u1', name: 'Ann' };
+    act(() => libraryStore.setState({ account: ann, owner: 'u1', books: [], activeBookId: null }));
+    const library = libraryStore.getState().books;
+    const onClose = vi.fn();
+    render(<AccountDialog lang="fr" onClose={onClose} />);
+    const signOut = () => button(message('fr', 'signOut')) as HTMLButtonElement;
+
+    fireEvent.click(signOut());
+    expect(signOut().disabled).toBe(true);
+    await answerSignOut(true);
+    expect(screen.getByRole('alert').textContent).toBe(syncNoticeTexts.fr.signOutTokenKept);
+    expect(signOut().disabled).toBe(false);
+    expect(onClose).not.toHaveBeenCalled();
+    expect(libraryStore.getState()).toMatchObject({ account: ann, owner: 'u1' });
+    expect(libraryStore.getState().books).toBe(library);
+    expect(await getAccountToken()).toBe('tok');
+    expect(sent.map((request) => request.path)).not.toContain('POST /api/auth/logout');
+
+    fireEvent.click(signOut());
+    await answerSignOut(false);
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(libraryStore.getState().account).toBeNull();
+    expect(await getAccountToken()).toBeNull();
+    expect(sent.map((request) => request.path)).toContain('POST /api/auth/logout');
   });
 });
 

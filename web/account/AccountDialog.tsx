@@ -10,6 +10,7 @@ import {
   runAccountSync,
   signOutAccount,
   SignOutUnreached,
+  StoredTokenKept,
   type ApiData,
 } from '../sync/account';
 import { DriveCard } from './driveCardPart';
@@ -67,6 +68,7 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
   const [copied, setCopied] = useState(false);
   const [note, setNote] = useState('');
   const [busy, setBusy] = useState(false);
+  const [signingOut, setSigningOut] = useState(false);
   const [googleLinked, setGoogleLinked] = useState(false);
   const desktop = isDesktop();
   const t = desktopSignInText(lang);
@@ -165,15 +167,20 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
     await loadMe();
   };
 
+  // The desktop's token file may be locked by another program for a while, and the sign-out waits
+  // for it: the button stays pressed meanwhile, so a second press does not queue a second wait.
   const signOut = async () => {
     setNote('');
+    setSigningOut(true);
     try {
       await signOutAccount();
     } catch (error) {
-      // Still signed in: the dialog stays open. Only a sign-out the service never heard of is told;
-      // a token the shell kept has nothing the writer can act on.
+      // Still signed in: the dialog stays open and says why, so the writer can try again.
       if (error instanceof SignOutUnreached) setNote(syncNoticeText(lang).signOutUnreached);
+      else if (error instanceof StoredTokenKept) setNote(syncNoticeText(lang).signOutTokenKept);
       return;
+    } finally {
+      setSigningOut(false);
     }
     onClose();
   };
@@ -281,7 +288,7 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
             {!desktop && !googleLinked && (
               <GoogleSignInButton lang={lang} onDone={(d) => void googleAnswer(d)} />
             )}
-            <button type="button" className="btn" onClick={() => void signOut()}>
+            <button type="button" className="btn" disabled={signingOut} onClick={() => void signOut()}>
               <LogOut size={14} /> {message(lang, 'signOut')}
             </button>
           </>

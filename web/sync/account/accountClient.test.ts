@@ -200,17 +200,30 @@ describe('apiFetch in desktop mode', () => {
     await expect(getAccountToken()).resolves.toBe('old');
   });
 
-  it('forgets the token on sign-out even when the shell fails to remove it', async () => {
+  // The token file still holds the token after a failed removal, and the next start signs in with
+  // it: the page goes on with it too, until a removal succeeds.
+  it('keeps the token while the shell cannot remove it from its file, and forgets it once it can', async () => {
+    let fileLocked = true;
     const invoke = installShell({
       account_token: async () => 'tok',
-      account_sign_out: async () => Promise.reject('permission denied'),
+      account_sign_out: async () => (fileLocked ? Promise.reject('timed out') : null),
     });
     const { apiFetch, desktopSignOut, getAccountToken } = await loadClient();
     await getAccountToken();
-    await expect(desktopSignOut()).rejects.toBe('permission denied');
+    await expect(desktopSignOut()).rejects.toBe('timed out');
+    reply(200, '{}');
+    await expect(apiFetch('/books')).resolves.toEqual({ status: 200, data: {} });
+    expect(sent().init.headers.authorization).toBe('Bearer tok');
+
+    fileLocked = false;
+    await desktopSignOut();
     await expect(apiFetch('/books')).resolves.toEqual({ status: 401, data: {} });
-    expect(fetchMock).not.toHaveBeenCalled();
-    expect(invoke.mock.calls.map(([command]) => command)).toEqual(['account_token', 'account_sign_out']);
+    expect(fetchMock).toHaveBeenCalledTimes(1);
+    expect(invoke.mock.calls.map(([command]) => command)).toEqual([
+      'account_token',
+      'account_sign_out',
+      'account_sign_out',
+    ]);
   });
 
   it('keeps a sign-out that finishes while the shell is still being asked for the token', async () => {

@@ -79,11 +79,26 @@ export async function desktopSignIn(): Promise<void> {
   cachedToken = token;
 }
 
-/** Forgets the token at once, then has the shell remove it from its token file. */
-export async function desktopSignOut(): Promise<void> {
-  cachedToken = null;
+/**
+ * Has the shell remove the token from its token file. The page's copy stays: a removal that failed
+ * (another program kept the file locked) left the token in the file, and the next start would be
+ * signed in with it, so the page must go on as signed in too. The shell's failure text reaches the
+ * caller.
+ */
+export async function removeStoredAccountToken(): Promise<void> {
   const shell = shellApi();
   if (shell) await shell.core.invoke('account_sign_out');
+}
+
+/** Forgets the page's copy of the token: requests of desktop mode then yield 401 unsent. */
+export function forgetAccountToken(): void {
+  cachedToken = null;
+}
+
+/** Removes the token from the token file and, once it is gone there, from the page. */
+export async function desktopSignOut(): Promise<void> {
+  await removeStoredAccountToken();
+  forgetAccountToken();
 }
 
 /** A request path for one book; the id is one path segment whatever characters it holds. */

@@ -8,7 +8,9 @@ export {
   bookPath,
   desktopSignIn,
   desktopSignOut,
+  forgetAccountToken,
   getAccountToken,
+  removeStoredAccountToken,
 } from './accountClient';
 export type { ApiData, ApiOptions, ApiResult, MeResponse, RemoteBookSummary } from './accountClient';
 export { SyncFailure, syncBookWithServer } from './bookSync';
@@ -29,7 +31,7 @@ export {
   startAccountSync,
 } from './scheduler';
 export type { AccountScheduler, SchedulerDeps } from './scheduler';
-export { SignOutUnreached, signOutAccount } from './signOut';
+export { SignOutUnreached, StoredTokenKept, signOutAccount } from './signOut';
 export { dismissReplacedChapter, useReplacedChapters } from './replacedChapters';
 export type { ReplacedChapter } from './replacedChapters';
 export { createChapterNotices } from './chapterNotices';

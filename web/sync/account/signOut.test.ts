@@ -5,7 +5,7 @@ import { SHELL_GLOBAL_NAME } from './shellApi';
 import { RequestTimedOut, desktopSignIn, getAccountToken } from './accountClient';
 import { oneChapterBook } from './booksForTest';
 import { createAccountScheduler } from './scheduler';
-import { SignOutUnreached, signOutAccount } from './signOut';
+import { SignOutUnreached, StoredTokenKept, signOutAccount } from './signOut';
 
 const ANN = { id: 'ann', name: 'Ann' };
 
@@ -49,9 +49,50 @@ describe('signing out', () => {
       vi.fn(async () => new Response('{}')),
     );
     const toGuest = vi.fn(async () => undefined);
-    const forgetToken = vi.fn(async () => Promise.reject(new Error('not ready')));
-    await expect(signOutAccount({ switchOwner: toGuest, forgetToken })).rejects.toThrow('not ready');
+    const removeStoredToken = vi.fn(async () => Promise.reject(new Error('not ready')));
+    await expect(signOutAccount({ switchOwner: toGuest, removeStoredToken })).rejects.toThrow('not ready');
     expect(toGuest).not.toHaveBeenCalled();
+  });
+});
+
+// Another program keeps the token file locked: the shell answers "timed out" after its wait, and the
+// file still holds the token that signs the next start in.
+describe('signing out while the token file is locked', () => {
+  it('changes nothing and keeps the session, and signs out once the lock is free', async () => {
+    let fileLocked = true;
+    const shellCalls: string[] = [];
+    (globalThis as Record<string, unknown>)[SHELL_GLOBAL_NAME] = {
+      core: {
+        invoke: async (command: string) => {
+          shellCalls.push(command);
+          if (command !== 'account_sign_out') return 'token-1';
+          return fileLocked ? Promise.reject('timed out') : null;
+        },
+      },
+    };
+    const sent: Array<[string, string | undefined]> = [];
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (url: string, init: RequestInit) => {
+        sent.push([url, (init.headers as Record<string, string>).authorization]);
+        return Response.json({});
+      }),
+    );
+    await desktopSignIn();
+    const toGuest = vi.fn(async () => undefined);
+
+    await expect(signOutAccount({ switchOwner: toGuest })).rejects.toBeInstanceOf(StoredTokenKept);
+    expect(toGuest).not.toHaveBeenCalled();
+    expect(await getAccountToken()).toBe('token-1');
+    // The service's session is left alone too: the token the file keeps still works there.
+    expect(sent).toEqual([]);
+
+    fileLocked = false;
+    await signOutAccount({ switchOwner: toGuest });
+    expect(shellCalls.filter((command) => command === 'account_sign_out')).toHaveLength(2);
+    expect(sent).toEqual([[expect.stringMatching(/\/api\/auth\/logout$/), 'Bearer token-1']]);
+    expect(await getAccountToken()).toBeNull();
+    expect(toGuest).toHaveBeenCalledWith(null);
   });
 });
 

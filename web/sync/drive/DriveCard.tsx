@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { HardDrive, RefreshCw } from 'lucide-react';
 import { message, type MessageKey } from '../../i18n';
+import { driveCardText } from './driveCardTexts';
 import { useDriveStatus, type DriveStatus } from './driveState';
 // Through the engine's face, so that the card's chunk shares the one chunk the start fetches.
 import { connectDrive, disconnectDrive, runDriveSync } from './engine';
@@ -42,6 +43,20 @@ export function DriveCard({ lang }: { lang: string }) {
     }
   };
 
+  // The card keeps showing the connection until the shell has removed the stored sign-in: a failure
+  // leaves it connected, as the token file is, and says so.
+  const disconnect = async () => {
+    setBusy(true);
+    setError('');
+    try {
+      await disconnectDrive();
+    } catch {
+      setError(driveCardText(lang).disconnectFailed);
+    } finally {
+      setBusy(false);
+    }
+  };
+
   return (
     <div className="card">
       <div className="kv">
@@ -71,7 +86,7 @@ export function DriveCard({ lang }: { lang: string }) {
       )}
       {connected && (
         <>
-          <button type="button" className="btn" onClick={() => disconnectDrive()}>
+          <button type="button" className="btn" disabled={busy} onClick={() => void disconnect()}>
             {message(lang, 'driveDisconnect')}
           </button>
           <p className="muted">{message(lang, 'driveKept')}</p>

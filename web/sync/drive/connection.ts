@@ -48,13 +48,43 @@ export async function connectDrive(): Promise<void> {
   void runDriveSync();
 }
 
-/** Ends the connection of this library: a running pass writes nothing more. */
-export function disconnectDrive(): void {
-  endConnection();
+/**
+ * The shell could not remove the stored Google refresh token (another program kept the token file
+ * locked, or the file could not be written). Nothing has changed when this is thrown: the library is
+ * still connected, as the file says, and disconnecting again is the way on.
+ */
+export class DisconnectFailed extends Error {
+  constructor(reason: unknown) {
+    super('the stored Google sign-in was not removed: ' + String(reason));
+    this.name = 'DisconnectFailed';
+  }
+}
+
+/**
+ * Ends the connection of this library: a running pass writes nothing more. Inside the shell the
+ * stored refresh token goes first, and only once it is gone does the page let go: a token left in
+ * the file would be used again by the next "Connect" without asking, while the card said the library
+ * was no longer connected. When the library changed owner during that wait, the token is gone for
+ * the whole device, but what the writer disconnected is no longer the open library, so the open
+ * one is left as it is (a pass of it finds no token and asks for a new sign-in).
+ */
+export async function disconnectDrive(): Promise<void> {
   const shell = shellApi();
-  if (shell) shell.core.invoke('google_sign_out').catch(() => undefined);
-  else revokeGoogleToken();
-  clearGoogleToken();
+  if (shell) {
+    const owner = libraryStore.getState().owner;
+    const generation = libraryGeneration();
+    try {
+      await shell.core.invoke('google_sign_out');
+    } catch (reason) {
+      throw new DisconnectFailed(reason);
+    }
+    clearGoogleToken();
+    if (libraryStore.getState().owner !== owner || libraryGeneration() !== generation) return;
+  } else {
+    revokeGoogleToken();
+    clearGoogleToken();
+  }
+  endConnection();
   writeDriveMarker(undefined);
   dropDriveLinks({ keepTrash: true });
   driveStatusStore.setState({ status: 'off', email: null, last: null });
