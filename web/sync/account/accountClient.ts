@@ -11,7 +11,8 @@ export const accountBaseUrl: string = import.meta.env.VITE_ACCOUNT_BASE_URL.repl
 /**
  * The longest an account request may stay silent: no reply begun, or nothing more of its body come.
  * A reply that never comes would otherwise hold a sync pass, and every pass after it, for as long
- * as the connection stays open; a big book going up on a slow line is not silent and is not cut.
+ * as the connection stays open. A big book going up gets longer: the time its body takes on the
+ * slowest line allowed for (../transferLimit.ts).
  */
 export const REQUEST_TIME_LIMIT_MS = 30_000;
 
