@@ -14,6 +14,8 @@ export interface LoggedRequest {
   headers: Record<string, string | string[] | undefined>;
   body: unknown;
   requestBytes: number;
+  /** When the whole body had come (ms since the epoch). */
+  receivedAt: number;
   status: number;
   responseBytes: number;
 }
@@ -69,6 +71,8 @@ export interface AccountService {
   };
   fail(rule?: RequestMatch & { status?: number; count?: number }): void;
   stall(rule?: RequestMatch & { phase?: 'before' | 'after' }): Stall;
+  /** A slow line: request bodies are read, and replies written, at this many bytes a second; 0 for none. */
+  setLineRate(bytesPerSecond: number): void;
   requests(): LoggedRequest[];
   clearLog(): void;
   book(accountId: string, bookId: string): StoredBook | undefined;

@@ -25,8 +25,10 @@
 // - The built front end (dist/ by default), served at the service's own origin with the usual
 //   fallback to index.html, as the web edition and the desktop approval page are.
 // - Controls for tests: fail the next matching requests with a status (500, 401 ...), stall one
-//   request before or after the service applied it (then release it, or break the reply), a
-//   log of every /api request with its bytes, and a look at the stored books.
+//   request before or after the service applied it (then release it, or break the reply), a slow
+//   line (request bodies read and replies written at a set number of bytes a second), a log of
+//   every /api request with its bytes and the time its body had come, and a look at the stored
+//   books.
 //
 // - The web edition's sign-in: passkeys (POST /api/auth/register/options and /verify, login
 //   options and verify, passkey options and verify for one more passkey of the signed-in
@@ -58,6 +60,7 @@ import { createServer } from 'node:http';
 import { resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { endAtRate, readAtRate } from './slow-line.mjs';
 import { serveFrontEnd } from './static-files.mjs';
 
 export const SESSION_COOKIE = 'qb_session';
@@ -224,6 +227,7 @@ export async function startAccountService(options = {}) {
   const stallRules = [];
   const log = [];
   let changeCounter = 0;
+  let lineRate = 0;
   const staticRoot = resolve(options.staticDir ?? defaultDist);
 
   const next = () => ++changeCounter;
@@ -622,24 +626,6 @@ export async function startAccountService(options = {}) {
     return serveFrontEnd(res, staticRoot, path);
   }
 
-  function readRequestBody(req) {
-    return new Promise((done, fail) => {
-      const chunks = [];
-      let size = 0;
-      req.on('data', (chunk) => {
-        size += chunk.length;
-        if (size > MAX_BODY) {
-          fail(new Error('request body too large'));
-          req.destroy();
-          return;
-        }
-        chunks.push(chunk);
-      });
-      req.on('end', () => done(Buffer.concat(chunks)));
-      req.on('error', fail);
-    });
-  }
-
   function corsHeaders(req) {
     const origin = req.headers.origin;
     if (!origin || origin === service.url) return {};
@@ -660,7 +646,7 @@ export async function startAccountService(options = {}) {
       });
       return res.end();
     }
-    const raw = await readRequestBody(req);
+    const raw = await readAtRate(req, () => lineRate, { maxBytes: MAX_BODY });
     let body;
     if (raw.length > 0) {
       try {
@@ -675,6 +661,7 @@ export async function startAccountService(options = {}) {
       headers: { ...req.headers },
       body,
       requestBytes: raw.length,
+      receivedAt: Date.now(),
       status: 0,
       responseBytes: 0,
     };
@@ -704,7 +691,7 @@ export async function startAccountService(options = {}) {
       ...corsHeaders(req),
       ...extra,
     });
-    res.end(text);
+    endAtRate(res, text, lineRate);
   }
 
   const server = createServer((req, res) => {
@@ -782,6 +769,11 @@ export async function startAccountService(options = {}) {
         release: () => decide(true),
         drop: () => decide(false),
       };
+    },
+
+    /** A slow line: request bodies are read, and replies written, at this many bytes a second; 0 for none. */
+    setLineRate(bytesPerSecond) {
+      lineRate = bytesPerSecond;
     },
 
     /** Every /api request so far (preflights aside), oldest first. */

@@ -18,6 +18,8 @@ export interface StandInRequest {
   /** Bytes of the request's body and of the answer's body. */
   requestBytes: number;
   responseBytes: number;
+  /** When the whole body had come (ms since the epoch). */
+  receivedAt: number;
   /** The client closed the connection before the answer ended (it gave up waiting). */
   aborted?: boolean;
 }
@@ -46,6 +48,8 @@ export interface DriveService {
   /** The next matching requests are never answered, or stall after their headers. */
   hangNext(hang: { times?: number; method?: string; path?: string | RegExp; afterHeaders?: boolean }): void;
   setLatency(ms: number): void;
+  /** A slow line: request bodies are read, and answers written, at this many bytes a second; 0 for none. */
+  setLineRate(bytesPerSecond: number): void;
   setPageSize(size: number): void;
   setBrowserAccount(email: string | null, options?: { consented?: boolean; expiresIn?: number | null }): void;
   revokedTokens(): string[];

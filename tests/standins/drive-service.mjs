@@ -31,12 +31,13 @@
 // - The fields parameter picks the members of the answer (id, name, version, mimeType, size,
 //   appProperties, parents, trashed; files(...) and nextPageToken in a listing).
 // - CORS as Google answers it: any origin, the Location header exposed, preflights answered.
-// - A log of every request (method, path, query, the bytes of its body and of its answer, and
-//   whether the client closed the connection before the answer ended).
+// - A log of every request (method, path, query, the bytes of its body and of its answer, when its
+//   whole body had come, and whether the client closed the connection before the answer ended).
 // - Switches: failNext (a status such as 401, 429, 500 or 503 for the next matching requests,
 //   optionally with a Retry-After header), hangNext (the next matching requests are never answered,
 //   or their answer stops after its headers, as a connection that stalls does),
-//   setLatency (a delay before every answer), expireTokens, setPageSize.
+//   setLatency (a delay before every answer), setLineRate (a slow line: request bodies read and
+//   answers written at a set number of bytes a second), expireTokens, setPageSize.
 // - Google's browser token client: GET /gsi/client is a small script that defines
 //   google.accounts.oauth2 (initTokenClient with requestAccessToken, and revoke). A token request
 //   asks this server for a token of the browser's Google account (setBrowserAccount); a silent
@@ -51,6 +52,7 @@
 import { createServer } from 'node:http';
 import { randomBytes } from 'node:crypto';
 import { pathToFileURL } from 'node:url';
+import { endAtRate, readAtRate } from './slow-line.mjs';
 
 const FOLDER_MIME = 'application/vnd.google-apps.folder';
 const ALL_FIELDS = ['id', 'name', 'version', 'mimeType', 'size', 'appProperties', 'parents', 'trashed'];
@@ -262,15 +264,6 @@ function fieldList(parameter, inside) {
 
 // --- requests -----------------------------------------------------------------------------------
 
-function readBody(request) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    request.on('data', (chunk) => chunks.push(chunk));
-    request.on('end', () => resolve(Buffer.concat(chunks)));
-    request.on('error', reject);
-  });
-}
-
 function parseJson(buffer) {
   if (buffer.length === 0) return {};
   try {
@@ -355,6 +348,7 @@ export async function startDriveService(options = {}) {
   const requests = [];
   const browser = { account: null, consented: false, expiresIn: 3600, revoked: [] };
   let latency = 0;
+  let lineRate = 0;
   let pageCap = 1000;
   let baseUrl = '';
 
@@ -542,13 +536,14 @@ export async function startDriveService(options = {}) {
     let reply;
     let logged;
     try {
-      const body = await readBody(request);
+      const body = await readAtRate(request, () => lineRate);
       logged = {
         method: request.method,
         path: url.pathname,
         query: Object.fromEntries(url.searchParams),
         requestBytes: body.length,
         responseBytes: 0,
+        receivedAt: Date.now(),
       };
       requests.push(logged);
       response.on('close', () => {
@@ -583,12 +578,12 @@ export async function startDriveService(options = {}) {
         ...headers,
         'content-type': 'application/json; charset=UTF-8',
       });
-      response.end(text);
+      endAtRate(response, text, lineRate);
     } else {
       if (reply.type) headers['content-type'] = reply.type;
       if (logged) logged.responseBytes = Buffer.byteLength(reply.body ?? '');
       response.writeHead(reply.status ?? 200, headers);
-      response.end(reply.body);
+      endAtRate(response, reply.body, lineRate);
     }
   });
 
@@ -625,6 +620,10 @@ export async function startDriveService(options = {}) {
     },
     setLatency(ms) {
       latency = ms;
+    },
+    /** A slow line: request bodies are read, and answers written, at this many bytes a second; 0 for none. */
+    setLineRate(bytesPerSecond) {
+      lineRate = bytesPerSecond;
     },
     /** Caps every listing page, so that paging shows with a handful of files. */
     setPageSize(size) {

@@ -143,6 +143,74 @@ describe('the time limit of a request', () => {
     await expect(outcome).resolves.toBe('TimeoutError: timed out');
   });
 
+  /** How a request ends, or 'waiting', after `ms` more of the clock. */
+  async function after(outcome: Promise<string>, ms: number): Promise<string> {
+    let settled = 'waiting';
+    void outcome.then((value) => (settled = value));
+    await vi.advanceTimersByTimeAsync(ms);
+    return settled;
+  }
+
+  const ending = (request: Promise<unknown>) =>
+    request.then(
+      () => 'answered',
+      (error: Error) => error.name,
+    );
+
+  it('reads a reply that keeps coming for several times the limit, and fails one that stops a limit after its last piece', async () => {
+    const { apiFetch, REQUEST_TIME_LIMIT_MS: LIMIT } = await loadClient();
+    const pieces = ['{"books":[', '{"id":"b1"}', ',{"id":"b2"}', ']}'];
+    // The body comes at 0.9 of the limit between pieces, so it takes 2.7 limits in all.
+    const trickle = (stopAfter: number) => (_url: string, init: RequestInit) => {
+      const body = new ReadableStream<Uint8Array>({
+        start(controller) {
+          init.signal?.addEventListener('abort', () => controller.error(init.signal?.reason));
+          pieces.slice(0, stopAfter).forEach((piece, at) =>
+            setTimeout(
+              () => {
+                controller.enqueue(new TextEncoder().encode(piece));
+                if (at === pieces.length - 1) controller.close();
+              },
+              at * LIMIT * 0.9,
+            ),
+          );
+        },
+      });
+      return Promise.resolve(new Response(body, { status: 200 }));
+    };
+
+    fetchMock.mockImplementationOnce(trickle(pieces.length));
+    const whole = apiFetch('/books');
+    await vi.advanceTimersByTimeAsync(LIMIT * 2.7);
+    await expect(whole).resolves.toEqual({ status: 200, data: { books: [{ id: 'b1' }, { id: 'b2' }] } });
+
+    fetchMock.mockImplementationOnce(trickle(2));
+    const cut = ending(apiFetch('/books'));
+    // The last piece came at 0.9 of the limit: the request lives one whole limit beyond it.
+    expect(await after(cut, LIMIT * 1.9 - 1)).toBe('waiting');
+    expect(await after(cut, 1)).toBe('TimeoutError');
+  });
+
+  it.each([
+    // A book too big for one limit's worth of the slowest line gets the time it takes on it.
+    ['a big body', 1_000_000, Math.ceil((1_000_000 / 8_192) * 1000)],
+    ['a small body', 1_000, 30_000],
+  ])(
+    'waits for the reply to %s to begin as long as the body takes at 64 kbit/s, never less than the limit',
+    async (_name, size, wait) => {
+      const { apiFetch } = await loadClient();
+      fetchMock.mockImplementationOnce(
+        (_url: string, init: RequestInit) =>
+          new Promise<Response>((_resolve, reject) =>
+            init.signal?.addEventListener('abort', () => reject(init.signal?.reason)),
+          ),
+      );
+      const outcome = ending(apiFetch('/books/b1/sync', { body: { text: 'x'.repeat(size - 11) } }));
+      expect(await after(outcome, wait - 1)).toBe('waiting');
+      expect(await after(outcome, 1)).toBe('TimeoutError');
+    },
+  );
+
   it('leaves no timer behind once the reply is in', async () => {
     const { apiFetch } = await loadClient();
     reply(200, '{}');

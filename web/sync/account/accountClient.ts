@@ -2,18 +2,28 @@
 // service's own origin (a build setting) with a bearer token that the shell keeps; in a plain browser
 // they go to the page's own origin with its cookies.
 import type { AccountUser } from '../../store';
+import { bodyBytes, withinTransferLimit } from '../transferLimit';
 import { shellApi } from './shellApi';
 
 /** The service's origin for desktop mode, fixed when the front end is built. */
 export const accountBaseUrl: string = import.meta.env.VITE_ACCOUNT_BASE_URL.replace(/\/+$/, '');
 
 /**
- * The longest an account request may take, reply body included. A reply that never comes would
- * otherwise hold a sync pass, and every pass after it, for as long as the connection stays open.
+ * The longest an account request may stay silent: no reply begun, or nothing more of its body come.
+ * A reply that never comes would otherwise hold a sync pass, and every pass after it, for as long
+ * as the connection stays open. A big book going up gets longer: the time its body takes on the
+ * slowest line allowed for (../transferLimit.ts).
  */
 export const REQUEST_TIME_LIMIT_MS = 30_000;
 
-/** A request that got no whole reply within the time limit: a failure like no reply at all. */
+const limit = { ms: REQUEST_TIME_LIMIT_MS };
+
+/** Tests shorten the limit, so that a stalled request fails without a half-minute wait. */
+export function setRequestTimeLimit(ms = REQUEST_TIME_LIMIT_MS): void {
+  limit.ms = ms;
+}
+
+/** A request that stayed silent for the time limit: a failure like no reply at all. */
 export class RequestTimedOut extends Error {
   constructor() {
     super('timed out');
@@ -119,7 +129,7 @@ function readBody(text: string): ApiData {
 
 /**
  * Sends one JSON request to `/api` + `path` and yields the reply's status and body. A reply of any
- * status is a result; only a request that gets no reply, or none within the time limit, fails.
+ * status is a result; only a request that gets no reply, or stays silent for the time limit, fails.
  * Desktop mode without a token yields 401 and sends nothing.
  */
 export async function apiFetch(path: string, options: ApiOptions = {}): Promise<ApiResult> {
@@ -132,26 +142,24 @@ export async function apiFetch(path: string, options: ApiOptions = {}): Promise<
     if (token === null) return { status: 401, data: {} };
     headers.authorization = 'Bearer ' + token;
   }
-  const limit = new AbortController();
-  let timedOut = false;
-  const timer = setTimeout(() => {
-    timedOut = true;
-    limit.abort();
-  }, REQUEST_TIME_LIMIT_MS);
-  try {
-    const response = await fetch((desktop ? accountBaseUrl : '') + '/api' + path, {
-      method: options.method ?? (hasBody ? 'POST' : 'GET'),
-      headers,
-      body: hasBody ? JSON.stringify(options.body) : undefined,
-      // The desktop page talks to another origin with its token alone; the web edition is signed in
-      // by the service's own cookies.
-      credentials: desktop ? 'omit' : 'same-origin',
-      signal: limit.signal,
-    });
-    return { status: response.status, data: readBody(await response.text()) };
-  } catch (error) {
-    throw timedOut ? new RequestTimedOut() : error;
-  } finally {
-    clearTimeout(timer);
-  }
+  const body = hasBody ? JSON.stringify(options.body) : undefined;
+  return withinTransferLimit(
+    limit.ms,
+    bodyBytes(body),
+    () => new RequestTimedOut(),
+    async ({ signal, watch }) => {
+      const response = watch(
+        await fetch((desktop ? accountBaseUrl : '') + '/api' + path, {
+          method: options.method ?? (hasBody ? 'POST' : 'GET'),
+          headers,
+          body,
+          // The desktop page talks to another origin with its token alone; the web edition is signed
+          // in by the service's own cookies.
+          credentials: desktop ? 'omit' : 'same-origin',
+          signal,
+        }),
+      );
+      return { status: response.status, data: readBody(await response.text()) };
+    },
+  );
 }

@@ -420,3 +420,97 @@ describe('a pass that must stop', () => {
     expect(theBook('b2').drive).toBeUndefined();
   });
 });
+
+// A slow line: the stand-in reads request bodies and writes answers at about 50 KB/s, and the request
+// limit is shortened to a second, so that a chapter whose transfer takes several limits stands for a
+// manuscript whose transfer takes longer than the real half minute.
+const LINE_BYTES_PER_S = 51_200;
+const SLOW_LIMIT_MS = 1_000;
+/** A chapter whose transfer takes about six limits on the line. */
+const BIG = '# Manuscript\n\n' + 'The long night of the imported draft went on. '.repeat(6_500);
+const transferMs = (Buffer.byteLength(BIG) / LINE_BYTES_PER_S) * 1000;
+
+describe('a big chapter on a slow line', () => {
+  beforeEach(async () => {
+    // Two books laid out in Drive over a fast line: the big one first, a small one behind it.
+    setLibrary([newBook('big', ['# Draft']), newBook('small', ['# Small\n\nshort'])]);
+    sync.driveStatusStore.setState({ status: 'idle' });
+    await sync.runDriveSync();
+    expect(sync.driveStatusStore.getState().status).toBe('idle');
+  });
+
+  afterEach(() => {
+    sync.setDriveRequestLimit();
+    drive.setLineRate(0);
+    // No retry of a failed pass runs into the next test.
+    sync.driveStatusStore.setState({ status: 'off' });
+  });
+
+  /** The writer opens the book and types into its chapter. */
+  function edit(bookId: string, body: string): void {
+    libraryStore.setState({ activeBookId: bookId });
+    libraryStore.getState().setBody(`${bookId}-c1`, body);
+  }
+
+  /** One pass over the slow line with the short limit; the stand-in's log from its start. */
+  async function slowPass() {
+    sync.setDriveRequestLimit(SLOW_LIMIT_MS);
+    drive.setLineRate(LINE_BYTES_PER_S);
+    const from = drive.requests.length;
+    const start = Date.now();
+    await sync.runDriveSync();
+    return { start, log: drive.requests.slice(from) };
+  }
+
+  it.each([
+    [
+      'goes up',
+      () => edit('big', BIG),
+      (log: typeof drive.requests) => log.findIndex((entry) => entry.requestBytes > BIG.length),
+    ],
+    [
+      'comes down from another device',
+      () => drive.changeFile(writer, chapterFile('big-c1').id, { content: BIG }),
+      (log: typeof drive.requests) => log.findIndex((entry) => entry.responseBytes >= BIG.length),
+    ],
+  ])(
+    '%s whole in one pass, and the small book behind it follows in the same pass',
+    async (_label, change, bigTransfer) => {
+      change();
+      edit('small', '# Small\n\nshort, then edited');
+      const { start, log } = await slowPass();
+
+      expect(sync.driveStatusStore.getState().status).toBe('idle');
+      expect(text(chapterFile('big-c1'))).toBe(BIG);
+      expect(item('big-c1', 'big').body).toBe(BIG);
+      expect(text(chapterFile('small-c1'))).toBe('# Small\n\nshort, then edited');
+      const big = bigTransfer(log);
+      const small = log.findIndex(
+        (entry) => entry.path === `/upload/drive/v3/files/${chapterFile('small-c1').id}`,
+      );
+      expect(big).toBeGreaterThanOrEqual(0);
+      expect(small).toBeGreaterThan(big);
+      // The big transfer took at least its time on the line, and everything was over within twice it.
+      expect(log[small].receivedAt - start).toBeGreaterThanOrEqual(transferMs * 0.9);
+      expect(log[small].receivedAt - start).toBeLessThanOrEqual(transferMs * 2);
+      expect(log.some((entry) => entry.aborted)).toBe(false);
+    },
+  );
+
+  it('a request that never answers on the slow line still fails after about the limit', async () => {
+    edit('small', '# Small\n\nshort, then edited');
+    drive.hangNext({ method: 'PATCH', path: '/upload/' });
+    let failedAt = 0;
+    const unsubscribe = sync.driveStatusStore.subscribe((state) => {
+      if (state.status === 'error' && failedAt === 0) failedAt = Date.now();
+    });
+    const { log } = await slowPass();
+    unsubscribe();
+    expect(sync.driveStatusStore.getState().status).toBe('error');
+    const held = log.find((entry) => entry.method === 'PATCH' && entry.path.startsWith('/upload/'))!;
+    await vi.waitFor(() => expect(held.aborted).toBe(true));
+    expect(failedAt - held.receivedAt).toBeGreaterThanOrEqual(SLOW_LIMIT_MS * 0.9);
+    // Far short of the time a big body would be given: a small request is held for the limit only.
+    expect(failedAt - held.receivedAt).toBeLessThan(SLOW_LIMIT_MS + 5_000);
+  });
+});

@@ -1,7 +1,8 @@
 // The few Google Drive API v3 requests the Drive sync needs. Every request carries a token from the
-// cache (never interactive) and has a time limit; nothing is retried here: a failed request ends the
-// pass, and the next pass repeats the work.
-import { AUTH, DriveError, driveFailure, parseRetryAfter } from './failures';
+// cache (never interactive) and has a limit on its silence; nothing is retried here: a failed request
+// ends the pass, and the next pass repeats the work.
+import { bodyBytes, withinTransferLimit } from '../transferLimit';
+import { AUTH, DriveError, TIMED_OUT, driveFailure, parseRetryAfter } from './failures';
 import { clearGoogleToken, getGoogleToken } from './googleToken';
 import { DRIVE_API_BASE, DRIVE_UPLOAD_BASE, FILE_FIELDS, FOLDER_MIME } from './driveSettings';
 import { driveRequestLimit, withTimeLimit } from './timeLimit';
@@ -48,9 +49,24 @@ function readJson<T>(reply: Response): Promise<T> {
 }
 
 /**
- * Sends one request with the cached token and reads its answer with `read`, both within the time
- * limit: an answer whose body stalls halfway holds a pass as surely as one that never starts.
+ * One request and the reading of its answer, failing as timed out once it has been silent for the
+ * limit: an answer whose body stalls halfway holds a pass as surely as one that never starts, while
+ * a big chapter going up or coming down on a slow line keeps its bytes moving and is not cut.
  */
+function transfer<T>(
+  address: string,
+  request: RequestInit,
+  read: (reply: Response) => Promise<T>,
+): Promise<T> {
+  return withinTransferLimit(
+    driveRequestLimit(),
+    bodyBytes(request.body),
+    () => driveFailure(TIMED_OUT),
+    async ({ signal, watch }) => read(watch(await fetch(address, { ...request, signal }))),
+  );
+}
+
+/** Sends one request with the cached token and reads its answer with `read`. */
 export async function driveFetch<T>(
   path: string,
   read: (reply: Response) => Promise<T>,
@@ -60,8 +76,7 @@ export async function driveFetch<T>(
   const token = await getGoogleToken(false);
   const headers = new Headers(request.headers);
   headers.set('authorization', 'Bearer ' + token);
-  return withTimeLimit(driveRequestLimit(), async (signal) => {
-    const reply = await fetch(base + path, { ...request, headers, signal });
+  return transfer(base + path, { ...request, headers }, async (reply) => {
     if (reply.status === 401) {
       discard(reply);
       clearGoogleToken();
@@ -211,27 +226,10 @@ export async function driveUploadResumable(
   if (!location) throw new DriveError(500);
   // The session address is the authorisation of this upload; the token does not travel with it, and
   // a 401 here says nothing about the cached token.
-  return withTimeLimit(uploadLimit(blob.size), async (signal) => {
-    const reply = await fetch(location, {
-      method: 'PUT',
-      headers: { 'content-type': type },
-      body: blob,
-      signal,
-    });
+  return transfer(location, { method: 'PUT', headers: { 'content-type': type }, body: blob }, (reply) => {
     if (reply.status < 200 || reply.status > 299) throw failedReply(reply);
     return readRevision(reply);
   });
-}
-
-/**
- * The bytes of a narration can take longer than any request on a slow line: with the plain limit a
- * long recording would fail every pass, and the books after it would never sync. Its upload gets
- * the plain limit and one second more for each 64 KiB.
- */
-const SLOWEST_UPLOAD_BYTES_PER_S = 65_536;
-
-function uploadLimit(bytes: number): number {
-  return driveRequestLimit() + Math.ceil((bytes / SLOWEST_UPLOAD_BYTES_PER_S) * 1000);
 }
 
 /** The connected Google account's e-mail address, or empty when it cannot be had. */

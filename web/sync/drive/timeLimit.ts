@@ -1,9 +1,14 @@
 // The time limit of the Drive sync's requests. A request whose answer never comes would otherwise
 // hold its pass, and with it every later pass, until the page is reloaded: the scheduler runs one
-// pass at a time.
+// pass at a time. Drive requests are bound by their silence (../transferLimit.ts); the page
+// command that asks the shell for a token, which moves no bytes the page could watch, by its
+// whole time.
 import { TIMED_OUT, driveFailure } from './failures';
 
-/** The longest one Drive request may take, its answer's body included (the account client's limit). */
+/**
+ * The longest one Drive request may stay silent: no answer begun, or nothing more of its body come
+ * (the account client's limit); and the longest a token may take to come from the shell.
+ */
 export const DRIVE_REQUEST_LIMIT_MS = 30_000;
 
 const limit = { ms: DRIVE_REQUEST_LIMIT_MS };
