@@ -136,6 +136,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     // in: the download ends unsaved, and the page hears of it.
     g_printerr("Quillborne: could not save the download \"%s\" in %s: %s\n", suggested != nullptr ? suggested : "",
                folder.c_str(), path.empty() ? g_strerror(reserve_error) : "the path is not a valid address");
+    if (!path.empty()) std::filesystem::remove(path, ignored);  // the placeholder of a name never used
     webkit_download_cancel(download);
     return TRUE;
   }
