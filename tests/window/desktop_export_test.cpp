@@ -100,12 +100,12 @@ bool pdf_complete(const fs::path& pdf) {
 
 // Opens the book in the publish tab: it goes straight into the guest library's
 // storage, and a reload opens it.
-void open_publish_tab(TestApp& app) {
+void open_publish_tab(TestApp& app, const nlohmann::json& book_to_open = kBook) {
   ASSERT_TRUE(app.wait_loaded());
   ASSERT_TRUE(wait_for([&] { return page_has(app, ".workspace-library"); }));
 
   const auto seeded = app.js(R"(
-    const book = )" + kBook.dump() +
+    const book = )" + book_to_open.dump() +
                              R"(;
     await new Promise((resolve, reject) => {
       const open = indexedDB.open('keyval-store');
@@ -174,6 +174,51 @@ TEST(DesktopExport, MarkdownLandsInTheDownloadFolder) {
     std::ifstream in(saved, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == expected;
   })) << saved;
+}
+
+std::string repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// A title of two hundred two-byte letters would make a 403-byte file name,
+// which no file system takes: the export is saved under its first 126 letters.
+TEST(DesktopExport, ALongTitleSavesUnderANameOf255Bytes) {
+  TestApp app(generated::front_end_tables());
+  nlohmann::json book = kBook;
+  book["title"] = repeat("Ş", 200);
+  open_publish_tab(app, book);
+  if (HasFatalFailure()) return;
+  const fs::path folder = fs::path(test_folders().home) / "Downloads";
+  fs::remove_all(folder);
+  ASSERT_TRUE(app.js("document.querySelector('.export-formats button[data-format=md]').click(); return true;").ok());
+  const fs::path saved = folder / (repeat("ş", 126) + ".md");
+  EXPECT_TRUE(wait_for([&] {
+    std::ifstream in(saved, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
+        .starts_with("# " + repeat("Ş", 200) + "\n");
+  })) << saved;
+  EXPECT_FALSE(page_has(app, ".export-formats ~ [role=alert]"));
+}
+
+// A download folder that does not take the file (a file stands in its
+// place): the publish tab says that the file was not saved.
+TEST(DesktopExport, AnExportTheDownloadFolderRefusesTellsTheWriter) {
+  TestApp app(generated::front_end_tables());
+  open_publish_tab(app);
+  if (HasFatalFailure()) return;
+  const fs::path folder = fs::path(test_folders().home) / "Downloads";
+  fs::remove_all(folder);
+  std::ofstream(folder) << "not a folder";
+  ASSERT_TRUE(app.js("document.querySelector('.export-formats button[data-format=md]').click(); return true;").ok());
+  std::string alert;
+  EXPECT_TRUE(wait_for([&] {
+    const auto shown = app.js("return document.querySelector('.export-formats ~ [role=alert]')?.textContent ?? '';");
+    alert = shown.ok() ? shown.value() : "";
+    return alert.find("could not be saved in your downloads folder") != std::string::npos;
+  })) << alert;
+  fs::remove(folder);
 }
 
 }  // namespace

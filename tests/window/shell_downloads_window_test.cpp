@@ -58,6 +58,67 @@ TEST(ShellDownloads, SavesAnObjectUrlDownloadBesideAnExistingFile) {
       << std::oct << static_cast<unsigned>(fs::status(saved).permissions());
 }
 
+// A page script that offers `text` for download as `name`, as the exports do,
+// and answers what the shell then told the page: {url, saved}.
+std::string offer_and_hear(const std::string& name, const std::string& text) {
+  return "const url = URL.createObjectURL(new Blob([" + nlohmann::json(text).dump() + R"(]));
+    const heard = new Promise((resolve) => {
+      window.addEventListener('quillborne-download', (event) => {
+        if (event.detail.url === url) resolve(event.detail.saved);
+      });
+    });
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = )" +
+         nlohmann::json(name).dump() + R"(;
+    document.body.append(a);
+    a.click();
+    return { url, saved: await heard };)";
+}
+
+std::string repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Names whose letters take one, two or three bytes, right to left, up to and
+// over the 255 bytes a file name may have: each is saved under a name of at
+// most 255 bytes that keeps its extension, and the page hears that it was.
+TEST(ShellDownloads, SavesLongNamesWithinTheBoundAndTellsThePage) {
+  TestApp app(generated::window_fixture_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  const fs::path folder = fs::path(test_folders().home) / "Downloads";
+  fs::remove_all(folder);
+  const struct {
+    std::string name;
+    std::string extension;
+  } names[] = {
+      {"kitap.md", ".md"},
+      {repeat("ş", 127) + ".md", ".md"},
+      {repeat("ğ", 130) + ".epub", ".epub"},
+      {repeat("a", 300) + ".docx", ".docx"},
+      {repeat("語", 90) + ".md", ".md"},
+      {repeat("كتاب", 40) + ".epub", ".epub"},
+  };
+  for (const auto& offered : names) {
+    SCOPED_TRACE(offered.name);
+    fs::remove_all(folder);
+    const std::string text = "# " + offered.name + "\n";
+    const auto heard = app.js(offer_and_hear(offered.name, text));
+    ASSERT_TRUE(heard.ok()) << heard.error();
+    EXPECT_TRUE(nlohmann::json::parse(heard.value()).at("saved").get<bool>()) << heard.value();
+    std::vector<fs::path> saved;
+    for (const auto& entry : fs::directory_iterator(folder)) saved.push_back(entry.path());
+    ASSERT_EQ(saved.size(), 1u);
+    const std::string file = saved[0].filename().string();
+    EXPECT_LE(file.size(), 255u);
+    EXPECT_TRUE(file.ends_with(offered.extension)) << file;
+    EXPECT_TRUE(offered.name.starts_with(file.substr(0, file.size() - offered.extension.size()))) << file;
+    EXPECT_EQ(read_file(saved[0]), text);
+  }
+}
+
 // Every download the engine starts in the test's window, and how it ended.
 class DownloadWatch {
  public:
@@ -215,6 +276,25 @@ TEST(ShellDownloads, RefusesADownloadFromAPageOfAnotherOriginOrItsFramesAndWrite
     }
   }
   EXPECT_EQ(written, std::vector<std::string>{"Downloads/Kitap.md"});
+}
+
+// A download folder that cannot take the file (here a file stands where the
+// folder should be): nothing is written, the page hears that the download
+// was not saved, and standard error says why.
+TEST(ShellDownloads, TellsThePageWhenTheFolderRefusesADownload) {
+  TestApp app(generated::window_fixture_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  const fs::path folder = fs::path(test_folders().home) / "Downloads";
+  fs::remove_all(folder);
+  std::ofstream(folder) << "not a folder";
+  StandardErrorCapture standard_error;
+
+  const auto heard = app.js(offer_and_hear("Kitap.md", "# Çatı\n"));
+  fs::remove(folder);
+  ASSERT_TRUE(heard.ok()) << heard.error();
+  EXPECT_FALSE(nlohmann::json::parse(heard.value()).at("saved").get<bool>()) << heard.value();
+  EXPECT_NE(standard_error.text().find("could not save the download \"Kitap.md\""), std::string::npos)
+      << standard_error.text();
 }
 
 }  // namespace

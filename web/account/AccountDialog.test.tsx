@@ -6,6 +6,7 @@ import { message } from '../i18n';
 import { libraryStore, type SyncStatus } from '../store';
 import { SHELL_GLOBAL_NAME, desktopSignIn, getAccountToken } from '../sync/account';
 import { AccountDialog } from './AccountDialog';
+import { accountDialogTexts } from './accountDialogTexts';
 import { approvalNavigation, DesktopApprovalDialog } from './DesktopApprovalDialog';
 import { parseDesktopApproval } from './desktopApproval';
 import { desktopSignInTexts } from './desktopSignInTexts';
@@ -206,6 +207,21 @@ describe('the web edition', () => {
     fireEvent.click(screen.getAllByRole('button', { name: t('recoverWith') })[0]);
     await screen.findByText(t('recoveryTitle'));
     await focusedOn(() => button(t('copy')));
+  });
+
+  it.each([
+    ['en', '←'],
+    ['tr', '←'],
+    ['ar', '→'],
+    ['ota', '→'],
+  ])('in %s, the arrow back home from the create and recovery screens points %s', (lang, arrow) => {
+    render(<AccountDialog lang={lang} onClose={() => undefined} />);
+    const back = accountDialogTexts[lang as 'en'].back;
+    fireEvent.click(button(message(lang, 'createAccount')));
+    expect(screen.getByRole('button', { name: back }).textContent).toBe(arrow);
+    fireEvent.click(screen.getByRole('button', { name: back }));
+    fireEvent.click(button(message(lang, 'recoverWith')));
+    expect(screen.getByRole('button', { name: back }).textContent).toBe(arrow);
   });
 
   it('limits the name to 60 characters and sends it trimmed', async () => {

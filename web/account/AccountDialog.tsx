@@ -1,6 +1,6 @@
 import { Cloud, Copy, KeyRound, LifeBuoy, LogOut, RefreshCw, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { message, type MessageKey } from '../i18n';
+import { isRtlUiLanguage, message, type MessageKey } from '../i18n';
 import { useLibrary } from '../store';
 import {
   apiFetch,
@@ -220,9 +220,12 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
   }, [view]);
 
   const back = accountDialogText(lang).back;
+  // Back points the way the writer came from, which is to the right in a right-to-left interface.
+  // The arrow is a glyph, and arrows are not mirrored by the text's direction, so each direction
+  // names its own.
   const backHome = (
     <button type="button" className="btn" title={back} aria-label={back} onClick={() => setScreen('home')}>
-      ←
+      {isRtlUiLanguage(lang) ? '→' : '←'}
     </button>
   );
   return (

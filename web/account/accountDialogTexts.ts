@@ -2,7 +2,7 @@ import { pickStringTable, type UiLanguageCode } from '../i18n';
 
 /** The account dialog's own texts beyond the message catalogue. */
 export interface AccountDialogTexts {
-  /** The name of the "←" button that leads from the create and recovery screens back home. */
+  /** The name of the back arrow that leads from the create and recovery screens back home. */
   back: string;
 }
 

@@ -33,6 +33,7 @@ async function openSeededBook(
   context: BrowserContext,
   lang = 'en',
   panelToggle = 'Side panel',
+  seeded: typeof book = book,
 ): Promise<{ page: Page; errors: string[] }> {
   const page = await context.newPage();
   const errors = collectPageErrors(page);
@@ -53,7 +54,7 @@ async function openSeededBook(
         };
         open.onerror = () => reject(new Error('open failed'));
       }),
-    book,
+    seeded,
   );
   await page.reload();
   await page.waitForSelector('.cm-content');
@@ -90,6 +91,23 @@ async function readAll(download: Download): Promise<Buffer> {
 
 const blobTypes = (page: Page) =>
   page.evaluate(() => Object.values((window as unknown as { blobTypes: Record<string, string> }).blobTypes));
+
+test.each([
+  ['two-byte letters', 'Ş'.repeat(200), 'ş'.repeat(126) + '.md'],
+  ['ASCII words', 'Sea '.repeat(80), ('sea-'.repeat(63) + 'sea').slice(0, 252).replace(/-$/, '') + '.md'],
+])('a long title of %s downloads under a name of at most 255 bytes', async (_, title, name) => {
+  const context = await newIsolatedContext(session.browser);
+  const { page, errors } = await openSeededBook(context, 'en', 'Side panel', { ...book, title });
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByText('Download Markdown').click(),
+  ]);
+  expect(download.suggestedFilename()).toBe(name);
+  expect(Buffer.byteLength(download.suggestedFilename())).toBeLessThanOrEqual(255);
+  expect((await readAll(download)).toString('utf8')).toMatch(new RegExp('^# ' + title.trim()));
+  expect(errors).toEqual([]);
+  await context.close();
+});
 
 test('the Markdown button downloads the book under its slug with the Markdown type', async () => {
   const context = await newIsolatedContext(session.browser);

@@ -161,7 +161,8 @@ test('two tabs typing in turn in one chapter lose no key and keep their carets',
   const notices = async () =>
     (await Promise.all([a, b].map((page) => page.locator('.storage-notice').allTextContents()))).flat();
   await expect.poll(notices).toHaveLength(1);
-  expect((await notices())[0]).toMatch(/same words of “Rising”.*conflict copy/);
+  // The notice's words arrive with its own chunk, a moment after the notice itself.
+  await expect.poll(async () => (await notices())[0]).toMatch(/same words of “Rising”.*conflict copy/);
   // Typing on after the conflict makes no second copy.
   await a.keyboard.type(' after');
   await saved(a);

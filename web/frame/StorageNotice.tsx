@@ -1,31 +1,14 @@
 import { message } from '../i18n';
-import {
-  displayTitle,
-  dismissMergeNotice,
-  dismissReopenedNotice,
-  useLibrary,
-  useStorageStatus,
-  type CopiedChapter,
-} from '../store';
+import { dismissReopenedNotice, useLibrary, useStorageStatus } from '../store';
+import { lazyPart } from './lazyPart';
 import { storageText } from './storageTexts';
 
-/**
- * The titles of the chapters that conflict copies were made of, each once, as they now read. Read
- * as one string, so that the notice draws again when a title changes, not on every keystroke.
- */
-function useCopiedTitles(copies: readonly CopiedChapter[], lang: string): string[] {
-  const joined = useLibrary((state) => {
-    if (copies.length === 0) return '';
-    const untitled = message(lang, 'untitled');
-    const titles = copies.map((copy) => {
-      const book = state.books.find((candidate) => candidate.id === copy.bookId);
-      const item = book?.items.find((candidate) => candidate.id === copy.itemId);
-      return item ? displayTitle(item, untitled) : untitled;
-    });
-    return [...new Set(titles)].join('\n');
-  });
-  return joined === '' ? [] : joined.split('\n');
-}
+// A merge that had to make conflict copies is rare: its notice and its texts in nine languages
+// arrive with the first such merge, not with the entry script.
+const ConflictCopiesNote = lazyPart(
+  () => import('./ConflictCopiesNote'),
+  (module) => module.ConflictCopiesNote,
+);
 
 /**
  * What went wrong with the library's storage, shown as soon as it happens on the screen the writer
@@ -40,7 +23,6 @@ export function StorageNotice({ lang, saveErrors = true }: { lang: string; saveE
   const conflictCopies = useStorageStatus((status) => status.conflictCopies);
   const reopened = useStorageStatus((status) => status.reopened);
   const saveError = useLibrary((state) => state.saveError);
-  const copiedTitles = useCopiedTitles(conflictCopies, lang);
   const t = storageText(lang);
   const lines: string[] = [];
   if (waiting) lines.push(t.waiting);
@@ -60,17 +42,7 @@ export function StorageNotice({ lang, saveErrors = true }: { lang: string; saveE
           </button>
         </p>
       )}
-      {conflictCopies.length > 0 && (
-        <p>
-          {t.conflictCopies.replace(
-            '{chapters}',
-            copiedTitles.map((title) => t.quoted.replace('{title}', title)).join(', '),
-          )}{' '}
-          <button type="button" className="btn" onClick={dismissMergeNotice}>
-            {t.dismiss}
-          </button>
-        </p>
-      )}
+      {conflictCopies.length > 0 && <ConflictCopiesNote lang={lang} copies={conflictCopies} />}
     </div>
   );
 }

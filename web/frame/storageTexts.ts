@@ -1,19 +1,13 @@
 import { pickStringTable, type UiLanguageCode } from '../i18n';
 
 /**
- * The storage notice's own texts: a library that could not be read, a merge with another window,
- * a database that another window holds up, and a page that stopped and was opened again.
+ * The storage notice's own texts: a library that could not be read, a database that another window
+ * holds up, and a page that stopped and was opened again. The notice of a merge's conflict copies
+ * has texts of its own, loaded with it (`conflictCopyTexts`).
  */
 export interface StorageTexts {
   loadFailed: string;
   waiting: string;
-  /**
-   * Said only when a conflict copy was made: which chapters (`{chapters}`, each title quoted as
-   * `quoted` gives it), what the chapter now holds and where this window's text went.
-   */
-  conflictCopies: string;
-  /** A chapter's title in the language's quotation marks. */
-  quoted: string;
   reopened: string;
   dismiss: string;
 }
@@ -23,9 +17,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     loadFailed: 'Kitaplığın okunamadı. Yeniden deneniyor; bu arada üzerine hiçbir şey yazılmıyor.',
     waiting:
       'Kitaplık bekleniyor: Quillborne’un başka bir penceresi veritabanını tutuyor. Bu sürerse öteki Quillborne pencerelerini ya da sekmelerini kapat.',
-    conflictCopies:
-      'Bu pencere ile başka bir pencere {chapters} bölümünde aynı sözcükleri değiştirdi. Bölümde o sözcüklerin öteki penceredeki hâli ve iki pencerenin yazdığı her şey duruyor; bu pencerenin metninin tamamı yanında çakışma kopyası olarak saklandı.',
-    quoted: '“{title}”',
     reopened: 'Sayfa durdu ve yeniden açıldı. Durmadan hemen önce yazdıkların eksik olabilir.',
     dismiss: 'Tamam',
   },
@@ -33,9 +24,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     loadFailed: 'Your library could not be read. Trying again; nothing is written over it meanwhile.',
     waiting:
       'Waiting for the library: another window of Quillborne is holding its database. If this lasts, close the other Quillborne windows or tabs.',
-    conflictCopies:
-      'This window and another changed the same words of {chapters}. The chapter holds the other window’s version of those words and everything else both windows wrote; this window’s whole text is kept beside it as a conflict copy.',
-    quoted: '“{title}”',
     reopened:
       'The page stopped and was opened again. What you typed in the last moments before it stopped may be missing.',
     dismiss: 'Got it',
@@ -44,9 +32,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     loadFailed: 'تعذّرت قراءة مكتبتك. تجري المحاولة مجددًا، ولا يُكتب فوقها شيء في الأثناء.',
     waiting:
       'في انتظار المكتبة: نافذة أخرى من Quillborne تمسك قاعدة بياناتها. إن طال ذلك فأغلق نوافذ Quillborne أو ألسنتها الأخرى.',
-    conflictCopies:
-      'غيّرت هذه النافذة ونافذة أخرى الكلمات نفسها في {chapters}. يحتفظ الفصل بنسخة النافذة الأخرى من تلك الكلمات وبكل ما كتبته النافذتان غيرها، ونصّ هذه النافذة كاملًا محفوظ بجانبه نسخةً متعارضة.',
-    quoted: '«{title}»',
     reopened: 'توقّفت الصفحة وأُعيد فتحها. قد يكون ما كتبته في اللحظات الأخيرة قبل توقّفها مفقودًا.',
     dismiss: 'حسنًا',
   },
@@ -54,9 +39,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     loadFailed: 'كتابلغڭ اوقونامادى. يڭيدن تجربه ايديليور؛ بو اثناده اوستنه هيچ بر شى يازيلميور.',
     waiting:
       'كتابلق بكلنيور: Quillborne’ڭ باشقه بر پنجرهسى كتابلغى طوتيور. بو اوزارسه اوتهكى Quillborne پنجرهلرينى قاپات.',
-    conflictCopies:
-      'بو پنجره ايله باشقه بر پنجره {chapters} فصلنده عينى كلمهلرى دڭيشديردى. فصلده او كلمهلرڭ اوتهكى پنجرهدهكى حالى و ايكى پنجرهنڭ يازديغى هر شى طورييور؛ بو پنجرهنڭ متننڭ تمامى ياننده چاقيشمه نسخهسى اولارق صاقلاندى.',
-    quoted: '«{title}»',
     reopened: 'صحيفه طوردى و يڭيدن آچيلدى. طورمادن اول صوڭ آنلرده يازدقلرڭ اكسيك اولابيلير.',
     dismiss: 'تمام',
   },
@@ -65,9 +47,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
       'Pirtûkxaneya te nehat xwendin. Dîsa tê ceribandin; di vê navberê de tiştek li ser nayê nivîsandin.',
     waiting:
       'Li benda pirtûkxaneyê: pencereyeke din a Quillborne danegeha wê digire. Ger ev dom bike, pencere an tabên din ên Quillborne bigire.',
-    conflictCopies:
-      'Ev pencere û pencereyeke din heman peyvên {chapters} guhertin. Di beşê de guhertoya pencereya din a wan peyvan û her tiştê din ku her du pencereyan nivîsîn heye; tevahiya nivîsa vê pencereyê li kêleka wê wek kopiya nakokiyê hate parastin.',
-    quoted: '“{title}”',
     reopened:
       'Rûpel rawestiya û dîsa hate vekirin. Tiştên ku te di kêliyên dawî yên berî rawestanê de nivîsandine dibe ku kêm bin.',
     dismiss: 'Baş e',
@@ -77,9 +56,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
       'Deine Bibliothek konnte nicht gelesen werden. Es wird erneut versucht; bis dahin wird nichts über sie geschrieben.',
     waiting:
       'Warte auf die Bibliothek: Ein anderes Quillborne-Fenster hält ihre Datenbank. Wenn das anhält, schließe die anderen Quillborne-Fenster oder -Tabs.',
-    conflictCopies:
-      'Dieses und ein anderes Fenster haben dieselben Wörter von {chapters} geändert. Das Kapitel enthält die Fassung des anderen Fensters für diese Wörter und alles andere, was beide Fenster geschrieben haben; der ganze Text dieses Fensters steht daneben als Konfliktkopie.',
-    quoted: '„{title}“',
     reopened:
       'Die Seite ist stehen geblieben und wurde neu geöffnet. Was du in den letzten Augenblicken davor geschrieben hast, fehlt vielleicht.',
     dismiss: 'Verstanden',
@@ -89,9 +65,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
       'Votre bibliothèque n’a pas pu être lue. Nouvel essai en cours ; rien n’est écrit par-dessus en attendant.',
     waiting:
       'En attente de la bibliothèque : une autre fenêtre de Quillborne retient sa base de données. Si cela dure, fermez les autres fenêtres ou onglets de Quillborne.',
-    conflictCopies:
-      'Cette fenêtre et une autre ont modifié les mêmes mots de {chapters}. Le chapitre garde la version de l’autre fenêtre pour ces mots et tout le reste de ce que les deux fenêtres ont écrit ; le texte entier de cette fenêtre est conservé à côté, en copie de conflit.',
-    quoted: '« {title} »',
     reopened:
       'La page s’est arrêtée et a été rouverte. Ce que vous avez tapé dans les derniers instants avant l’arrêt peut manquer.',
     dismiss: 'Compris',
@@ -100,9 +73,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     loadFailed: 'Не удалось прочитать библиотеку. Пробуем снова; пока ничего не записывается поверх неё.',
     waiting:
       'Ожидание библиотеки: другое окно Quillborne удерживает её базу данных. Если это затянется, закройте другие окна или вкладки Quillborne.',
-    conflictCopies:
-      'Это и другое окно изменили одни и те же слова в главе {chapters}. В главе остался вариант этих слов из другого окна и всё остальное, что написали оба окна; весь текст этого окна сохранён рядом как копия конфликта.',
-    quoted: '«{title}»',
     reopened:
       'Страница остановилась и была открыта заново. Текст, набранный в последние мгновения перед остановкой, может отсутствовать.',
     dismiss: 'Понятно',
@@ -111,9 +81,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
     loadFailed: 'ライブラリを読み込めませんでした。再試行しています。その間、上書きはされません。',
     waiting:
       'ライブラリを待っています。Quillborne の別のウィンドウがデータベースを使用中です。続く場合は、ほかの Quillborne のウィンドウやタブを閉じてください。',
-    conflictCopies:
-      'このウィンドウと別のウィンドウが{chapters}の同じ語を変更しました。章には、その語について別のウィンドウの版と、両方のウィンドウで書いたほかのすべてが入っています。このウィンドウの本文全体は、その隣に競合コピーとして保存しました。',
-    quoted: '「{title}」',
     reopened:
       'ページが停止したため、開き直しました。停止する直前に入力した内容が失われている可能性があります。',
     dismiss: 'OK',

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import 'fake-indexeddb/auto';
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
 import { libraryStore, makeBook, useStorageStatus as storageStatus, type Book } from '../store';
 import { LibraryPage } from './LibraryPage';
@@ -34,13 +34,15 @@ it.each([
     { conflictCopies: [{ bookId: 'gone', itemId: 'gone' }] },
     'changed the same words of “Untitled chapter”',
   ],
-])('the library page shows %s at once', (_what, flags, status, text) => {
+])('the library page shows %s at once', async (_what, flags, status, text) => {
   act(() => {
     libraryStore.setState({ books: [], activeBookId: null, ready: true, saveError: false, ...flags });
     storageStatus.setState({ loadFailed: false, conflictCopies: [], ...status });
   });
   render(<LibraryPage lang="en" />);
-  expect(screen.getByRole('alert').textContent).toContain(text);
+  const alert = screen.getByRole('alert');
+  // The conflict copies' words load with their first notice.
+  await waitFor(() => expect(alert.textContent).toContain(text));
   act(() => storageStatus.setState({ loadFailed: false, conflictCopies: [] }));
 });
 

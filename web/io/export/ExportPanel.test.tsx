@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { uiLanguages } from '../../i18n';
 import { NOTE_TITLE, PLAN_TITLE, libraryStore, type Book, type BookItem } from '../../store';
 import { BoardNotice } from './BoardNotice';
+import { DownloadNotSaved } from './downloadFile';
 import { boardNoticeTexts } from './boardNoticeTexts';
 import { ExportPanel } from './ExportPanel';
 import { publishGuideUrls } from './publishLinks';
@@ -102,6 +103,18 @@ describe('ExportPanel', () => {
     fireEvent.click(screen.getByText('Download Markdown'));
     await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
     act(() => finish());
+  });
+
+  it.each([
+    ['a file that could not be made', new Error('cover'), publishTexts.en.error],
+    ['a file the desktop shell could not save', new DownloadNotSaved('kitap.md'), publishTexts.en.notSaved],
+  ])('says which failed: %s', async (_, failure, text) => {
+    openBook([item('# One')]);
+    render(<ExportPanel lang="en" />);
+    exportBook.mockRejectedValueOnce(failure);
+    fireEvent.click(screen.getByText('Download Markdown'));
+    expect(await screen.findByRole('alert')).toHaveProperty('textContent', text);
+    expect(formatButtons().some((button) => button.hasAttribute('disabled'))).toBe(false);
   });
 
   it('shows nothing without an open book', () => {

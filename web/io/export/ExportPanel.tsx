@@ -29,7 +29,8 @@ const hasNotes = (book: Book) => book.items.some((item) => !isTrashed(item) && i
 export function ExportPanel({ lang }: ExportPanelProps) {
   const book = useLibrary(activeBook);
   const [busy, setBusy] = useState(false);
-  const [failed, setFailed] = useState(false);
+  // What the last export's failure was: a file that could not be made, or one the shell could not save.
+  const [failed, setFailed] = useState<'error' | 'notSaved' | null>(null);
   const [mode, setMode] = useState<ExportMode>('book');
   if (book === undefined) return null;
 
@@ -37,14 +38,15 @@ export function ExportPanel({ lang }: ExportPanelProps) {
   const withNotes = hasNotes(book);
   const run = async (format: ExportFormat) => {
     setBusy(true);
-    setFailed(false);
+    setFailed(null);
     try {
       // The module (marked, DOMPurify, the writers) loads on the first press only.
       const { exportBook } = await import('./exportBook');
       await exportBook(book, format, withNotes ? mode : 'book', message(lang, 'notes'));
-    } catch {
-      // The library is never touched by an export, so the draft is safe whatever failed.
-      setFailed(true);
+    } catch (error) {
+      // The library is never touched by an export, so the draft is safe whatever failed. The error
+      // is known by its name: its class lives in the export module, which loads on the first press.
+      setFailed(error instanceof Error && error.name === 'DownloadNotSaved' ? 'notSaved' : 'error');
     } finally {
       setBusy(false);
     }
@@ -85,7 +87,7 @@ export function ExportPanel({ lang }: ExportPanelProps) {
         ))}
       </div>
       <p className="muted">{texts.pdfNote}</p>
-      {failed && <p role="alert">{texts.error}</p>}
+      {failed && <p role="alert">{texts[failed]}</p>}
       <h3>{texts.channels}</h3>
       <p className="muted">{texts.channelNote}</p>
       <p className="muted">{texts.note}</p>

@@ -1,3 +1,4 @@
+import { isDesktop } from '../../sync/account';
 import { pageTurns } from '../nextTask';
 
 // The object URL outlives the click by a second: the engine starts reading
@@ -48,9 +49,41 @@ export async function blobInPieces(
   return new Blob(pieces, { type });
 }
 
-/** Hands `data` to the browser's download under `name`; in the desktop window it lands in the download folder. */
+/**
+ * The event the desktop shell dispatches on the window when a download of the page has ended: its
+ * detail names the object URL the page offered and whether the file was saved. A browser's own
+ * download bar tells its user; in the desktop window nothing else would.
+ */
+export const DOWNLOAD_ENDED_EVENT = 'quillborne-download';
+
+/** A download that the desktop shell could not save (a folder that refused the file, a full disk). */
+export class DownloadNotSaved extends Error {
+  override name = 'DownloadNotSaved';
+}
+
+/** How the shell says the download of `url` ended; listened for before the click, so none is missed. */
+function shellVerdict(url: string, name: string): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const heard = (event: Event) => {
+      const detail: unknown = (event as CustomEvent).detail;
+      if (typeof detail !== 'object' || detail === null || (detail as { url?: unknown }).url !== url) return;
+      window.removeEventListener(DOWNLOAD_ENDED_EVENT, heard);
+      if ((detail as { saved?: unknown }).saved === true) resolve();
+      else reject(new DownloadNotSaved(`${name} was not saved`));
+    };
+    window.addEventListener(DOWNLOAD_ENDED_EVENT, heard);
+  });
+}
+
+/**
+ * Hands `data` to the browser's download under `name`. In the desktop window it lands in the
+ * download folder, and this settles only once the shell says how that went: it rejects with
+ * `DownloadNotSaved` when the file could not be saved. A browser says nothing back, so there it
+ * settles at the click.
+ */
 export async function downloadFile(name: string, data: string | Uint8Array, type: string): Promise<void> {
   const url = URL.createObjectURL(await blobInPieces(data, type));
+  const verdict = isDesktop() ? shellVerdict(url, name) : Promise.resolve();
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
@@ -59,4 +92,5 @@ export async function downloadFile(name: string, data: string | Uint8Array, type
   link.click();
   link.remove();
   window.setTimeout(() => URL.revokeObjectURL(url), REVOKE_AFTER_MS);
+  await verdict;
 }

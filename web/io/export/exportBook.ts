@@ -6,7 +6,7 @@ import { nextTask } from '../nextTask';
 import { toDocxInSlices } from './docx';
 import { downloadFile } from './downloadFile';
 import { toEpub } from './epub';
-import { exportSlug } from './exportSlug';
+import { exportFileName } from './exportSlug';
 import { htmlDocument } from './htmlDocument';
 import { toMarkdown } from './markdown';
 import { printDocument } from './printDocument';
@@ -17,8 +17,9 @@ const EPUB_TYPE = 'application/epub+zip';
 
 /**
  * Writes one book as a file: settles once the file was handed to the download
- * or the print frame was set up; rejects, with nothing downloaded, when a
- * writer fails.
+ * (in the desktop window, once the shell saved it) or the print frame was set
+ * up; rejects, with nothing downloaded, when a writer fails, and with
+ * `DownloadNotSaved` when the shell could not save the file.
  */
 export async function exportBook(
   book: Book,
@@ -30,22 +31,22 @@ export async function exportBook(
   // calls here; the writing starts in a task of its own.
   await nextTask();
   const chosen = selectForExport(book, mode, notesTitle);
-  const stem = exportSlug(chosen.title);
+  const fileName = (extension: string) => exportFileName(chosen.title, extension);
   switch (format) {
     case 'md':
-      await downloadFile(`${stem}.md`, toMarkdown(chosen), 'text/markdown');
+      await downloadFile(fileName('.md'), toMarkdown(chosen), 'text/markdown');
       return;
     case 'html':
-      await downloadFile(`${stem}.html`, await htmlDocument(chosen), 'text/html');
+      await downloadFile(fileName('.html'), await htmlDocument(chosen), 'text/html');
       return;
     case 'pdf':
       printDocument(await htmlDocument(chosen));
       return;
     case 'docx':
-      await downloadFile(`${stem}.docx`, await toDocxInSlices(chosen), DOCX_TYPE);
+      await downloadFile(fileName('.docx'), await toDocxInSlices(chosen), DOCX_TYPE);
       return;
     case 'epub':
-      await downloadFile(`${stem}.epub`, await toEpub(chosen), EPUB_TYPE);
+      await downloadFile(fileName('.epub'), await toEpub(chosen), EPUB_TYPE);
       return;
   }
 }

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Book, BookItem } from '../../store';
 import { escapeXml } from './escapeXml';
-import { exportSlug } from './exportSlug';
+import { boundFileName, exportFileName, exportSlug } from './exportSlug';
 import { exportCss, htmlDocument, toHtmlBody } from './htmlDocument';
 import { balanceInlineTags, misnestedBlock } from './inlineTags';
 import { toMarkdown } from './markdown';
@@ -39,6 +39,47 @@ describe('exportSlug', () => {
     ['', 'kitap'],
   ])('%j gives %j', (title, stem) => {
     expect(exportSlug(title)).toBe(stem);
+  });
+});
+
+const bytes = (text: string) => new TextEncoder().encode(text).length;
+
+describe('export file names', () => {
+  // Whatever the title, the name fits the 255 bytes a file system takes, ends in its extension and
+  // begins with as much of the title's stem as fits, cut after a whole letter.
+  it.each([
+    ['an ASCII title', 'Deniz Feneri', '.md'],
+    ['a long ASCII title', 'Sea '.repeat(80), '.docx'],
+    ['two-byte letters just over the bound', 'ş'.repeat(127), '.md'],
+    ['two-byte letters over the bound', 'Ğ'.repeat(130), '.epub'],
+    ['two-byte letters at the bound', 'ç'.repeat(126), '.md'],
+    ['a long mixed title that cuts at a hyphen', 'Çağ '.repeat(70), '.html'],
+    ['a right-to-left title', 'كتاب الرمل '.repeat(30), '.epub'],
+    ['three-byte letters', '海の本'.repeat(40), '.docx'],
+  ])('%s', (_, title, extension) => {
+    const name = exportFileName(title, extension);
+    const stem = exportSlug(title);
+    expect(bytes(name)).toBeLessThanOrEqual(255);
+    expect(name.endsWith(extension)).toBe(true);
+    const kept = name.slice(0, -extension.length);
+    expect(stem.startsWith(kept)).toBe(true);
+    expect(kept).not.toMatch(/-$/);
+    if (bytes(stem + extension) <= 255) expect(kept).toBe(stem);
+    else expect(bytes(kept) + bytes(extension)).toBeGreaterThan(255 - 2 - 2);
+  });
+
+  it.each([
+    ['three-byte letters', '語'.repeat(90), '.md', '語'],
+    ['right-to-left letters with vowel signs', 'كَ'.repeat(70), '.epub', 'كَ'],
+    ['letters under combining marks', 'e\u0301'.repeat(100), '.epub', 'e\u0301'],
+    ['astral letters', '𝔸'.repeat(70), '.md', '𝔸'],
+    ['emoji with a skin tone', '👍🏽'.repeat(40), '.md', '👍🏽'],
+  ])('cuts a stem of %s after a whole character', (_, stem, extension, character) => {
+    const name = boundFileName(stem, extension);
+    expect(bytes(name)).toBeLessThanOrEqual(255);
+    expect(name.endsWith(extension)).toBe(true);
+    const kept = name.slice(0, -extension.length);
+    expect(kept).toBe(character.repeat(Math.floor((255 - bytes(extension)) / bytes(character))));
   });
 });
 

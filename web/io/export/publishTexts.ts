@@ -16,6 +16,8 @@ export interface PublishTexts {
   guideUrl: string;
   pdfNote: string;
   error: string;
+  /** The file was made but the download folder did not take it (desktop window). */
+  notSaved: string;
 }
 
 export const publishTexts: Record<UiLanguageCode, PublishTexts> = {
@@ -34,6 +36,8 @@ export const publishTexts: Record<UiLanguageCode, PublishTexts> = {
     guideUrl: publishGuideUrls.tr,
     pdfNote: 'PDF için tarayıcının yazdırma penceresinde PDF olarak kaydet seçeneğini kullan.',
     error: 'Dosya hazırlanamadı. Yeniden dene; taslağın korunuyor.',
+    notSaved:
+      'Dosya indirilenler klasörüne kaydedilemedi. Klasörü ve boş yeri kontrol edip yeniden dene; taslağın korunuyor.',
   },
   en: {
     title: 'Prepare to publish',
@@ -50,6 +54,8 @@ export const publishTexts: Record<UiLanguageCode, PublishTexts> = {
     guideUrl: publishGuideUrls.en,
     pdfNote: 'For PDF, select Save as PDF in your browser’s print dialog.',
     error: 'The file could not be prepared. Please try again; your draft is safe.',
+    notSaved:
+      'The file could not be saved in your downloads folder. Check the folder and the free space, then try again; your draft is safe.',
   },
   ar: {
     title: 'استعدّ للنشر',
@@ -66,6 +72,8 @@ export const publishTexts: Record<UiLanguageCode, PublishTexts> = {
     guideUrl: publishGuideUrls.en,
     pdfNote: 'للحصول على PDF، اختر «حفظ بصيغة PDF» في نافذة الطباعة في متصفحك.',
     error: 'تعذّر تجهيز الملف. حاول مرة أخرى؛ مسودتك في أمان.',
+    notSaved:
+      'تعذّر حفظ الملف في مجلد التنزيلات. تحقّق من المجلد والمساحة الفارغة ثم حاول مرة أخرى؛ مسودتك في أمان.',
   },
   ota: {
     title: 'نشره حاضرلان',
@@ -82,6 +90,8 @@ export const publishTexts: Record<UiLanguageCode, PublishTexts> = {
     guideUrl: publishGuideUrls.tr,
     pdfNote: 'PDF ايچون طاراييجينڭ يازديرمه پنجره‌سنده «PDF اولارق قيد ايت» شقنى قوللان.',
     error: 'دوسيه حاضرلانامادى. ينيدن دنه؛ مسوده‌ڭ محفوظدر.',
+    notSaved:
+      'دوسيه ايندريلنلر كلاسورينه قيد اولونامادى. كلاسورى و بوش يرى كنترول ايدوب ينيدن دنه؛ مسوده‌ڭ محفوظدر.',
   },
   ku: {
     title: 'Ji bo weşandinê amade bibe',
@@ -99,6 +109,8 @@ export const publishTexts: Record<UiLanguageCode, PublishTexts> = {
     guideUrl: publishGuideUrls.tr,
     pdfNote: 'Ji bo PDF, di pencereya çapkirinê ya gerokê de "Wekî PDF tomar bike" hilbijêre.',
     error: 'Pel nehat amadekirin. Dîsa biceribîne; reşnivîsa te ewle ye.',
+    notSaved:
+      'Pel di peldanka daxistinan de nehat tomarkirin. Peldank û cihê vala kontrol bike, paşê dîsa biceribîne; reşnivîsa te ewle ye.',
   },
   de: {
     title: 'Veröffentlichung vorbereiten',
@@ -116,6 +128,8 @@ export const publishTexts: Record<UiLanguageCode, PublishTexts> = {
     guideUrl: publishGuideUrls.en,
     pdfNote: 'Für ein PDF wähle im Druckdialog deines Browsers „Als PDF speichern“.',
     error: 'Die Datei konnte nicht erstellt werden. Bitte versuche es erneut; dein Entwurf ist sicher.',
+    notSaved:
+      'Die Datei konnte nicht im Download-Ordner gespeichert werden. Prüfe den Ordner und den freien Speicherplatz und versuche es erneut; dein Entwurf ist sicher.',
   },
   fr: {
     title: 'Préparer la publication',
@@ -133,6 +147,8 @@ export const publishTexts: Record<UiLanguageCode, PublishTexts> = {
     pdfNote:
       'Pour un PDF, choisissez «\u00a0Enregistrer au format PDF\u00a0» dans la fenêtre d’impression de votre navigateur.',
     error: 'Le fichier n’a pas pu être préparé. Veuillez réessayer\u00a0; votre brouillon est en sécurité.',
+    notSaved:
+      'Le fichier n’a pas pu être enregistré dans votre dossier de téléchargements. Vérifiez le dossier et l’espace libre, puis réessayez\u00a0; votre brouillon est en sécurité.',
   },
   ru: {
     title: 'Подготовка к публикации',
@@ -149,6 +165,8 @@ export const publishTexts: Record<UiLanguageCode, PublishTexts> = {
     guideUrl: publishGuideUrls.en,
     pdfNote: 'Чтобы получить PDF, выберите «Сохранить как PDF» в окне печати браузера.',
     error: 'Не удалось подготовить файл. Попробуйте ещё раз; ваш черновик в сохранности.',
+    notSaved:
+      'Не удалось сохранить файл в папке загрузок. Проверьте папку и свободное место и попробуйте ещё раз; ваш черновик в сохранности.',
   },
   ja: {
     title: '出版の準備',
@@ -165,6 +183,8 @@ export const publishTexts: Record<UiLanguageCode, PublishTexts> = {
     guideUrl: publishGuideUrls.en,
     pdfNote: 'PDF にするには、ブラウザーの印刷ダイアログで「PDF として保存」を選んでください。',
     error: 'ファイルを用意できませんでした。もう一度お試しください。下書きは無事です。',
+    notSaved:
+      'ファイルをダウンロードフォルダーに保存できませんでした。フォルダーと空き容量を確認して、もう一度お試しください。下書きは無事です。',
   },
 };
 
