@@ -114,6 +114,85 @@ TEST(ShellPageEnding, TheEndedPageComesBackWhereTheWriterWasAndWhatIsTypedThenIs
   EXPECT_FALSE(read.value("notice", true));
 }
 
+// The chapter's first line as the editor draws it, without its marks, when it is drawn as a heading
+// ("" when it is not, or there is no editor).
+std::string heading_line(TestApp& app) {
+  const auto line = app.js(R"(
+    const line = document.querySelector('.cm-content .cm-line');
+    return line !== null && line.classList.contains('cm-h1') ? line.innerText.replace(/^#\s*/, '') : '';)");
+  if (!line.ok()) return {};
+  const auto value = nlohmann::json::parse(line.value(), nullptr, /*allow_exceptions=*/false);
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+// What has the page's focus, for a failure's message.
+std::string page_focus(TestApp& app) {
+  const auto focus = app.js("return document.activeElement?.className ?? 'none';");
+  return focus.ok() ? focus.value() : focus.error();
+}
+
+// The editor's text below its first line, whose marks the editor shows or hides with the caret.
+std::string below_first_line(const std::string& text) {
+  const auto end = text.find_last_not_of('\n');
+  const auto start = text.find('\n');
+  return start == std::string::npos || end == std::string::npos || end < start ? std::string()
+                                                                               : text.substr(start, end + 1 - start);
+}
+
+// The writer goes on typing while the page's process is killed and the page comes back. Keys that
+// reach no page may be lost (the notice says so), but none may go in before the chapter's heading,
+// where a freshly opened editor has its caret: they go where the writer was, here the chapter's end.
+TEST(ShellPageEnding, KeysTypedAsTheEndedPageComesBackGoWhereTheWriterWasNeverBeforeTheHeading) {
+  TestApp app(generated::front_end_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  ASSERT_TRUE(start_new_book(app));
+  ASSERT_TRUE(caret_at_chapter_end(app));
+  app.type(kBefore);
+  ASSERT_TRUE(wait_for([&] { return editor_text(app).find(kBefore + 1) != std::string::npos; })) << editor_text(app);
+  ASSERT_TRUE(wait_for([&] { return page_has(app, ".status[data-state=saved]"); }));
+  const std::string heading = heading_line(app);
+  ASSERT_FALSE(heading.empty()) << editor_text(app);
+  const std::string saved = below_first_line(editor_text(app));
+
+  const pid_t ended = own_web_process();
+  ASSERT_GT(ended, 0);
+  app.expect_new_load();
+  ASSERT_EQ(::kill(ended, SIGKILL), 0);
+  // A key on every turn of the main loop, as a quick writer's keys come, through the ending, the new
+  // page's load and its editor's start, until the page shows some of them.
+  constexpr const char* kOn = " qyq";
+  int keys = 0;
+  const bool shown = wait_for([&] {
+    app.type(std::string_view(kOn + keys % 4, 1));
+    ++keys;
+    return app.wait_loaded(0ms) && editor_text(app).find(kOn + 1) != std::string::npos;
+  });
+  ASSERT_TRUE(shown) << "typed " << keys << " keys; the page shows: " << editor_text(app);
+  constexpr const char* kTypedOn = " Typed on once it came back.";
+  app.type(kTypedOn);
+  ASSERT_TRUE(wait_for([&] { return editor_text(app).find(kTypedOn + 1) != std::string::npos; }))
+      << editor_text(app) << "\nfocus: " << page_focus(app);
+  EXPECT_TRUE(wait_for([&] { return page_has(app, ".storage-notice .reopened"); }));
+
+  // The chapter still begins with its heading, and what was stored before the ending is all there,
+  // with every key the new page took after it, at the end, in the order typed.
+  EXPECT_EQ(heading_line(app), heading) << editor_text(app);
+  const std::string text = below_first_line(editor_text(app));
+  ASSERT_EQ(text.rfind(saved, 0), 0U) << text;
+  const std::string typed = text.substr(saved.size());
+  ASSERT_GE(typed.size(), std::string(kTypedOn).size()) << text;
+  EXPECT_EQ(typed.find_first_not_of("qy "), typed.size() - std::string(kTypedOn).size() + 1) << typed;
+  EXPECT_EQ(typed.rfind(kTypedOn), typed.size() - std::string(kTypedOn).size()) << typed;
+
+  // And so it is stored.
+  ASSERT_TRUE(wait_for([&] { return page_has(app, ".status[data-state=saved]"); }));
+  app.expect_new_load();
+  ASSERT_TRUE(app.js("location.reload(); return true;").ok());
+  ASSERT_TRUE(app.wait_loaded());
+  EXPECT_TRUE(wait_for([&] { return below_first_line(editor_text(app)) == text && heading_line(app) == heading; }))
+      << editor_text(app);
+}
+
 // The real program, whose page's process is killed whenever a page of it commits (the first page,
 // and each one opened again). The program gives up at the third ending within a minute; on a
 // machine so busy that three endings take longer, it rightly opens the page again, so the test

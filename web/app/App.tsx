@@ -9,7 +9,13 @@ import { AccountDialog, setAccountDialogOpen, useAccountDialogOpen } from '../ac
 import { LibraryPage } from '../library';
 import { OPENS_BOOK_KEY, readFlag, SIDEBAR_KEY, TOOLS_KEY, writeFlag } from './persistentFlag';
 import { useRootAttributes } from './useRootAttributes';
-import { WritingView, type PanelTab, type WritingViewProps, openChapter } from '../writing';
+import {
+  WritingView,
+  type PanelTab,
+  type WritingViewProps,
+  forgetPlaceAfterEnding,
+  openChapter,
+} from '../writing';
 
 /** How long after the library is read the parts that no first screen draws are fetched. */
 const LATER_PARTS_DELAY_MS = 1500;
@@ -78,6 +84,8 @@ export function App() {
   // What the next start will most likely open on: it fetches the editor at once when this says a book.
   useEffect(() => {
     if (ready) writeFlag(OPENS_BOOK_KEY, showsBook);
+    // The writer's place after an ending belongs to the chapter the page opens on, none other.
+    if (ready && !showsBook) forgetPlaceAfterEnding();
   }, [ready, showsBook]);
 
   const accountOpen = useAccountDialogOpen();

@@ -3,7 +3,7 @@ import { createRoot } from 'react-dom/client';
 import { loadLanguagePack } from '../i18n';
 import { flushSaves, libraryStore, noteReopenedPage, storedOpenBook, writePendingNow } from '../store';
 import { App } from './App';
-import { preloadEditor } from '../writing';
+import { holdPlaceAfterEnding, preloadEditor } from '../writing';
 import { TooltipLayer } from '../frame';
 import { OPENS_BOOK_KEY, readFlag } from './persistentFlag';
 import { installReloadRule } from './reloadRule';
@@ -57,7 +57,10 @@ export async function boot(): Promise<void> {
   // The desktop shell's close waits on this: the one thing the page promises it.
   if (shellApi()) Object.defineProperty(window, '__QUILLBORNE_SAVED__', { value: writePendingNow });
   // Before the first screen: the writer is told on whichever screen the page opens.
-  if (openedAgainAfterEnding(window, isDesktop())) noteReopenedPage();
+  if (openedAgainAfterEnding(window, isDesktop())) {
+    noteReopenedPage();
+    holdPlaceAfterEnding();
+  }
   if (shellApi() && navigator.userAgent.includes('Mac'))
     document.documentElement.classList.add('mac-desktop');
   const host = document.getElementById('root');

@@ -38,6 +38,7 @@ import { TitleBar } from './TitleBar';
 import { useDictation } from './useDictation';
 import { useFullScreen } from './useFullScreen';
 import { editorDocId, isPeekZone, isWideWindow } from './writingModel';
+import { keepWriterPlace, sessionPlaceStorage, takePlaceAfterEnding, type PlaceKeeper } from './writerPlace';
 
 const dictationApi = { canDictate, startDictation, insertDictation };
 
@@ -98,6 +99,29 @@ export function WritingView(props: WritingViewProps) {
   const onView = useCallback((view: EditorView | null) => {
     viewRef.current = view;
   }, []);
+  // The caret's place is kept a moment after it moved, read from the editor then: nothing on the
+  // key's path but arming a timer.
+  const openIds = useRef({ book: book.id, chapter: chapter.id });
+  openIds.current = { book: book.id, chapter: chapter.id };
+  const placeKeeper = useRef<PlaceKeeper | null>(null);
+  useEffect(() => {
+    const keeper = keepWriterPlace(sessionPlaceStorage(), () => {
+      const view = viewRef.current;
+      if (!view) return null;
+      const { book, chapter } = openIds.current;
+      return { book, chapter, pos: view.state.selection.main.head, length: view.state.doc.length };
+    });
+    placeKeeper.current = keeper;
+    return () => {
+      keeper.stop();
+      placeKeeper.current = null;
+    };
+  }, []);
+  // The editor reports here whenever its selection or text changed or it gained or lost focus.
+  const onSelect = useCallback((at: { x: number; y: number } | null) => {
+    setBubble(at);
+    placeKeeper.current?.moved();
+  }, []);
   const runCommand = useCallback(
     (cmd: ToolbarCommand) => void runFormatCommand(cmd, { view: () => viewRef.current, lang }),
     [lang],
@@ -131,7 +155,16 @@ export function WritingView(props: WritingViewProps) {
   // Once that editor is gone the position is spent: coming back to the chapter later opens it at its
   // start, even when the editor's identity reads the same again.
   if (markFor.current && markFor.current.docId !== docId) markFor.current = null;
-  if (book.mark && book.mark.item === chapter.id && !props.appliedMarks.has(book.id)) {
+  // The first editor of a page opened again after its process ended goes back where the writer was,
+  // not to the start, where keys still coming in would land before the chapter's heading; the
+  // writer's place also stands in for the bookmark that a fresh page would apply.
+  const placeAfterEnding = markFor.current
+    ? undefined
+    : takePlaceAfterEnding(book.id, chapter.id, chapter.body);
+  if (placeAfterEnding !== undefined) {
+    props.appliedMarks.add(book.id);
+    markFor.current = { docId, pos: placeAfterEnding };
+  } else if (book.mark && book.mark.item === chapter.id && !props.appliedMarks.has(book.id)) {
     props.appliedMarks.add(book.id);
     markFor.current = { docId, pos: book.mark.pos };
   }
@@ -292,7 +325,7 @@ export function WritingView(props: WritingViewProps) {
               hint={message(lang, 'startWriting')}
               bookLang={bookLang}
               onChange={(text, edit) => setBody(chapter.id, text, edit)}
-              onSelect={setBubble}
+              onSelect={onSelect}
               onView={onView}
               follow={follow}
             />

@@ -3,3 +3,4 @@ export { preloadEditor } from './LazyEditor';
 export { WritingView } from './WritingView';
 export type { PanelTab, WritingViewProps } from './WritingView';
 export { openChapter } from './writingModel';
+export { forgetPlaceAfterEnding, holdPlaceAfterEnding } from './writerPlace';
