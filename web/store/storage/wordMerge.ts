@@ -120,7 +120,7 @@ export function mergeWords(base: string, mine: string, theirs: string): WordMerg
     const cluster = [edits[i]];
     let end = edits[i].to;
     let j = i + 1;
-    while (j < edits.length && edits[j].from < end) {
+    while (j < edits.length && (edits[j].from < end || meetsRewrite(cluster, edits[j], o))) {
       cluster.push(edits[j]);
       end = Math.max(end, edits[j].to);
       j += 1;
@@ -153,6 +153,31 @@ export function mergeWords(base: string, mine: string, theirs: string): WordMerg
   }
   out.push(o.slice(pos).join(''));
   return { text: out.join(''), conflict };
+}
+
+/**
+ * Whether `text` only goes on from `old` or is `old` cut short: a word still being typed, or
+ * taken back with the last keys.
+ */
+const typedOn = (old: string, text: string) =>
+  text.startsWith(old) || old.startsWith(text) || text.endsWith(old) || old.endsWith(text);
+
+/** An edit that puts other words in place of words of the base (a selection typed over). */
+const rewrites = (edit: Edit, base: readonly string[]) =>
+  !isInsertion(edit) && edit.insert !== '' && !typedOn(base.slice(edit.from, edit.to).join(''), edit.insert);
+
+/**
+ * Whether `next` is an insertion at an edge of the other side's rewrite in `cluster`, or such a
+ * rewrite beginning where the other side inserted: words typed on at a stretch that the other page
+ * typed over are not kept beside its new words, as if written for them, but make a conflict.
+ */
+function meetsRewrite(cluster: readonly Edit[], next: Edit, base: readonly string[]): boolean {
+  return cluster.some(
+    (edit) =>
+      edit.side !== next.side &&
+      ((isInsertion(next) && rewrites(edit, base) && (next.from === edit.to || next.from === edit.from)) ||
+        (isInsertion(edit) && rewrites(next, base) && edit.from === next.from)),
+  );
 }
 
 /**
