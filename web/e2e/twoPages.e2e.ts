@@ -316,8 +316,9 @@ test.each([0, 150, 400])(
           [a, alpha[turn]],
           [b, beta[turn]],
         ] as const) {
-          // Keys at a writer's pace, so that the pages' writes and catch-ups land inside words.
-          await page.keyboard.type(' ' + word, { delay: 50 });
+          // Keys at a writer's pace: a word takes longer than the save delay, so that writes and
+          // catch-ups land inside words (typed at once, every write fell between two words).
+          await page.keyboard.type(' ' + word, { delay: 120 });
           // The pause between the writer's turns is the case under test, not a wait for a condition.
           if (pause > 0) await page.waitForTimeout(pause);
         }
