@@ -316,9 +316,10 @@ test.each([0, 150, 400])(
           [a, alpha[turn]],
           [b, beta[turn]],
         ] as const) {
-          // Keys at a writer's pace: a word takes longer than the save delay, so that writes and
-          // catch-ups land inside words (typed at once, every write fell between two words).
-          await page.keyboard.type(' ' + word, { delay: 120 });
+          // Keys at a writer's pace, a little faster or slower from word to word: writes and
+          // catch-ups then land at every place inside words. Typed at once, every write fell
+          // between two words; at one steady pace, always after the same key of a word.
+          await page.keyboard.type(' ' + word, { delay: 40 + ((turn * 37) % 120) });
           // The pause between the writer's turns is the case under test, not a wait for a condition.
           if (pause > 0) await page.waitForTimeout(pause);
         }
