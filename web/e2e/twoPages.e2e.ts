@@ -1,5 +1,7 @@
 // Two tabs of one library, both shown and both written in: each keeps its own book, chapter and
 // caret, every key lands where it was typed, and a click is never undone by catching up.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { cpus } from 'node:os';
 import { expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
@@ -365,3 +367,119 @@ test.each([
     await context.close();
   },
 );
+
+/**
+ * Runs `work` beside processes that keep every processor busy, as other programs keep a writer's
+ * machine: the pages' timers, writes and catch-ups then fall between any two keys. Each process
+ * ends by itself after `limitMs`, and all are stopped when `work` ends, however it ends.
+ */
+async function onBusyMachine<T>(work: () => Promise<T>, limitMs = 240_000): Promise<T> {
+  const spin = `const end = Date.now() + ${limitMs}; while (Date.now() < end) {}`;
+  const busy: ChildProcess[] = Array.from({ length: Math.min(cpus().length, 8) }, () =>
+    spawn(process.execPath, ['-e', spin], { stdio: 'ignore' }),
+  );
+  try {
+    return await work();
+  } finally {
+    for (const child of busy) child.kill('SIGKILL');
+  }
+}
+
+test.each([0, 150, 400])(
+  'two tabs typing in turn at one place on a busy machine, %i ms apart, keep every word whole and in order',
+  async (pause) => {
+    const context = await seeded('bk', 'r');
+    const { page: a, errors } = await openTab(context, '.cm-content');
+    const { page: b, errors: errorsOfB } = await openTab(context, '.cm-content');
+    for (const page of [a, b]) {
+      await page.locator('.cm-line').first().click();
+      await page.keyboard.press('Control+End');
+    }
+    // Words long enough that a write or a catch-up lands inside one while it is being typed.
+    const own = (prefix: string) => Array.from({ length: 16 }, (_, n) => `${prefix}${n + 1}g${pause}q`);
+    const alpha = own('a');
+    const beta = own('b');
+    await onBusyMachine(async () => {
+      for (let turn = 0; turn < alpha.length; turn += 1) {
+        for (const [page, word] of [
+          [a, alpha[turn]],
+          [b, beta[turn]],
+        ] as const) {
+          // Keys at a writer's pace, a little faster or slower from word to word: writes and
+          // catch-ups then land at every place inside words. Typed at once, every write fell
+          // between two words; at one steady pace, always after the same key of a word.
+          await page.keyboard.type(' ' + word, { delay: 40 + ((turn * 37) % 120) });
+          // The pause between the writer's turns is the case under test, not a wait for a condition.
+          if (pause > 0) await page.waitForTimeout(pause);
+        }
+      }
+      await saved(a);
+      await saved(b);
+    });
+    for (const page of [a, b]) {
+      await expect.poll(async () => (await editorDoc(page)) === (await storedText(a, 'r'))).toBe(true);
+    }
+    const chapter = (await storedText(a, 'r')) ?? '';
+    const broken = [...alpha, ...beta].filter((word) => !holdsWord(chapter, word));
+    expect({ broken, chapter }).toMatchObject({ broken: [] });
+    // Each tab's words stand in the order it typed them.
+    for (const typed of [alpha, beta]) {
+      const places = typed.map((word) => chapter.search(new RegExp('(^|\\s)' + word + '(\\s|$)')));
+      expect(places).toEqual([...places].sort((x, y) => x - y));
+    }
+    expect(chapter).toMatch(/^# Rising\n/);
+    expect(await copies(a)).toEqual([]);
+    expect([...errors, ...errorsOfB]).toEqual([]);
+    await context.close();
+  },
+  // Typing beside the busy processes takes longer than the usual bound of a test.
+  300_000,
+);
+
+test('a line typed over in one tab while the other types on in it: one copy holds a tab’s whole text, nothing is lost', async () => {
+  const context = await seeded('bk', 'r');
+  const { page: a, errors } = await openTab(context, '.cm-content');
+  const { page: b, errors: errorsOfB } = await openTab(context, '.cm-content');
+  await caretAtEndOfLine(b, 5);
+  const before = ['b1q', 'b2q', 'b3q'];
+  await b.keyboard.type(' ' + before.join(' '));
+  await saved(b);
+  await expect.poll(() => editorDoc(a)).toContain('b3q');
+
+  // The second tab types on at the line's end while the first selects the line and types over it.
+  const later = Array.from({ length: 8 }, (_, n) => `b${n + 4}q`);
+  const typing = (async () => {
+    for (const word of later) await b.keyboard.type(' ' + word, { delay: 60 });
+  })();
+  await expect.poll(() => editorDoc(a)).toContain('b4q');
+  await a.locator('.cm-line').nth(4).click();
+  await a.keyboard.press('Home');
+  await a.keyboard.press('Shift+End');
+  await a.keyboard.type('REPLACEDzz', { delay: 60 });
+  await typing;
+  await saved(a);
+  await saved(b);
+
+  await expect.poll(async () => (await copies(a)).length).toBe(1);
+  const [copy] = await copies(a);
+  const chapter = (await storedText(a, 'r')) ?? '';
+  const copied = (await storedText(a, copy.id)) ?? '';
+  expect(chapter).toMatch(/^# Rising\n/);
+  const words = [...before, ...later, 'REPLACEDzz'];
+  // Nothing is lost: every word stands whole in the chapter or the copy.
+  expect(words.filter((word) => ![chapter, copied].some((text) => holdsWord(text, word)))).toEqual([]);
+  // One tab's whole text is in the copy, the other's in the chapter: no word is split between them.
+  const typedOver = holdsWord(copied, 'REPLACEDzz');
+  const [own, other] = typedOver ? [copied, chapter] : [chapter, copied];
+  expect({ own, other }).toMatchObject({
+    own: expect.stringContaining('REPLACEDzz'),
+    other: expect.stringContaining('B: ' + [...before, ...later].join(' ')),
+  });
+  expect(other).not.toContain('REPLACED');
+  const notices = async () =>
+    (await Promise.all([a, b].map((page) => page.locator('.storage-notice').allTextContents()))).flat();
+  await expect.poll(notices).toHaveLength(1);
+  expect((await notices())[0]).toMatch(/same words of “Rising”.*conflict copy/);
+  expect([...errors, ...errorsOfB]).toEqual([]);
+  await context.close();
+});

@@ -10,7 +10,15 @@ import {
   type ToolbarCommand,
 } from '../editor';
 import { message, resolveBookLanguage } from '../i18n';
-import { isTrashed, liveItems, useLibrary, type Book, type BookItem } from '../store';
+import {
+  CONFLICT_TITLE,
+  isTrashed,
+  liveItems,
+  useLibrary,
+  type Book,
+  type BookItem,
+  type LibraryStore,
+} from '../store';
 import {
   setAccountDialogOpen,
   useAccountDialogOpen,
@@ -65,6 +73,13 @@ interface ContextMenuState {
   x: number;
   y: number;
   pos: number;
+}
+
+/** Whether `item` is a conflict copy of the text that the chapter `shown` held before this change. */
+function isCopyOfShown(item: BookItem, before: LibraryStore, bookId: string, shown: string): boolean {
+  if (item.title !== CONFLICT_TITLE) return false;
+  const was = before.books.find((candidate) => candidate.id === bookId)?.items.find((it) => it.id === shown);
+  return was !== undefined && was.body === item.body;
 }
 
 /** The frame around the editor: bars, sidebar, editor, chapter arrows, status and side panel. */
@@ -135,19 +150,32 @@ export function WritingView(props: WritingViewProps) {
   // The open editor follows its chapter's text in the store at once, not at the next render: a key
   // typed before that render would otherwise hand back the older text over another page's words.
   const bookId = book.id;
-  const chapterId = chapter.id;
+  // The chapter the running editor writes to: its own, or the conflict copy of its text that a
+  // merge with another page's write opened in its place. The editor goes on in the copy as it is,
+  // caret, keys in flight and undo included: the copy holds the very text it shows.
+  const writesTo = useRef({ editorOf: chapter.id, item: chapter.id });
+  if (chapter.id !== writesTo.current.item) writesTo.current = { editorOf: chapter.id, item: chapter.id };
+  const editorOf = writesTo.current.editorOf;
   const follow = useCallback(
-    (take: (text: string) => void) =>
-      useLibrary.subscribe((state) => {
-        const body = state.books
-          .find((candidate) => candidate.id === bookId)
-          ?.items.find((item) => item.id === chapterId)?.body;
+    (take: (text: string) => void) => {
+      // What this editor writes to, kept with its own following: a render for another chapter
+      // resets `writesTo` before this editor is gone.
+      const own = { ...writesTo.current };
+      return useLibrary.subscribe((state, before) => {
+        const book = state.books.find((candidate) => candidate.id === bookId);
+        const opened = book?.items.find((item) => item.id === book.activeId);
+        if (opened && opened.id !== own.item && isCopyOfShown(opened, before, bookId, own.item)) {
+          own.item = opened.id;
+          if (writesTo.current.editorOf === own.editorOf) writesTo.current = { ...own };
+        }
+        const body = book?.items.find((item) => item.id === own.item)?.body;
         if (body !== undefined) take(body);
-      }),
-    [bookId, chapterId],
+      });
+    },
+    [bookId],
   );
 
-  const docId = editorDocId(chapter.id, reloads, remoteTick);
+  const docId = editorDocId(editorOf, reloads, remoteTick);
   // The first time in a page load that a book's bookmarked chapter shows, the editor opens at the
   // bookmark. The position stays with this editor identity, so renders before the editor module has
   // loaded (or a second render in development) still hand it over.
@@ -324,7 +352,7 @@ export function WritingView(props: WritingViewProps) {
               typewriter={settings.typewriter || fullScreen}
               hint={message(lang, 'startWriting')}
               bookLang={bookLang}
-              onChange={(text, edit) => setBody(chapter.id, text, edit)}
+              onChange={(text, edit) => setBody(writesTo.current.item, text, edit)}
               onSelect={onSelect}
               onView={onView}
               follow={follow}

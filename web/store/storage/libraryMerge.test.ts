@@ -240,6 +240,30 @@ describe('two pages that changed one chapter', () => {
       HEAD + ' one four',
     ],
     [
+      'a line typed over here while the other page typed on at its end: a conflict',
+      HEAD + ' b1q b2q\n',
+      '# Rising\n\nA:\n\nREPLACED\n',
+      HEAD + ' b1q b2q b3q\n',
+      HEAD + ' b1q b2q b3q\n',
+      '# Rising\n\nA:\n\nREPLACED\n',
+    ],
+    [
+      'a line typed over there while this page typed on at its end: a conflict',
+      HEAD + ' b1q b2q\n',
+      HEAD + ' b1q b2q b3q\n',
+      '# Rising\n\nA:\n\nREPLACED\n',
+      '# Rising\n\nA:\n\nREPLACED\n',
+      HEAD + ' b1q b2q b3q\n',
+    ],
+    [
+      'a word typed on here that was written half, the other page’s word written after it',
+      HEAD + ' b6g\n',
+      HEAD + ' b6g400q\n',
+      HEAD + ' b6g a7g400q\n',
+      HEAD + ' b6g400q a7g400q\n',
+      null,
+    ],
+    [
       'overlapping deletions: what either deleted is gone',
       HEAD + ' one two three four',
       HEAD + ' one four',
@@ -254,6 +278,15 @@ describe('two pages that changed one chapter', () => {
     const copies = items.filter((candidate) => candidate.title === CONFLICT_TITLE);
     expect(copies.map((candidate) => candidate.body)).toEqual(copy === null ? [] : [copy]);
     expect(outcome.copies).toEqual(copy === null ? [] : [{ bookId: 'bk', itemId: 'r' }]);
+  });
+
+  it('opens the copy in place of this page’s open chapter, which holds the stored text', () => {
+    const here = chapterIn('# Rising\n\nA:\n\nREPLACED\n');
+    const outcome = mergeLibraries(chapterIn(HEAD + ' b1q\n'), here, reread(chapterIn(HEAD + ' b1q b2q\n')));
+    const merged = outcome.library.books[0];
+    const copy = merged.items.find((candidate) => candidate.title === CONFLICT_TITLE);
+    expect(copy?.body).toBe('# Rising\n\nA:\n\nREPLACED\n');
+    expect(merged.activeId).toBe(copy?.id);
   });
 });
 

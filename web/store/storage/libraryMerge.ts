@@ -77,6 +77,7 @@ function mergeBook(base: Book, mine: Book, stored: Book, copies: CopiedChapter[]
   const myItems = byId(mine.items);
   const storedIds = new Set(stored.items.map((item) => item.id));
   const items: BookItem[] = [];
+  let openCopy: string | null = null;
   for (const theirs of stored.items) {
     const was = baseItems.get(theirs.id);
     const own = myItems.get(theirs.id);
@@ -99,8 +100,13 @@ function mergeBook(base: Book, mine: Book, stored: Book, copies: CopiedChapter[]
       // A copy that holds this very text already (this page's earlier merge of the same divergence,
       // come back in the stored library) is not made again.
       if (merged.conflict && !hasCopyOf(stored, mine, own.body)) {
-        items.push(conflictCopy(own));
+        const copy = conflictCopy(own);
+        items.push(copy);
         copies.push({ bookId: stored.id, itemId: theirs.id });
+        // This page's open chapter: the writer goes on in the copy, which holds the very text in
+        // front of them, so that the keys still to come stay with the words they were typed for
+        // rather than landing in the other page's text.
+        if (theirs.id === mine.activeId) openCopy = copy.id;
       }
     }
   }
@@ -113,7 +119,7 @@ function mergeBook(base: Book, mine: Book, stored: Book, copies: CopiedChapter[]
   const merged = withChangedFields(base, mine, stored, ['items', 'activeId']);
   const live = withLiveChapter(items);
   merged.items = live;
-  merged.activeId = pickActiveChapter(live, mine.activeId);
+  merged.activeId = pickActiveChapter(live, openCopy ?? mine.activeId);
   return merged;
 }
 

@@ -19,6 +19,36 @@ describe('mergeWords', () => {
     expect(mergeWords('B: a1 b1', 'B: a1 b1 b2', 'B: a1 b1 a2').text).toBe('B: a1 b1 a2 b2');
   });
 
+  // Two pages typing in turn at one place: a page writes a word's space before the word, and the
+  // other page's word written at the same place must not be joined to either page's word.
+  it.each([
+    ['a word typed behind a written space, the other page’s word there', 'X ', 'X b1', 'X a1', 'X a1 b1'],
+    [
+      'a word typed behind a written space, the other page’s " word" there',
+      'X a1q ',
+      'X a1q a2',
+      'X a1q  b1g4',
+      'X a1q a2 b1g4',
+    ],
+    ['a space typed behind a written space, the other page’s word there', 'X ', 'X  ', 'X a1g4', 'X  a1g4'],
+    [
+      'a word and the next one’s space, the other page’s half word there',
+      'X b1q ',
+      'X b1q b2q ',
+      'X b1q a2g',
+      'X b1q a2g b2q ',
+    ],
+    [
+      'whole words typed inside a line in both',
+      'one two',
+      'one mine two',
+      'one theirs two',
+      'one theirs mine two',
+    ],
+  ])('%s', (_case, base, mine, theirs, merged) => {
+    expect(mergeWords(base, mine, theirs)).toEqual({ text: merged, conflict: false });
+  });
+
   it('keeps both of two emoji typed at one place, neither split', () => {
     expect(mergeWords('x ', 'x 😀', 'x 😁')).toEqual({ text: 'x 😁😀', conflict: false });
   });

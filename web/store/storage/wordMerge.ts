@@ -65,6 +65,14 @@ const isInsertion = (edit: Edit) => edit.from === edit.to;
 const sameEdit = (a: Edit, b: Edit) => a.from === b.from && a.to === b.to && a.insert === b.insert;
 
 /**
+ * A space typed behind a space that is already there, read as typed before it: a page's caret stays
+ * before the other page's text that comes in right at it, so what it types next stands before that
+ * text. Read as typed after it, the other page's word written behind the same space came before
+ * this page's space, and the word this page went on typing there was joined to it ("b1qa1q").
+ */
+const blankInsertion = (edit: Edit) => isInsertion(edit) && !/\S/u.test(edit.insert);
+
+/**
  * Merges what `mine` and `theirs` each changed in `base`, word by word. Insertions of
  * both at one place are both kept, the stored text's (`theirs`) first, so that the order does not
  * change once it is written; an insertion next to the other side's deletion is kept beside it; the
@@ -79,7 +87,10 @@ export function mergeWords(base: string, mine: string, theirs: string): WordMerg
   const a = units(mine);
   const b = units(theirs);
   if (Math.max(o.length, a.length, b.length) > MAX_UNITS) return { text: theirs, conflict: true };
-  const edits = [...editsOf(o, b, matchSequences(o, b), 0), ...editsOf(o, a, matchSequences(o, a), 1)].sort(
+  const edits = [
+    ...spacesFirst(editsOf(o, b, matchSequences(o, b), 0), o, blankInsertion),
+    ...spacesFirst(editsOf(o, a, matchSequences(o, a), 1), o, blankInsertion),
+  ].sort(
     (x, y) =>
       x.from - y.from || Number(isInsertion(y)) - Number(isInsertion(x)) || x.side - y.side || x.to - y.to,
   );
@@ -94,12 +105,22 @@ export function mergeWords(base: string, mine: string, theirs: string): WordMerg
   };
   let i = 0;
   while (i < edits.length) {
+    const pair = insertionsAtOnePlace(edits, i);
+    if (pair) {
+      out.push(o.slice(pos, pair[0].from).join(''));
+      pos = pair[0].from;
+      const before = out.length > 0 ? lastOf(out) : '';
+      out.push(...unglued(before, pair[0].insert, pair[1].insert, o[pos] ?? ''));
+      lastInsertion = null;
+      i += 2;
+      continue;
+    }
     // A cluster: edits whose base words overlap, or an insertion inside another's stretch.
     // Edits that only touch (an insertion at the edge of a deleted stretch) stand apart.
     const cluster = [edits[i]];
     let end = edits[i].to;
     let j = i + 1;
-    while (j < edits.length && edits[j].from < end) {
+    while (j < edits.length && (edits[j].from < end || meetsRewrite(cluster, edits[j], o))) {
       cluster.push(edits[j]);
       end = Math.max(end, edits[j].to);
       j += 1;
@@ -132,6 +153,92 @@ export function mergeWords(base: string, mine: string, theirs: string): WordMerg
   }
   out.push(o.slice(pos).join(''));
   return { text: out.join(''), conflict };
+}
+
+/**
+ * Whether `text` only goes on from `old` or is `old` cut short: a word still being typed, or
+ * taken back with the last keys.
+ */
+const typedOn = (old: string, text: string) =>
+  text.startsWith(old) || old.startsWith(text) || text.endsWith(old) || old.endsWith(text);
+
+/** An edit that puts other words in place of words of the base (a selection typed over). */
+const rewrites = (edit: Edit, base: readonly string[]) =>
+  !isInsertion(edit) && edit.insert !== '' && !typedOn(base.slice(edit.from, edit.to).join(''), edit.insert);
+
+/**
+ * Whether `next` is an insertion at an edge of the other side's rewrite in `cluster`, or such a
+ * rewrite beginning where the other side inserted: words typed on at a stretch that the other page
+ * typed over are not kept beside its new words, as if written for them, but make a conflict.
+ */
+function meetsRewrite(cluster: readonly Edit[], next: Edit, base: readonly string[]): boolean {
+  return cluster.some(
+    (edit) =>
+      edit.side !== next.side &&
+      ((isInsertion(next) && rewrites(edit, base) && (next.from === edit.to || next.from === edit.from)) ||
+        (isInsertion(edit) && rewrites(next, base) && edit.from === next.from)),
+  );
+}
+
+/**
+ * The stored side's insertion and this page's at one place, each a cluster of its own (nothing of
+ * either side changes the words around that place), or null.
+ */
+function insertionsAtOnePlace(edits: readonly Edit[], at: number): [Edit, Edit] | null {
+  const [first, second] = [edits[at], edits[at + 1]];
+  if (!first || !second || !isInsertion(first) || !isInsertion(second)) return null;
+  if (first.from !== second.from || first.side === second.side) return null;
+  // The very same words inserted on both sides are one change, made once; but two pages that each
+  // typed a space there typed two, each before a word of its own.
+  if (first.insert === second.insert && /\S/u.test(first.insert)) return null;
+  return [first, second];
+}
+
+const WORD_CHARACTER = /^[\p{L}\p{M}\p{N}\p{Pc}]$/u;
+const isWordCharacter = (character: string | undefined) =>
+  character !== undefined && WORD_CHARACTER.test(character);
+/** Whether `right` written after `left` joins a word of the one to a word of the other. */
+const glues = (left: string, right: string) =>
+  isWordCharacter(Array.from(left.slice(-2)).pop()) && isWordCharacter(Array.from(right.slice(0, 2))[0]);
+
+/** The last non-empty piece of the merged text so far. */
+function lastOf(out: readonly string[]): string {
+  for (let at = out.length - 1; at >= 0; at -= 1) if (out[at] !== '') return out[at];
+  return '';
+}
+
+const endsInSpace = (text: string) => /[^\S\n]$/u.test(text);
+
+/**
+ * Two insertions at one place: `stored` first when that keeps every word whole, else the order,
+ * or a space between them, that does. A page that typed a space and wrote it, then the word after
+ * it, inserts just the word behind that space; the other page's " word" put first glued the two
+ * words into one ("a1qb2q"). And an insertion that ends with a space (a page that has begun its
+ * next word) is not followed by the other's word still being typed: that page's caret stays behind
+ * its space, before the word, and its next key would join its word to the other's.
+ */
+function unglued(before: string, stored: string, own: string, after: string): string[] {
+  const cost = (first: string, second: string, apart: boolean) => {
+    const between = apart ? ' ' : '';
+    const joins: [string, string][] = [
+      [before, first],
+      [first, between + second],
+      [second, after],
+    ];
+    const glued = joins.filter(([left, right]) => glues(left, right)).length;
+    const open = !apart && endsInSpace(first) && glues('a', second) && !endsInSpace(second) ? 1 : 0;
+    return glued + open;
+  };
+  const orders: [string, string, boolean][] = [
+    [stored, own, false],
+    [own, stored, false],
+    [stored, own, true],
+    [own, stored, true],
+  ];
+  let best = orders[0];
+  for (const order of orders) if (cost(...order) < cost(...best)) best = order;
+  const [first, second, apart] = best;
+  return apart ? [first, ' ', second] : [first, second];
 }
 
 /** The length, in code units, up to which a differing middle is aligned by words. */
@@ -178,11 +285,27 @@ export function textChanges(before: string, after: string): TextChange[] {
   // Code-unit offsets of each unit of the old middle, and one past its end.
   const offsets = new Int32Array(o.length + 1);
   for (let at = 0; at < o.length; at += 1) offsets[at + 1] = offsets[at] + o[at].length;
+  return spacesFirst(editsOf(o, n, matchSequences(o, n), 0), o).map((edit) => ({
+    from: head + offsets[edit.from],
+    to: head + offsets[edit.to],
+    insert: edit.insert,
+  }));
+}
+
+/**
+ * A side's edits, in order, each that `movable` picks moved to begin with the equal space before
+ * it (`leadingSpace`).
+ */
+function spacesFirst(
+  edits: readonly Edit[],
+  base: readonly string[],
+  movable: (edit: Edit) => boolean = () => true,
+): Edit[] {
   let kept = 0;
-  return editsOf(o, n, matchSequences(o, n), 0).map((found) => {
-    const edit = leadingSpace(found, o, kept);
+  return edits.map((found) => {
+    const edit = movable(found) ? leadingSpace(found, base, kept) : found;
     kept = edit.to;
-    return { from: head + offsets[edit.from], to: head + offsets[edit.to], insert: edit.insert };
+    return edit;
   });
 }
 
