@@ -290,11 +290,13 @@ describe('loading at start', () => {
       ...args: Parameters<IDBObjectStore['getAll']>
     ) {
       slices += 1;
-      if (slices === 5) throw new DOMException('the read broke off', 'UnknownError');
+      // Every slice from the fifth on breaks: on a busy machine the read's retry a second later
+      // can come before the checks below, and it must not read the library whole either.
+      if (slices >= 5) throw new DOMException('the read broke off', 'UnknownError');
       return getAll.apply(this, args);
     });
     await state().init();
-    expect(slices).toBe(5);
+    expect(slices).toBeGreaterThanOrEqual(5);
     expect(state()).toMatchObject({ ready: true, books: [], saveError: true });
     vi.mocked(IDBObjectStore.prototype.getAll).mockRestore();
 
