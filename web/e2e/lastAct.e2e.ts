@@ -1,7 +1,7 @@
 // The writer's last act before a reload or a closed tab is there when the page comes back, whatever
 // kind of act it was: a book opened, a chapter put in the trash, moved or brought back. Each act is
 // left 0, 100 or 300 ms before the page goes, well within the save window, and no database write
-// started as the page goes is let through.
+// after the act is let through.
 import { describe, expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
@@ -51,19 +51,21 @@ async function openPage(context: BrowserContext): Promise<{ page: Page; errors: 
 /** A fresh context whose guest library is the one above, open on `activeBookId`, sidebar pinned. */
 async function seeded(activeBookId: string | null): Promise<{ context: BrowserContext; page: Page }> {
   const context = await newIsolatedContext(session.browser);
-  // An engine need not carry a database write started as the page goes through to its end: here
-  // none is, so that what the page keeps synchronously is all the next page can find.
+  // An engine need not carry a database write started as the page goes through to its end, and on
+  // a busy machine the save timer may or may not fire between the act and the page going: here no
+  // write of the page reaches the database from the act on, so that what the page keeps
+  // synchronously as it goes is all the next page can find.
   await context.addInitScript(() => {
-    addEventListener('pagehide', () => {
-      const transaction = IDBDatabase.prototype.transaction;
-      IDBDatabase.prototype.transaction = function (
-        this: IDBDatabase,
-        ...args: Parameters<typeof transaction>
-      ) {
-        if (args[1] === 'readwrite') throw new DOMException('the page is going', 'AbortError');
-        return transaction.apply(this, args);
-      };
-    });
+    const held = globalThis as { qbHoldWrites?: boolean };
+    const transaction = IDBDatabase.prototype.transaction;
+    IDBDatabase.prototype.transaction = function (
+      this: IDBDatabase,
+      ...args: Parameters<typeof transaction>
+    ) {
+      if (held.qbHoldWrites && args[1] === 'readwrite') throw new DOMException('held back', 'AbortError');
+      return transaction.apply(this, args);
+    };
+    addEventListener('pagehide', () => (held.qbHoldWrites = true));
   });
   const { page } = await openPage(context);
   await putStored(page, 'quillborne:platform:v1:guest', library(activeBookId));
@@ -160,6 +162,7 @@ describe('the last act before the page goes is there after it', () => {
     const { act, from, shown, expected } = acts[name];
     const { context, page } = await seeded(from);
     const errors = collectPageErrors(page);
+    await page.evaluate(() => ((globalThis as { qbHoldWrites?: boolean }).qbHoldWrites = true));
     await act(page);
     await expect.poll(() => shown(page)).toEqual(expected);
     // A fixed pause here is the case itself: the time between the act and the page going.

@@ -6,8 +6,8 @@
 //
 // Every kind of change is journalled, not only texts: the open book and chapter, an item trashed,
 // restored, moved, renamed or purged, a book's own fields, books deleted for good, the settings,
-// the daily count and the two queues. Texts go as today (whole items, newest `updated` wins); every
-// other change goes as the field's value before and after, so that it costs a few bytes whatever
+// the daily count and the two queues. Texts go whole (the newer `updated` wins); every other
+// change goes as the field's value before and after, so that it costs a few bytes whatever
 // the size of the chapters, and so that a change another page made to the same field after this
 // page last read the library is not undone.
 import {
@@ -61,7 +61,7 @@ export type JournalStorage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem' 
 
 const bare = (item: BookItem): BookItem => ({ ...item, versions: [] });
 
-/** Fields compared by value: the few that hold records or lists. Texts and versions are never here. */
+/** Two field values compared by value: only small records and lists come here, never texts or versions. */
 function same(a: unknown, b: unknown): boolean {
   if (a === b) return true;
   if (a === undefined || b === undefined || a === null || b === null) return false;
