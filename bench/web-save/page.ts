@@ -8,7 +8,11 @@
 // - `startTypingBenchmark` / `stopTypingBenchmark`: a text box whose every
 //   input goes to `setBody`, so that the store's own 600 ms save timer writes
 //   while keys arrive; per key, the time from the keydown to a message posted
-//   from the next animation frame (it arrives once that frame is painted).
+//   from the next animation frame (it arrives once that frame is painted);
+// - `runUnloadBenchmark`: a few acts of the writer (a chapter typed in, one
+//   trashed, one moved, the book left and opened again), then the page's own
+//   "pagehide" handler, timed: the synchronous journal of every unsaved change
+//   and the start of the write, all that runs while the page goes.
 import {
   flushSaves,
   libraryStore,
@@ -76,7 +80,9 @@ function watchTasks(): { stop(): number } {
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 50));
 
-async function prepare(versions: number): Promise<{ book: Book; chars: number }> {
+async function prepare(
+  versions: number,
+): Promise<{ book: Book; chars: number }> {
   await libraryStore.getState().init();
   const book = buildBook(versions);
   libraryStore.setState({ books: [book], activeBookId: book.id, ready: true });
@@ -113,6 +119,44 @@ async function runSaveBenchmark(
     taskMs.push(tasks.stop());
   }
   return { chars, saveMs, taskMs };
+}
+
+/** The size of the unload journals in the page's localStorage, in characters. */
+function journalChars(): number {
+  let chars = 0;
+  for (let at = 0; at < localStorage.length; at += 1) {
+    const name = localStorage.key(at) ?? "";
+    if (name.startsWith("quillborne:journal:"))
+      chars += (localStorage.getItem(name) ?? "").length;
+  }
+  return chars;
+}
+
+async function runUnloadBenchmark(
+  versions: number,
+  rounds: number,
+): Promise<{ chars: number; unloadMs: number[]; journalChars: number[] }> {
+  const { book, chars } = await prepare(versions);
+  const unloadMs: number[] = [];
+  const journals: number[] = [];
+  for (let round = 0; round < rounds; round += 1) {
+    const state = libraryStore.getState();
+    const items = libraryStore.getState().books[0].items;
+    const typed = items[(round * 7) % items.length];
+    state.setBody(typed.id, typed.body + " and one more word " + round);
+    state.trashItem(items[(round * 11 + 1) % items.length].id);
+    state.moveItem(items[(round * 13 + 2) % items.length].id, items[0].id);
+    state.openBook(null);
+    state.openBook(book.id);
+    await settle();
+    const started = performance.now();
+    window.dispatchEvent(new Event("pagehide"));
+    unloadMs.push(performance.now() - started);
+    journals.push(journalChars());
+    await flushSaves();
+    await settle();
+  }
+  return { chars, unloadMs, journalChars: journals };
 }
 
 const keyTimes: number[] = [];
@@ -156,6 +200,7 @@ function stopTypingBenchmark(): { keyMs: number[]; longestTaskMs: number } {
 
 Object.assign(window, {
   runSaveBenchmark,
+  runUnloadBenchmark,
   startTypingBenchmark,
   stopTypingBenchmark,
 });

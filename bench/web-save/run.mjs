@@ -2,7 +2,9 @@
 // and 40 versions per chapter, in headless chromium. For each it times saves
 // of one changed chapter (to their commit) with the longest task of the page
 // meanwhile, then types into a box whose input goes to the store while the
-// store's own save timer writes, and takes keystroke-to-frame times. Prints a
+// store's own save timer writes, and takes keystroke-to-frame times; it also
+// times the page's "pagehide" handler after a few acts of the writer (the
+// synchronous journal and the start of the write). Prints a
 // table and writes bench/results/web-save.json.
 //
 //   node bench/web-save/run.mjs [rounds=15] [--keys=150] [--versions=0,10,40]
@@ -89,6 +91,10 @@ try {
       ([v, n]) => window.runSaveBenchmark(v, n),
       [versions, rounds],
     );
+    const unload = await page.evaluate(
+      ([v, n]) => window.runUnloadBenchmark(v, n),
+      [versions, rounds],
+    );
     await page.close();
 
     const typed = await typeKeys(context, versions);
@@ -104,12 +110,16 @@ try {
       keyToFrameMedianMs: round1(percentile(typed.keyMs, 0.5)),
       keyToFrameP95Ms: round1(percentile(typed.keyMs, 0.95)),
       keyToFrameWorstMs: round1(Math.max(...typed.keyMs)),
+      unloadMedianMs: round1(percentile(unload.unloadMs, 0.5)),
+      unloadWorstMs: round1(Math.max(...unload.unloadMs)),
+      unloadJournalChars: Math.max(...unload.journalChars),
     };
     results.push(result);
     console.log(
       `${versions} versions (${(saves.chars / 1e6).toFixed(1)} M chars): save median ${result.saveMedianMs} ms, ` +
         `longest task during a save ${result.saveLongestTaskMs} ms (median ${result.saveLongestTaskMedianMs}); ` +
-        `typing while saving: key to frame median ${result.keyToFrameMedianMs} ms, p95 ${result.keyToFrameP95Ms} ms, worst ${result.keyToFrameWorstMs} ms`,
+        `typing while saving: key to frame median ${result.keyToFrameMedianMs} ms, p95 ${result.keyToFrameP95Ms} ms, worst ${result.keyToFrameWorstMs} ms; ` +
+        `page going: ${result.unloadMedianMs} ms median, ${result.unloadWorstMs} ms worst, journal ${result.unloadJournalChars} chars`,
     );
   }
   const out = join(here, "../results");

@@ -402,6 +402,64 @@ describe('leaving the page right after typing', () => {
     expect(local.map.size).toBe(0);
   });
 
+  type State = ReturnType<Page['store']['libraryStore']['getState']>;
+  const opening = (state: State, book: Book) => state.openBook(book.id);
+  it.each<[string, (state: State, book: Book) => void, (state: State, book: Book) => unknown, unknown]>([
+    ['opening a book', opening, (s) => s.activeBookId, 'second'],
+    [
+      'trashing a chapter',
+      (s, book) => s.trashItem(book.items[0].id),
+      (s) => s.books.find((b) => b.id === 'second')?.items.map((item) => Boolean(item.trashed)),
+      [true, false],
+    ],
+    [
+      'moving a chapter',
+      (s, book) => s.moveItem(book.items[1].id, book.items[0].id),
+      (s) => s.books.find((b) => b.id === 'second')?.items.map((item) => item.body),
+      ['# Two\n\n', '# One\n\n'],
+    ],
+    ['changing a setting', (s) => s.setSettings({ fontSize: 31 }), (s) => s.settings.fontSize, 31],
+  ])(
+    '%s just before the page goes is there on the next load, though the write then never commits',
+    async (_act, act, seen, expected) => {
+      const local = memoryStorage();
+      vi.stubGlobal('localStorage', local);
+      const first = await page();
+      const state = () => first.store.libraryStore.getState();
+      await state().init();
+      state().patch(() => ({
+        books: [
+          {
+            ...first.model.makeBook('Second', 'en'),
+            id: 'second',
+            items: [
+              first.model.makeItem('chapter', '', '# One\n\n'),
+              first.model.makeItem('chapter', '', '# Two\n\n'),
+            ],
+          },
+        ],
+      }));
+      await advance(600);
+      const win = new EventTarget();
+      first.store.watchPageLifecycle(win, Object.assign(new EventTarget(), { visibilityState: 'visible' }));
+      state().openBook(act === opening ? null : 'second');
+      await advance(600);
+
+      vi.spyOn(first.storage.libraryStorage, 'commit').mockImplementation(() => new Promise(() => undefined));
+      act(state(), state().books[0]);
+      win.dispatchEvent(new Event('pagehide'));
+
+      const next = await page();
+      await next.store.libraryStore.getState().init();
+      expect(seen(next.store.libraryStore.getState(), next.store.libraryStore.getState().books[0])).toEqual(
+        expected,
+      );
+      // Written, the journal is dropped.
+      await advance(600);
+      expect(local.map.size).toBe(0);
+    },
+  );
+
   it('a journal older than the stored text is not replayed, and is dropped', async () => {
     const local = memoryStorage();
     vi.stubGlobal('localStorage', local);

@@ -24,6 +24,7 @@ import {
 import { noteGuestBooksKept } from './guestBooksKept';
 import {
   deleteMedia,
+  journalHoldsChanges,
   journalOf,
   keepPosition,
   libraryKey,
@@ -279,6 +280,7 @@ export function createPersistence(
     const library = replayJournals(
       repaired,
       journals.map((entry) => entry.journal),
+      stored?.rev ?? 0,
     );
     if (storage && journals.length > 0) {
       const ids = journals.map((entry) => entry.id);
@@ -509,8 +511,14 @@ export function createPersistence(
   const keepHeldBack = (key: string, snapshot: LibrarySnapshot): boolean => {
     const storage = journalStorage();
     const base = bases.get(key);
-    const journal = journalOf(key, base?.rev == null ? null : base.library, snapshot, Date.now());
-    if (journal.books.length === 0 && journal.items.length === 0) return true;
+    const journal = journalOf(
+      key,
+      base?.rev == null ? null : base.library,
+      snapshot,
+      Date.now(),
+      base?.rev ?? undefined,
+    );
+    if (!journalHoldsChanges(journal)) return true;
     return storage !== null && writeJournal(storage, pageId + '-held-' + newId(), journal);
   };
 
@@ -596,8 +604,9 @@ export function createPersistence(
       base?.rev == null ? null : base.library,
       toSnapshot(store.getState()),
       Date.now(),
+      base?.rev ?? undefined,
     );
-    if (journal.books.length === 0 && journal.items.length === 0) return;
+    if (!journalHoldsChanges(journal)) return;
     if (writeJournal(storage, pageId, journal)) journalMark = taken;
   };
 

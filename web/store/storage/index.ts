@@ -3,6 +3,7 @@
 // alone; the store above it decides when to load and save.
 export { libraryKey, mediaKey } from './database';
 export {
+  journalHoldsChanges,
   journalOf,
   readJournals,
   removeJournal,
