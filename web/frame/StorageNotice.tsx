@@ -8,6 +8,7 @@ import {
   type CopiedChapter,
 } from '../store';
 import { storageText } from './storageTexts';
+import { waitingText } from './waitingTexts';
 
 /**
  * The titles of the chapters that conflict copies were made of, each once, as they now read. Read
@@ -43,7 +44,7 @@ export function StorageNotice({ lang, saveErrors = true }: { lang: string; saveE
   const copiedTitles = useCopiedTitles(conflictCopies, lang);
   const t = storageText(lang);
   const lines: string[] = [];
-  if (waiting) lines.push(t.waiting);
+  if (waiting) lines.push(waitingText(lang));
   if (loadFailed) lines.push(t.loadFailed);
   else if (saveError && saveErrors) lines.push(message(lang, 'saveFailed'));
   if (lines.length === 0 && conflictCopies.length === 0 && !reopened) return null;

@@ -1,12 +1,12 @@
 import { pickStringTable, type UiLanguageCode } from '../i18n';
 
 /**
- * The storage notice's own texts: a library that could not be read, a merge with another window,
- * a database that another window holds up, and a page that stopped and was opened again.
+ * The storage notice's own texts: a library that could not be read, a merge with another window
+ * and a page that stopped and was opened again (a database that another window holds up is said
+ * in `waitingTexts`, which the loading screen shows too).
  */
 export interface StorageTexts {
   loadFailed: string;
-  waiting: string;
   /**
    * Said only when a conflict copy was made: which chapters (`{chapters}`, each title quoted as
    * `quoted` gives it), what the chapter now holds and where this window's text went.
@@ -21,8 +21,6 @@ export interface StorageTexts {
 export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   tr: {
     loadFailed: 'Kitaplığın okunamadı. Yeniden deneniyor; bu arada üzerine hiçbir şey yazılmıyor.',
-    waiting:
-      'Kitaplık bekleniyor: Quillborne’un başka bir penceresi veritabanını tutuyor. Bu sürerse öteki Quillborne pencerelerini ya da sekmelerini kapat.',
     conflictCopies:
       'Bu pencere ile başka bir pencere {chapters} bölümünde aynı sözcükleri değiştirdi. Bölümde o sözcüklerin öteki penceredeki hâli ve iki pencerenin yazdığı her şey duruyor; bu pencerenin metninin tamamı yanında çakışma kopyası olarak saklandı.',
     quoted: '“{title}”',
@@ -31,8 +29,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   },
   en: {
     loadFailed: 'Your library could not be read. Trying again; nothing is written over it meanwhile.',
-    waiting:
-      'Waiting for the library: another window of Quillborne is holding its database. If this lasts, close the other Quillborne windows or tabs.',
     conflictCopies:
       'This window and another changed the same words of {chapters}. The chapter holds the other window’s version of those words and everything else both windows wrote; this window’s whole text is kept beside it as a conflict copy.',
     quoted: '“{title}”',
@@ -42,8 +38,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   },
   ar: {
     loadFailed: 'تعذّرت قراءة مكتبتك. تجري المحاولة مجددًا، ولا يُكتب فوقها شيء في الأثناء.',
-    waiting:
-      'في انتظار المكتبة: نافذة أخرى من Quillborne تمسك قاعدة بياناتها. إن طال ذلك فأغلق نوافذ Quillborne أو ألسنتها الأخرى.',
     conflictCopies:
       'غيّرت هذه النافذة ونافذة أخرى الكلمات نفسها في {chapters}. يحتفظ الفصل بنسخة النافذة الأخرى من تلك الكلمات وبكل ما كتبته النافذتان غيرها، ونصّ هذه النافذة كاملًا محفوظ بجانبه نسخةً متعارضة.',
     quoted: '«{title}»',
@@ -52,8 +46,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   },
   ota: {
     loadFailed: 'كتابلغڭ اوقونامادى. يڭيدن تجربه ايديليور؛ بو اثناده اوستنه هيچ بر شى يازيلميور.',
-    waiting:
-      'كتابلق بكلنيور: Quillborne’ڭ باشقه بر پنجرهسى كتابلغى طوتيور. بو اوزارسه اوتهكى Quillborne پنجرهلرينى قاپات.',
     conflictCopies:
       'بو پنجره ايله باشقه بر پنجره {chapters} فصلنده عينى كلمهلرى دڭيشديردى. فصلده او كلمهلرڭ اوتهكى پنجرهدهكى حالى و ايكى پنجرهنڭ يازديغى هر شى طورييور؛ بو پنجرهنڭ متننڭ تمامى ياننده چاقيشمه نسخهسى اولارق صاقلاندى.',
     quoted: '«{title}»',
@@ -63,8 +55,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   ku: {
     loadFailed:
       'Pirtûkxaneya te nehat xwendin. Dîsa tê ceribandin; di vê navberê de tiştek li ser nayê nivîsandin.',
-    waiting:
-      'Li benda pirtûkxaneyê: pencereyeke din a Quillborne danegeha wê digire. Ger ev dom bike, pencere an tabên din ên Quillborne bigire.',
     conflictCopies:
       'Ev pencere û pencereyeke din heman peyvên {chapters} guhertin. Di beşê de guhertoya pencereya din a wan peyvan û her tiştê din ku her du pencereyan nivîsîn heye; tevahiya nivîsa vê pencereyê li kêleka wê wek kopiya nakokiyê hate parastin.',
     quoted: '“{title}”',
@@ -75,8 +65,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   de: {
     loadFailed:
       'Deine Bibliothek konnte nicht gelesen werden. Es wird erneut versucht; bis dahin wird nichts über sie geschrieben.',
-    waiting:
-      'Warte auf die Bibliothek: Ein anderes Quillborne-Fenster hält ihre Datenbank. Wenn das anhält, schließe die anderen Quillborne-Fenster oder -Tabs.',
     conflictCopies:
       'Dieses und ein anderes Fenster haben dieselben Wörter von {chapters} geändert. Das Kapitel enthält die Fassung des anderen Fensters für diese Wörter und alles andere, was beide Fenster geschrieben haben; der ganze Text dieses Fensters steht daneben als Konfliktkopie.',
     quoted: '„{title}“',
@@ -87,8 +75,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   fr: {
     loadFailed:
       'Votre bibliothèque n’a pas pu être lue. Nouvel essai en cours ; rien n’est écrit par-dessus en attendant.',
-    waiting:
-      'En attente de la bibliothèque : une autre fenêtre de Quillborne retient sa base de données. Si cela dure, fermez les autres fenêtres ou onglets de Quillborne.',
     conflictCopies:
       'Cette fenêtre et une autre ont modifié les mêmes mots de {chapters}. Le chapitre garde la version de l’autre fenêtre pour ces mots et tout le reste de ce que les deux fenêtres ont écrit ; le texte entier de cette fenêtre est conservé à côté, en copie de conflit.',
     quoted: '« {title} »',
@@ -98,8 +84,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   },
   ru: {
     loadFailed: 'Не удалось прочитать библиотеку. Пробуем снова; пока ничего не записывается поверх неё.',
-    waiting:
-      'Ожидание библиотеки: другое окно Quillborne удерживает её базу данных. Если это затянется, закройте другие окна или вкладки Quillborne.',
     conflictCopies:
       'Это и другое окно изменили одни и те же слова в главе {chapters}. В главе остался вариант этих слов из другого окна и всё остальное, что написали оба окна; весь текст этого окна сохранён рядом как копия конфликта.',
     quoted: '«{title}»',
@@ -109,8 +93,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   },
   ja: {
     loadFailed: 'ライブラリを読み込めませんでした。再試行しています。その間、上書きはされません。',
-    waiting:
-      'ライブラリを待っています。Quillborne の別のウィンドウがデータベースを使用中です。続く場合は、ほかの Quillborne のウィンドウやタブを閉じてください。',
     conflictCopies:
       'このウィンドウと別のウィンドウが{chapters}の同じ語を変更しました。章には、その語について別のウィンドウの版と、両方のウィンドウで書いたほかのすべてが入っています。このウィンドウの本文全体は、その隣に競合コピーとして保存しました。',
     quoted: '「{title}」',

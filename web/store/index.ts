@@ -67,6 +67,7 @@ export {
   dismissReopenedNotice,
   getMedia,
   libraryKey,
+  loadLibraryMerge,
   makeDebouncer,
   makeSaveQueue,
   mediaKey,

@@ -25,18 +25,16 @@ import { noteGuestBooksKept } from './guestBooksKept';
 import {
   deleteMedia,
   journalOf,
-  keepPosition,
   libraryKey,
   libraryStorage,
   makeDebouncer,
   makeSaveQueue,
-  mergeLibraries,
+  loadLibraryMerge,
   planWrite,
   readJournals,
   removeJournal,
   replayJournals,
   storageStatus,
-  withUnchanged,
   writeJournal,
   type JournalStorage,
   type StoredLibrary,
@@ -323,6 +321,8 @@ export function createPersistence(
       if (key === currentKey) scheduleRetry();
       throw new LibraryHeldBack(key);
     }
+    // Loaded before this page's own state is read, so that keys typed while it loads are part of it.
+    const { keepPosition, mergeLibraries, withUnchanged } = await loadLibraryMerge();
     if (key !== currentKey) throw new LibraryHeldBack(key);
     loaded();
     const mine = toSnapshot(store.getState());
