@@ -2,9 +2,9 @@
 // lazy handle, the desktop approval dialog and the sync notices other screens show.
 export { AccountIcon } from './AccountIcon';
 export { DesktopApprovalDialog } from './DesktopApprovalDialog';
-export { GuestBooksNotice } from './GuestBooksNotice';
+export { GuestBooksNotice } from './guestBooksGate';
 export { setAccountDialogOpen, useAccountDialogOpen } from './accountDialogState';
 export { useDriveStatus, writingAccountIcon } from './accountStatus';
+export { bookRemovedText } from './bookRemovedTexts';
 export { accountButtonTitle } from './desktopSignInTexts';
 export { AccountDialog } from './laterParts';
-export { syncNoticeText } from './syncNoticeTexts';

@@ -8,3 +8,10 @@ export const AccountDialog = lazyPart(
   () => Promise.all([import('./AccountDialog'), DriveCard.preload()]).then(([module]) => module),
   (module) => module.AccountDialog,
 );
+
+// A notice about guest books is due only after a switch to the account's library took some off
+// the screen: it and the sync notices' texts are fetched then, by the notice's gate.
+export const GuestBooksNotice = lazyPart(
+  () => import('./GuestBooksNotice'),
+  (module) => module.GuestBooksNotice,
+);

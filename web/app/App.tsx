@@ -3,7 +3,7 @@ import { loadLanguagePack } from '../i18n';
 import { activeBook, useLibrary, useStorageStatus } from '../store';
 import { startAccountSync } from '../sync/account';
 import { startDriveSync } from '../sync/drive';
-import { ErrorBoundary, ScreenError, storageText, useWindowKeys } from '../frame';
+import { ErrorBoundary, ScreenError, useWindowKeys, waitingText } from '../frame';
 import { preloadLaterParts } from './laterParts';
 import { AccountDialog, setAccountDialogOpen, useAccountDialogOpen } from '../account';
 import { LibraryPage } from '../library';
@@ -103,7 +103,7 @@ export function App() {
   );
   const view = !ready ? (
     // A start held up by another window's change of the database says so rather than show "…".
-    <div className="loading">{waiting ? <p role="status">{storageText(lang).waiting}</p> : '…'}</div>
+    <div className="loading">{waiting ? <p role="status">{waitingText(lang)}</p> : '…'}</div>
   ) : !showsBook ? (
     // A book whose open chapter is gone shows the shelf rather than a writing view with nothing in it.
     screen('library', <LibraryPage lang={lang} />)

@@ -2,6 +2,7 @@ import { AccountDialog } from '../account';
 import { loadPublishPanel } from '../io';
 import { BookDetailsDialog, TemplatePicker } from '../library';
 import { SidePanel } from '../panel';
+import { loadLibraryMerge } from '../store';
 
 /**
  * Fetches every later part in the background, so that the first click on one finds it there. A
@@ -13,4 +14,7 @@ export function preloadLaterParts(): void {
     part.preload().catch(() => undefined);
   }
   loadPublishPanel().catch(() => undefined);
+  // Taking in another page's write must not wait on a fetch, which in the web edition may come
+  // after a release took the chunk away; the merge's own load meets such a failure again.
+  loadLibraryMerge().catch(() => undefined);
 }

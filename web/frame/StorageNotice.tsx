@@ -2,6 +2,7 @@ import { message } from '../i18n';
 import { dismissReopenedNotice, useLibrary, useStorageStatus } from '../store';
 import { lazyPart } from './lazyPart';
 import { storageText } from './storageTexts';
+import { waitingText } from './waitingTexts';
 
 // A merge that had to make conflict copies is rare: its notice and its texts in nine languages
 // arrive with the first such merge, not with the entry script.
@@ -25,7 +26,7 @@ export function StorageNotice({ lang, saveErrors = true }: { lang: string; saveE
   const saveError = useLibrary((state) => state.saveError);
   const t = storageText(lang);
   const lines: string[] = [];
-  if (waiting) lines.push(t.waiting);
+  if (waiting) lines.push(waitingText(lang));
   if (loadFailed) lines.push(t.loadFailed);
   else if (saveError && saveErrors) lines.push(message(lang, 'saveFailed'));
   if (lines.length === 0 && conflictCopies.length === 0 && !reopened) return null;

@@ -1,13 +1,13 @@
 import { pickStringTable, type UiLanguageCode } from '../i18n';
 
 /**
- * The storage notice's own texts: a library that could not be read, a database that another window
- * holds up, and a page that stopped and was opened again. The notice of a merge's conflict copies
- * has texts of its own, loaded with it (`conflictCopyTexts`).
+ * The storage notice's own texts: a library that could not be read and a page that stopped and was
+ * opened again. A database that another window holds up is said in `waitingTexts`, which the
+ * loading screen shows too; the notice of a merge's conflict copies has texts of its own, loaded
+ * with it (`conflictCopyTexts`).
  */
 export interface StorageTexts {
   loadFailed: string;
-  waiting: string;
   reopened: string;
   dismiss: string;
 }
@@ -15,38 +15,28 @@ export interface StorageTexts {
 export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   tr: {
     loadFailed: 'Kitaplığın okunamadı. Yeniden deneniyor; bu arada üzerine hiçbir şey yazılmıyor.',
-    waiting:
-      'Kitaplık bekleniyor: Quillborne’un başka bir penceresi veritabanını tutuyor. Bu sürerse öteki Quillborne pencerelerini ya da sekmelerini kapat.',
     reopened: 'Sayfa durdu ve yeniden açıldı. Durmadan hemen önce yazdıkların eksik olabilir.',
     dismiss: 'Tamam',
   },
   en: {
     loadFailed: 'Your library could not be read. Trying again; nothing is written over it meanwhile.',
-    waiting:
-      'Waiting for the library: another window of Quillborne is holding its database. If this lasts, close the other Quillborne windows or tabs.',
     reopened:
       'The page stopped and was opened again. What you typed in the last moments before it stopped may be missing.',
     dismiss: 'Got it',
   },
   ar: {
     loadFailed: 'تعذّرت قراءة مكتبتك. تجري المحاولة مجددًا، ولا يُكتب فوقها شيء في الأثناء.',
-    waiting:
-      'في انتظار المكتبة: نافذة أخرى من Quillborne تمسك قاعدة بياناتها. إن طال ذلك فأغلق نوافذ Quillborne أو ألسنتها الأخرى.',
     reopened: 'توقّفت الصفحة وأُعيد فتحها. قد يكون ما كتبته في اللحظات الأخيرة قبل توقّفها مفقودًا.',
     dismiss: 'حسنًا',
   },
   ota: {
     loadFailed: 'كتابلغڭ اوقونامادى. يڭيدن تجربه ايديليور؛ بو اثناده اوستنه هيچ بر شى يازيلميور.',
-    waiting:
-      'كتابلق بكلنيور: Quillborne’ڭ باشقه بر پنجرهسى كتابلغى طوتيور. بو اوزارسه اوتهكى Quillborne پنجرهلرينى قاپات.',
     reopened: 'صحيفه طوردى و يڭيدن آچيلدى. طورمادن اول صوڭ آنلرده يازدقلرڭ اكسيك اولابيلير.',
     dismiss: 'تمام',
   },
   ku: {
     loadFailed:
       'Pirtûkxaneya te nehat xwendin. Dîsa tê ceribandin; di vê navberê de tiştek li ser nayê nivîsandin.',
-    waiting:
-      'Li benda pirtûkxaneyê: pencereyeke din a Quillborne danegeha wê digire. Ger ev dom bike, pencere an tabên din ên Quillborne bigire.',
     reopened:
       'Rûpel rawestiya û dîsa hate vekirin. Tiştên ku te di kêliyên dawî yên berî rawestanê de nivîsandine dibe ku kêm bin.',
     dismiss: 'Baş e',
@@ -54,8 +44,6 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   de: {
     loadFailed:
       'Deine Bibliothek konnte nicht gelesen werden. Es wird erneut versucht; bis dahin wird nichts über sie geschrieben.',
-    waiting:
-      'Warte auf die Bibliothek: Ein anderes Quillborne-Fenster hält ihre Datenbank. Wenn das anhält, schließe die anderen Quillborne-Fenster oder -Tabs.',
     reopened:
       'Die Seite ist stehen geblieben und wurde neu geöffnet. Was du in den letzten Augenblicken davor geschrieben hast, fehlt vielleicht.',
     dismiss: 'Verstanden',
@@ -63,24 +51,18 @@ export const storageTexts: Record<UiLanguageCode, StorageTexts> = {
   fr: {
     loadFailed:
       'Votre bibliothèque n’a pas pu être lue. Nouvel essai en cours ; rien n’est écrit par-dessus en attendant.',
-    waiting:
-      'En attente de la bibliothèque : une autre fenêtre de Quillborne retient sa base de données. Si cela dure, fermez les autres fenêtres ou onglets de Quillborne.',
     reopened:
       'La page s’est arrêtée et a été rouverte. Ce que vous avez tapé dans les derniers instants avant l’arrêt peut manquer.',
     dismiss: 'Compris',
   },
   ru: {
     loadFailed: 'Не удалось прочитать библиотеку. Пробуем снова; пока ничего не записывается поверх неё.',
-    waiting:
-      'Ожидание библиотеки: другое окно Quillborne удерживает её базу данных. Если это затянется, закройте другие окна или вкладки Quillborne.',
     reopened:
       'Страница остановилась и была открыта заново. Текст, набранный в последние мгновения перед остановкой, может отсутствовать.',
     dismiss: 'Понятно',
   },
   ja: {
     loadFailed: 'ライブラリを読み込めませんでした。再試行しています。その間、上書きはされません。',
-    waiting:
-      'ライブラリを待っています。Quillborne の別のウィンドウがデータベースを使用中です。続く場合は、ほかの Quillborne のウィンドウやタブを閉じてください。',
     reopened:
       'ページが停止したため、開き直しました。停止する直前に入力した内容が失われている可能性があります。',
     dismiss: 'OK',

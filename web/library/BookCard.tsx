@@ -7,7 +7,7 @@ import { landFocus, neighbourControl } from '../frame';
 import { bookWords, chapterCount, countWithNoun } from './cardCounts';
 import { lastSentence } from './lastSentence';
 import { libraryText } from './libraryTexts';
-import { syncNoticeText } from '../account';
+import { bookRemovedText } from '../account';
 
 export interface BookCardProps {
   book: Book;
@@ -23,7 +23,7 @@ export function BookCard({ book, lang, onEdit }: BookCardProps) {
   // The book's own words carry its language: capitals, hyphenation and direction follow the book.
   const bookLang = htmlLangTag(resolveBookLanguage(book, lang));
   const open = () => openBook(book.id);
-  const removedText = syncNoticeText(lang).bookRemoved;
+  const removedText = bookRemovedText(lang);
   // The card's own buttons act on the book, never open it.
   const only = (action: () => void) => (event: MouseEvent) => {
     event.stopPropagation();

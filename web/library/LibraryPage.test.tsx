@@ -2,9 +2,10 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
-import { libraryStore, makeBook, useStorageStatus as storageStatus, type Book } from '../store';
+import { flushSaves, libraryStore, makeBook, useStorageStatus as storageStatus, type Book } from '../store';
 import { LibraryPage } from './LibraryPage';
-import { syncNoticeTexts } from '../account/syncNoticeTexts';
+import { bookRemovedTexts } from '../account/bookRemovedTexts';
+import { WAIT_BOUND } from '../testing/bounds';
 
 afterEach(cleanup);
 
@@ -35,14 +36,16 @@ it.each([
     'changed the same words of “Untitled chapter”',
   ],
 ])('the library page shows %s at once', async (_what, flags, status, text) => {
+  // A save an earlier test asked for would land while the notice loads and clear the failure.
+  await act(() => flushSaves());
   act(() => {
     libraryStore.setState({ books: [], activeBookId: null, ready: true, saveError: false, ...flags });
     storageStatus.setState({ loadFailed: false, conflictCopies: [], ...status });
   });
   render(<LibraryPage lang="en" />);
-  const alert = screen.getByRole('alert');
-  // The conflict copies' words load with their first notice.
-  await waitFor(() => expect(alert.textContent).toContain(text));
+  // The notice's own code, and the conflict copies' words, arrive with the first notice that is due.
+  const alert = await screen.findByRole('alert', undefined, { timeout: WAIT_BOUND });
+  await waitFor(() => expect(alert.textContent).toContain(text), { timeout: WAIT_BOUND });
   act(() => storageStatus.setState({ loadFailed: false, conflictCopies: [] }));
 });
 
@@ -52,7 +55,7 @@ it('marks a book the account no longer has, in the interface language, and no ot
   act(() => libraryStore.setState({ books: [removed, linked], activeBookId: null, ready: true }));
   const { container } = render(<LibraryPage lang="fr" />);
   const marked = Array.from(container.querySelectorAll('.shelf .book'))
-    .filter((card) => card.querySelector(`[aria-label="${syncNoticeTexts.fr.bookRemoved}"]`))
+    .filter((card) => card.querySelector(`[aria-label="${bookRemovedTexts.fr}"]`))
     .map((card) => card.querySelector('h3')?.textContent);
   expect(marked).toEqual(['Removed elsewhere']);
 });

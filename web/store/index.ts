@@ -69,6 +69,7 @@ export {
   dismissTrashedOpenChapter,
   getMedia,
   libraryKey,
+  loadLibraryMerge,
   makeDebouncer,
   makeSaveQueue,
   mediaKey,

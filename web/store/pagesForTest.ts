@@ -13,9 +13,15 @@ export type Page = {
   media: typeof import('./storage/media');
 };
 
-/** A new page: fresh module state (current key, timers, generations) over the same database. */
-export async function freshPage(): Promise<Page> {
+/**
+ * A new page: fresh module state (current key, timers, generations) over the same database. Like
+ * the frame once its first screen is up, it has fetched the merge of two pages' libraries ahead,
+ * unless `mergeAhead` is false: then the first merge loads it, over turns of the event loop that
+ * faked time does not count.
+ */
+export async function freshPage({ mergeAhead = true }: { mergeAhead?: boolean } = {}): Promise<Page> {
   vi.resetModules();
+  if (mergeAhead) await import('./storage/libraryMerge');
   return {
     store: await import('./libraryStore'),
     db: await import('./storage/database'),

@@ -26,20 +26,17 @@ import {
   deleteMedia,
   journalHoldsChanges,
   journalOf,
-  keepPosition,
   libraryKey,
   libraryStorage,
   makeDebouncer,
   makeSaveQueue,
-  mergeLibraries,
+  loadLibraryMerge,
   noteTrashedOpenChapter,
-  openChapterTrashed,
   planWrite,
   readJournals,
   removeJournal,
   replayJournals,
   storageStatus,
-  withUnchanged,
   writeJournal,
   type JournalStorage,
   type StoredLibrary,
@@ -327,6 +324,8 @@ export function createPersistence(
       if (key === currentKey) scheduleRetry();
       throw new LibraryHeldBack(key);
     }
+    // Loaded before this page's own state is read, so that keys typed while it loads are part of it.
+    const { keepPosition, mergeLibraries, openChapterTrashed, withUnchanged } = await loadLibraryMerge();
     if (key !== currentKey) throw new LibraryHeldBack(key);
     loaded();
     const mine = toSnapshot(store.getState());

@@ -28,15 +28,12 @@ import {
   accountButtonTitle,
   useDriveStatus,
   writingAccountIcon,
-  syncNoticeText,
+  bookRemovedText,
 } from '../account';
 import { BookmarkMenu } from './BookmarkMenu';
 import { BubbleToolbar } from './BubbleToolbar';
 import { ChapterNav } from './ChapterNav';
-import { ConflictBanner } from './ConflictBanner';
-import { ReplacedChapterNotice } from './ReplacedChapterNotice';
-import { DriveTrashNotice } from './DriveTrashNotice';
-import { TrashedOpenNotice } from './TrashedOpenNotice';
+import { ConflictGate, DriveTrashGate, ReplacedChapterGate, TrashedOpenGate } from './noticeGates';
 import { DeferredContents } from '../contents';
 import { IconButton, StorageNotice, Toast, useToast, ErrorBoundary, PlainChapter } from '../frame';
 import { LazyEditor } from './LazyEditor';
@@ -261,7 +258,7 @@ export function WritingView(props: WritingViewProps) {
   const icon = writingAccountIcon(sync.status, account !== null, drive, bookRemoved);
   const accountTitle =
     bookRemoved && icon.status !== 'syncing'
-      ? message(lang, 'account') + ' · ' + syncNoticeText(lang).bookRemoved
+      ? message(lang, 'account') + ' · ' + bookRemovedText(lang)
       : accountButtonTitle(lang, icon.signedIn ? icon.status : 'off');
   const focusLabel = message(lang, 'focus');
   return (
@@ -319,11 +316,11 @@ export function WritingView(props: WritingViewProps) {
       <div className="notices">
         {/* The status line already reports a failed save here. */}
         <StorageNotice lang={lang} saveErrors={false} />
-        <ConflictBanner lang={lang} />
-        <ReplacedChapterNotice lang={lang} book={book} onOpenVersions={openVersions} />
+        <ConflictGate lang={lang} />
+        <ReplacedChapterGate lang={lang} book={book} onOpenVersions={openVersions} />
         <GuestBooksNotice lang={lang} />
-        <DriveTrashNotice lang={lang} book={book} />
-        <TrashedOpenNotice lang={lang} book={book} onRestored={reopenRestored} />
+        <DriveTrashGate lang={lang} book={book} />
+        <TrashedOpenGate lang={lang} book={book} onRestored={reopenRestored} />
       </div>
       <div className="body">
         {showSidebar && (

@@ -3,7 +3,6 @@ import { libraryGeneration, libraryStore, type Book } from '../../store';
 import { apiFetch, bookPath, type ApiResult } from './accountClient';
 import { buildSyncRequest, readSyncResponse, type SentBook, type SyncResponse } from './syncProtocol';
 import { noteReplacedChapters } from './replacedChapters';
-import { mergeSyncReply, unlinkFromAccount } from './syncMerge';
 import { forgetRecordedBook, recordSending, recordedTexts, settleRecorded } from './sentRecord';
 import { sentTextPrint, withUnanswered } from './unanswered';
 
@@ -15,6 +14,17 @@ export class SyncFailure extends Error {
     super(word);
     this.name = 'SyncFailure';
   }
+}
+
+/**
+ * Merging a reply is needed only once a sync runs, so it is a chunk of its own, out of the entry
+ * script. The bundler's loader resolves to nothing when the page's reload rule took a failed load
+ * over: the page is about to reload, and the pass fails like one whose request got no reply.
+ */
+async function loadSyncMerge(): Promise<typeof import('./syncMerge')> {
+  const module = (await import('./syncMerge')) as typeof import('./syncMerge') | undefined;
+  if (!module) throw new Error('sync merge not loaded');
+  return module;
 }
 
 function replaceBook(books: Book[], merged: Book): Book[] {
@@ -54,6 +64,9 @@ function noteUnanswered(bookId: string, sent: SentBook, stillOurs: () => boolean
  * the next pass sends the same changes again.
  */
 export async function syncBookWithServer(bookId: string): Promise<void> {
+  // Fetched before anything is sent, so that a merge that could not be loaded leaves the request
+  // unsent rather than its reply unread.
+  const { mergeSyncReply, unlinkFromAccount } = await loadSyncMerge();
   const before = libraryStore.getState();
   const book = before.books.find((candidate) => candidate.id === bookId);
   if (!book || book.accountRemoved !== undefined) return;

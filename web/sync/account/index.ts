@@ -17,7 +17,6 @@ export { SyncFailure, syncBookWithServer } from './bookSync';
 export type { SyncFailureWord } from './bookSync';
 export { MalformedSyncReply, buildSyncRequest, readSyncResponse } from './syncProtocol';
 export type { BookMeta, ServerItem, SyncItem, SyncRequest, SyncResponse } from './syncProtocol';
-export { mergeSyncReply, unlinkFromAccount } from './syncMerge';
 export {
   CHANGE_DELAY_MS,
   INTERVAL_MS,
