@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import type { EditorProps } from '../editor';
 import { libraryStore, useStorageStatus, type Book, type BookItem } from '../store';
+import { WAIT_BOUND } from '../testing/bounds';
 import { WritingView } from './WritingView';
 
 // The editor is a stand-in that keeps what each editing run was created with.
@@ -88,13 +89,15 @@ it.each([
   },
 );
 
-it('the chapter another window moved to the trash, restored from its notice, opens where its words end', () => {
+it('the chapter another window moved to the trash, restored from its notice, opens where its words end', async () => {
   render(<View />);
   fromOutside((items) =>
     items.map((item) => (item.id === 'r' ? { ...item, body: '# Rising\n\nkept', trashed: 5 } : item)),
   );
   act(() => useStorageStatus.setState({ trashedOpen: [{ owner: null, bookId: 'b1', itemId: 'r' }] }));
-  act(() => fireEvent.click(screen.getByRole('button', { name: 'Restore' })));
+  // The notice's code arrives with its first notice.
+  const restore = await screen.findByRole('button', { name: 'Restore' }, { timeout: WAIT_BOUND });
+  act(() => fireEvent.click(restore));
   expect(libraryStore.getState().books[0]).toMatchObject({ activeId: 'r' });
   expect(libraryStore.getState().books[0].items[1].trashed).toBeUndefined();
   expect(runs.map((run) => [run.docId.split(':')[0], run.takeFocus, run.at])).toEqual([
