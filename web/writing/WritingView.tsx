@@ -33,7 +33,7 @@ import {
 import { BookmarkMenu } from './BookmarkMenu';
 import { BubbleToolbar } from './BubbleToolbar';
 import { ChapterNav } from './ChapterNav';
-import { ConflictGate, DriveTrashGate, ReplacedChapterGate, TrashedOpenGate } from './noticeGates';
+import { ConflictGate, DriveTrashGate, ReplacedChapterGate, TrashedOpenGate } from './notices';
 import { DeferredContents } from '../contents';
 import { IconButton, StorageNotice, Toast, useToast, ErrorBoundary, PlainChapter } from '../frame';
 import { LazyEditor } from './LazyEditor';

@@ -1,9 +1,9 @@
-import { message } from '../i18n';
-import { displayTitle, type Book } from '../store';
-import { dismissReplacedChapter, useReplacedChapters } from '../sync/account';
+import { message } from '../../i18n';
+import { displayTitle, type Book } from '../../store';
+import { dismissReplacedChapter, useReplacedChapters } from '../../sync/account';
 // Not through the account face: a lazy part that takes a name from it finds the name kept in the
 // entry script, and these texts are fetched only with a notice.
-import { syncNoticeText } from '../account/syncNoticeTexts';
+import { syncNoticeText } from '../../account/syncNoticeTexts';
 import { ChapterNotice, useNotedItems } from './ChapterNotice';
 
 export interface ReplacedChapterNoticeProps {

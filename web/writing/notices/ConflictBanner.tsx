@@ -1,4 +1,4 @@
-import { useLibrary, type Book } from '../store';
+import { useLibrary, type Book } from '../../store';
 import { keepLocal, keepRemote } from './conflict';
 import { conflictText } from './conflictTexts';
 

@@ -1,4 +1,4 @@
-import { pickStringTable, type UiLanguageCode } from '../i18n';
+import { pickStringTable, type UiLanguageCode } from '../../i18n';
 
 /** The conflict banner's texts. */
 export interface ConflictTexts {

@@ -1,4 +1,4 @@
-import type { Book, BookItem } from '../store';
+import type { Book, BookItem } from '../../store';
 
 /** Drops one optional field without leaving it present with no value. */
 function without<T extends object, K extends keyof T>(record: T, key: K): Omit<T, K> {

@@ -1,5 +1,5 @@
-import { message } from '../i18n';
-import { useLibrary, type Book, type BookItem } from '../store';
+import { message } from '../../i18n';
+import { useLibrary, type Book, type BookItem } from '../../store';
 
 /** A chapter a sync noted for the writer, in the library of one owner. */
 export interface NotedChapter {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Book, BookItem } from '../store';
+import type { Book, BookItem } from '../../store';
 import { keepLocal, keepRemote } from './conflict';
 import { conflictText, conflictTexts } from './conflictTexts';
 

@@ -1,6 +1,6 @@
-import { message } from '../i18n';
-import { displayTitle, isTrashed, useLibrary, type Book } from '../store';
-import { dismissDriveTrashedChapter, useDriveTrashedChapters } from '../sync/drive';
+import { message } from '../../i18n';
+import { displayTitle, isTrashed, useLibrary, type Book } from '../../store';
+import { dismissDriveTrashedChapter, useDriveTrashedChapters } from '../../sync/drive';
 import { ChapterNotice, useNotedItems } from './ChapterNotice';
 import { driveTrashText } from './driveTrashTexts';
 

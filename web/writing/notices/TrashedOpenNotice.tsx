@@ -1,4 +1,4 @@
-import { message } from '../i18n';
+import { message } from '../../i18n';
 import {
   dismissTrashedOpenChapter,
   displayTitle,
@@ -6,7 +6,7 @@ import {
   useLibrary,
   useStorageStatus,
   type Book,
-} from '../store';
+} from '../../store';
 import { ChapterNotice, useNotedItems } from './ChapterNotice';
 import { trashedOpenText } from './trashedOpenTexts';
 

@@ -1,4 +1,4 @@
-import { pickStringTable, type UiLanguageCode } from '../i18n';
+import { pickStringTable, type UiLanguageCode } from '../../i18n';
 
 /**
  * What the writing view says of the chapter it showed when another window moved it to the trash.

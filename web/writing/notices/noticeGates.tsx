@@ -1,6 +1,6 @@
-import { isTrashed, useLibrary, useStorageStatus, type Book } from '../store';
-import { useReplacedChapters } from '../sync/account';
-import { useDriveTrashedChapters } from '../sync/drive';
+import { isTrashed, useLibrary, useStorageStatus, type Book } from '../../store';
+import { useReplacedChapters } from '../../sync/account';
+import { useDriveTrashedChapters } from '../../sync/drive';
 import { useNotedItems } from './ChapterNotice';
 import { ConflictBanner, DriveTrashNotice, ReplacedChapterNotice, TrashedOpenNotice } from './laterParts';
 import type { ReplacedChapterNoticeProps } from './ReplacedChapterNotice';

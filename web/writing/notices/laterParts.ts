@@ -1,4 +1,4 @@
-import { lazyPart } from '../frame';
+import { lazyPart } from '../../frame';
 
 // The writing view's notices and their texts in every language: each is a chunk of its own,
 // fetched by its gate (`noticeGates.tsx`) only once it has something to show.

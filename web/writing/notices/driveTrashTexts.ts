@@ -1,4 +1,4 @@
-import { pickStringTable, type UiLanguageCode } from '../i18n';
+import { pickStringTable, type UiLanguageCode } from '../../i18n';
 
 /**
  * What the writing view says of a chapter that the Drive sync moved to the book's trash because its

@@ -1,16 +1,16 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { uiLanguages } from '../i18n';
-import { libraryStore, useStorageStatus as storageStatus, type Book, type BookItem } from '../store';
-import { useReplacedChapters } from '../sync/account';
-import { useDriveTrashedChapters } from '../sync/drive';
+import { uiLanguages } from '../../i18n';
+import { libraryStore, useStorageStatus as storageStatus, type Book, type BookItem } from '../../store';
+import { useReplacedChapters } from '../../sync/account';
+import { useDriveTrashedChapters } from '../../sync/drive';
 import { ReplacedChapterNotice } from './ReplacedChapterNotice';
 import { DriveTrashNotice } from './DriveTrashNotice';
 import { driveTrashTexts } from './driveTrashTexts';
 import { TrashedOpenNotice } from './TrashedOpenNotice';
 import { trashedOpenTexts } from './trashedOpenTexts';
-import { syncNoticeTexts } from '../account/syncNoticeTexts';
+import { syncNoticeTexts } from '../../account/syncNoticeTexts';
 
 afterEach(() => {
   cleanup();
