@@ -1,4 +1,5 @@
 import { loadEditor, type EditorProps } from '../editor';
+import { loadLibraryMerge } from '../store';
 import { lazyPart } from '../frame';
 
 // The editor and its parser are the heaviest part of the front end and the library page never needs
@@ -7,7 +8,13 @@ import { lazyPart } from '../frame';
 // while it loads, so the writing view keeps its layout; no Suspense boundary holds the chapter's text
 // back once the module is there.
 export const LazyEditor = lazyPart<EditorProps, Awaited<ReturnType<typeof loadEditor>>>(
-  () => loadEditor(),
+  () => {
+    // The editor shares the word merge's chunk with the two-page merge; fetched beside the editor
+    // instead of after it, it adds no round trip before the chapter's first text. A failure here is
+    // met again by the merge's own load.
+    loadLibraryMerge().catch(() => undefined);
+    return loadEditor();
+  },
   (module) => module.default,
   () => <div className="editor-host" />,
 );
