@@ -1,7 +1,7 @@
-import { message } from '../../i18n';
-import { displayTitle, isTrashed, useLibrary, type Book } from '../../store';
+import type { Book } from '../../store';
 import { dismissDriveTrashedChapter, useDriveTrashedChapters } from '../../sync/drive';
-import { ChapterNotice, useNotedItems } from './ChapterNotice';
+import { useNotedItems } from './ChapterNotice';
+import { TrashedChapterNotices } from './TrashedChapterNotices';
 import { driveTrashText } from './driveTrashTexts';
 
 export interface DriveTrashNoticeProps {
@@ -19,21 +19,12 @@ export function DriveTrashNotice({ lang, book }: DriveTrashNoticeProps) {
     useDriveTrashedChapters((state) => state.chapters),
     book,
   );
-  const restoreItem = useLibrary((state) => state.restoreItem);
-  const t = driveTrashText(lang);
-  return noted
-    .filter(({ item }) => isTrashed(item))
-    .map(({ entry, item }) => (
-      <ChapterNotice
-        key={item.id}
-        lang={lang}
-        text={t.chapterTrashed.replace('{chapter}', displayTitle(item, message(lang, 'untitled')))}
-        action={message(lang, 'untrash')}
-        onAction={() => {
-          dismissDriveTrashedChapter(entry);
-          restoreItem(item.id);
-        }}
-        onClose={() => dismissDriveTrashedChapter(entry)}
-      />
-    ));
+  return (
+    <TrashedChapterNotices
+      lang={lang}
+      noted={noted}
+      text={driveTrashText(lang).chapterTrashed}
+      dismiss={dismissDriveTrashedChapter}
+    />
+  );
 }

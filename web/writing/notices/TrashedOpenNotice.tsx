@@ -1,13 +1,6 @@
-import { message } from '../../i18n';
-import {
-  dismissTrashedOpenChapter,
-  displayTitle,
-  isTrashed,
-  useLibrary,
-  useStorageStatus,
-  type Book,
-} from '../../store';
-import { ChapterNotice, useNotedItems } from './ChapterNotice';
+import { dismissTrashedOpenChapter, useStorageStatus, type Book } from '../../store';
+import { useNotedItems } from './ChapterNotice';
+import { TrashedChapterNotices } from './TrashedChapterNotices';
 import { trashedOpenText } from './trashedOpenTexts';
 
 export interface TrashedOpenNoticeProps {
@@ -27,22 +20,13 @@ export function TrashedOpenNotice({ lang, book, onRestored }: TrashedOpenNoticeP
     useStorageStatus((status) => status.trashedOpen),
     book,
   );
-  const restoreItem = useLibrary((state) => state.restoreItem);
-  const t = trashedOpenText(lang);
-  return noted
-    .filter(({ item }) => isTrashed(item))
-    .map(({ entry, item }) => (
-      <ChapterNotice
-        key={item.id}
-        lang={lang}
-        text={t.chapterTrashed.replace('{chapter}', displayTitle(item, message(lang, 'untitled')))}
-        action={message(lang, 'untrash')}
-        onAction={() => {
-          dismissTrashedOpenChapter(entry);
-          restoreItem(item.id);
-          onRestored(item.id);
-        }}
-        onClose={() => dismissTrashedOpenChapter(entry)}
-      />
-    ));
+  return (
+    <TrashedChapterNotices
+      lang={lang}
+      noted={noted}
+      text={trashedOpenText(lang).chapterTrashed}
+      dismiss={dismissTrashedOpenChapter}
+      onRestored={onRestored}
+    />
+  );
 }
