@@ -9,6 +9,7 @@ import { ReplacedChapterNotice } from './ReplacedChapterNotice';
 import { DriveTrashNotice } from './DriveTrashNotice';
 import { driveTrashTexts } from './driveTrashTexts';
 import { TrashedOpenNotice } from './TrashedOpenNotice';
+import type { NotedChapter } from './ChapterNotice';
 import { trashedOpenTexts } from './trashedOpenTexts';
 import { syncNoticeTexts } from '../../account/syncNoticeTexts';
 
@@ -63,30 +64,38 @@ it('names the replaced chapter of the open book, opens its versions, and goes wh
   expect(useReplacedChapters.getState().chapters).toHaveLength(3);
 });
 
+/**
+ * A book whose second chapter is in the trash, open in the guest library, and the notes of a sync or
+ * another window: that chapter's, and three that must not show (out of the trash again, another
+ * library's, another book's).
+ */
+function bookWithTrashed(heading: string, body: string): { book: Book; noted: NotedChapter[] } {
+  const book: Book = {
+    id: 'b1',
+    title: 'Book',
+    author: '',
+    created: 0,
+    items: [
+      chapter('c1', '# Calm\n\nwords'),
+      chapter('c2', `# ${heading}\n\n${body}`, 5),
+      chapter('c3', '# Restored\n\nback already'),
+    ],
+    activeId: 'c1',
+  };
+  libraryStore.setState({ owner: null, books: [book], activeBookId: 'b1' });
+  const noted = [
+    { owner: null, bookId: 'b1', itemId: 'c2' },
+    { owner: null, bookId: 'b1', itemId: 'c3' },
+    { owner: 'u1', bookId: 'b1', itemId: 'c2' },
+    { owner: null, bookId: 'other', itemId: 'c2' },
+  ];
+  return { book, noted };
+}
+
 describe('a chapter the Drive sync moved to the trash', () => {
   function openBook(): Book {
-    const book: Book = {
-      id: 'b1',
-      title: 'Book',
-      author: '',
-      created: 0,
-      items: [
-        chapter('c1', '# Calm\n\nwords'),
-        chapter('c2', '# The storm\n\nthe only copy', 5),
-        chapter('c3', '# Restored\n\nback already'),
-      ],
-      activeId: 'c1',
-    };
-    libraryStore.setState({ owner: null, books: [book], activeBookId: 'b1' });
-    useDriveTrashedChapters.setState({
-      chapters: [
-        { owner: null, bookId: 'b1', itemId: 'c2' },
-        // Out of the trash again, another library's, another book's: none of these shows.
-        { owner: null, bookId: 'b1', itemId: 'c3' },
-        { owner: 'u1', bookId: 'b1', itemId: 'c2' },
-        { owner: null, bookId: 'other', itemId: 'c2' },
-      ],
-    });
+    const { book, noted } = bookWithTrashed('The storm', 'the only copy');
+    useDriveTrashedChapters.setState({ chapters: noted });
     return book;
   }
 
@@ -126,28 +135,8 @@ describe('a chapter the Drive sync moved to the trash', () => {
 
 describe('the open chapter another window moved to the trash', () => {
   function openBook(): Book {
-    const book: Book = {
-      id: 'b1',
-      title: 'Book',
-      author: '',
-      created: 0,
-      items: [
-        chapter('c1', '# Calm\n\nwords'),
-        chapter('c2', '# Rising\n\nwords typed after the delete', 5),
-        chapter('c3', '# Restored\n\nback already'),
-      ],
-      activeId: 'c1',
-    };
-    libraryStore.setState({ owner: null, books: [book], activeBookId: 'b1' });
-    storageStatus.setState({
-      trashedOpen: [
-        { owner: null, bookId: 'b1', itemId: 'c2' },
-        // Out of the trash again, another library's, another book's: none of these shows.
-        { owner: null, bookId: 'b1', itemId: 'c3' },
-        { owner: 'u1', bookId: 'b1', itemId: 'c2' },
-        { owner: null, bookId: 'other', itemId: 'c2' },
-      ],
-    });
+    const { book, noted } = bookWithTrashed('Rising', 'words typed after the delete');
+    storageStatus.setState({ trashedOpen: noted });
     return book;
   }
   const theBook = () => libraryStore.getState().books[0];
