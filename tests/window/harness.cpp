@@ -105,11 +105,14 @@ bool TestApp::load(const std::string& path) {
   // A load still under way (the window's first page) ends when this one
   // starts: only the finish of this one counts.
   const std::string uri = "quillborne://localhost" + path;
+  // The page takes a `lang` parameter out of its address as it starts, at times before this wait
+  // looks: the address without its query is this load too.
+  const std::string without_query = uri.substr(0, uri.find('?'));
   loaded_ = false;
   webkit_web_view_load_uri(view(), uri.c_str());
   return wait_for([&] {
     const char* now = webkit_web_view_get_uri(view());
-    return loaded_ && now != nullptr && uri == now && !webkit_web_view_is_loading(view());
+    return loaded_ && now != nullptr && (uri == now || without_query == now) && !webkit_web_view_is_loading(view());
   });
 }
 
