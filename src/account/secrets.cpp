@@ -36,6 +36,26 @@ std::timed_mutex& change_lock() {
   return lock;
 }
 
+// The sign-outs of each key. Raised only by a removal that holds change_lock(),
+// read by the flows with or without it; this lock guards only the counts.
+struct Generations {
+  std::mutex lock;
+  std::map<std::string, SecretsGeneration, std::less<>> of_key;
+};
+
+Generations& generations() {
+  static Generations counts;
+  return counts;
+}
+
+void raise_generation(std::string_view key) {
+  auto& counts = generations();
+  std::lock_guard guard(counts.lock);
+  auto found = counts.of_key.find(key);
+  if (found == counts.of_key.end()) found = counts.of_key.emplace(std::string(key), 0).first;
+  ++found->second;
+}
+
 std::string os_text(int error) { return std::system_category().message(error); }
 
 // The two tokens take a few kilobytes at most; a file far beyond that is not ours.
@@ -198,14 +218,21 @@ Status save_unlocked(const SecretMap& map, const fs::path& file) {
 }
 
 // Runs `change` on the stored map under both locks and saves the map when it
-// says so. The folder is made first: the lock file lives in it. Both locks
-// together are waited for at most the location's bound.
-Status change_file(const SecretsLocation& at, const std::function<bool(SecretMap&)>& change) {
+// says so; `done` then runs once the change has succeeded (written, or
+// nothing to write), still under the lock of this process. The folder is made
+// first: the lock file lives in it. Both locks together are waited for at most
+// the location's bound.
+Status change_file(const SecretsLocation& at, const std::function<bool(SecretMap&)>& change,
+                   const std::function<void()>& done = {}) {
   const auto deadline = Clock::now() + at.lock_bound;
   std::unique_lock guard(change_lock(), std::defer_lock);
   if (!guard.try_lock_until(deadline)) return fail(std::string(kSecretsLockTimedOut));
+  const auto succeeded = [&]() -> Status {
+    if (done) done();
+    return ok_status();
+  };
   SecretMap map = secrets_load(at);
-  if (!change(map)) return ok_status();
+  if (!change(map)) return succeeded();
   auto path = secrets_path(at);
   if (!path) return fail(path.error());
   if (auto made = make_folder(path.value().parent_path()); !made) return made;
@@ -215,7 +242,8 @@ Status change_file(const SecretsLocation& at, const std::function<bool(SecretMap
   // file since the first look.
   map = secrets_load(at);
   change(map);
-  return save_unlocked(map, path.value());
+  if (auto saved = save_unlocked(map, path.value()); !saved) return saved;
+  return succeeded();
 }
 
 }  // namespace
@@ -287,9 +315,39 @@ Status secrets_set(std::string_view key, std::string_view value, const SecretsLo
   });
 }
 
+Status secrets_set_since(std::string_view key, std::string_view value, SecretsGeneration noted,
+                         const SecretsLocation& at) {
+  bool ended = false;
+  auto stored = change_file(at, [&](SecretMap& map) {
+    // Under change_lock(), which every sign-out holds while it raises the
+    // generation: no sign-out can come between this look and the write.
+    ended = !secrets_generation_current(key, noted);
+    if (ended) return false;
+    map.insert_or_assign(std::string(key), std::string(value));
+    return true;
+  });
+  if (stored && ended) return fail(std::string(kSecretsSignedOut));
+  return stored;
+}
+
 Status secrets_remove(std::string_view key, const SecretsLocation& at) {
   // An absent key writes nothing: the file is neither created nor touched.
-  return change_file(at, [&](SecretMap& map) { return map.erase(std::string(key)) != 0; });
+  // It is still a sign-out: a sign-in that began with nothing stored must not
+  // store what it gets afterwards. A removal that failed leaves the key, and
+  // the flows using it, as they were.
+  return change_file(
+      at, [&](SecretMap& map) { return map.erase(std::string(key)) != 0; }, [&] { raise_generation(key); });
+}
+
+SecretsGeneration secrets_generation(std::string_view key) {
+  auto& counts = generations();
+  std::lock_guard guard(counts.lock);
+  const auto found = counts.of_key.find(key);
+  return found == counts.of_key.end() ? 0 : found->second;
+}
+
+bool secrets_generation_current(std::string_view key, SecretsGeneration noted) {
+  return secrets_generation(key) == noted;
 }
 
 }  // namespace qb::account

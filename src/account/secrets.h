@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -69,8 +70,32 @@ std::optional<std::string> secrets_get(std::string_view key, const SecretsLocati
 // Stores `value` under `key` and always rewrites the file.
 Status secrets_set(std::string_view key, std::string_view value, const SecretsLocation& at = app_secrets());
 
-// Removes `key`; when it is absent nothing is written and this succeeds.
+// Removes `key`; when it is absent nothing is written and this succeeds. A
+// removal is the writer's sign-out of that key: once it succeeded, it also
+// raises the key's generation (below), still under the lock of the change.
 Status secrets_remove(std::string_view key, const SecretsLocation& at = app_secrets());
+
+// The sign-outs of a key so far, counted by this process for its one token
+// file (test files share the count). A flow that will store a credential of
+// the key, or hand one out, notes the generation before it reads the file:
+// when a sign-out came after that, whatever the flow still gets from the
+// network or the browser belongs to a connection the writer ended, and it is
+// neither stored nor handed out. Any thread; never waits.
+using SecretsGeneration = std::uint64_t;
+SecretsGeneration secrets_generation(std::string_view key);
+
+// Whether no sign-out of `key` came since `noted` was taken. Any thread.
+bool secrets_generation_current(std::string_view key, SecretsGeneration noted);
+
+// What a flow ended by a sign-out fails with.
+inline constexpr std::string_view kSecretsSignedOut = "cancelled";
+
+// secrets_set, as long as no sign-out of `key` came since `noted`; otherwise
+// it fails with kSecretsSignedOut and the file is not touched. The check and
+// the write hold the lock that the sign-out's removal holds, so the stored
+// value can never outlive a sign-out that ended the flow storing it.
+Status secrets_set_since(std::string_view key, std::string_view value, SecretsGeneration noted,
+                         const SecretsLocation& at = app_secrets());
 
 // The file's exact text for `map`: compact, members in key order.
 std::string secrets_format(const SecretMap& map);

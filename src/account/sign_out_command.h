@@ -9,7 +9,8 @@
 namespace qb::account {
 
 // The page commands `google_sign_out` and `account_sign_out`: removes `key`
-// from the token file and answers null, or the removal's one line of failure
+// from the token file, which also ends the flows of that key still out (see
+// secrets_remove), and answers null, or the removal's one line of failure
 // text ("timed out" when another process keeps the file's lock past the
 // bound). The removal waits for that lock, so it runs on a blocking worker of
 // the runtime, never on the thread that delivers page calls: the window goes

@@ -47,11 +47,17 @@ Result<TokenResponse> google_token_request(std::string_view token_url, const net
   return reply;
 }
 
-Result<GoogleToken> google_token_finish(const TokenResponse& reply, const account::SecretsLocation& secrets) {
+Result<GoogleToken> google_token_finish(const TokenResponse& reply, account::SecretsGeneration noted,
+                                        const account::SecretsLocation& secrets) {
   if (reply.refresh_token) {
-    if (auto stored = account::secrets_set(account::kGoogleDriveKey, *reply.refresh_token, secrets); !stored) {
+    if (auto stored = account::secrets_set_since(account::kGoogleDriveKey, *reply.refresh_token, noted, secrets);
+        !stored) {
       return fail(stored.error());
     }
+  } else if (!account::secrets_generation_current(account::kGoogleDriveKey, noted)) {
+    // An access token handed out after "Disconnect" would let the page go on
+    // working in the Drive the writer let go of.
+    return fail(std::string(account::kSecretsSignedOut));
   }
   return GoogleToken{reply.access_token, reply.expires_in.value_or(kDefaultLifetime)};
 }

@@ -41,8 +41,12 @@ Result<TokenResponse> google_token_request(std::string_view token_url, const net
 
 // Stores a returned refresh token under "google-drive" (its failure, unprefixed,
 // fails the call and the access token is dropped) and gives the GoogleToken,
-// 3600 s when the reply gave no lifetime. Any thread.
-Result<GoogleToken> google_token_finish(const TokenResponse& reply,
+// 3600 s when the reply gave no lifetime. When the writer disconnected Drive
+// after the flow noted `noted` (account::secrets_generation of "google-drive"),
+// the reply belongs to the ended connection: nothing is stored and the call
+// fails with "cancelled", whether or not the reply carried a refresh token.
+// Blocks on the token file's lock: worker thread only.
+Result<GoogleToken> google_token_finish(const TokenResponse& reply, account::SecretsGeneration noted,
                                         const account::SecretsLocation& secrets = account::app_secrets());
 
 }  // namespace qb::google

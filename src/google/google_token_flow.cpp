@@ -7,7 +7,13 @@
 namespace qb::google {
 namespace {
 
-Result<GoogleToken> sign_in_interactively(const account::SignInHandle& app, const GoogleEndpoints& endpoints) {
+// `noted` is the Drive connection's generation when the flow began: a
+// disconnect from then on ends the sign-in at its next step, before the
+// browser opens, before the code is exchanged and when its tokens arrive.
+Result<GoogleToken> sign_in_interactively(const account::SignInHandle& app, const GoogleEndpoints& endpoints,
+                                          account::SecretsGeneration noted) {
+  const auto ended = [&] { return !account::secrets_generation_current(account::kGoogleDriveKey, noted); };
+  if (ended()) return fail(std::string(account::kSecretsSignedOut));
   auto bound = net::loopback_bind();
   if (!bound) return fail(bound.error());
   net::LoopbackListener listener = std::move(bound).value();
@@ -23,6 +29,9 @@ Result<GoogleToken> sign_in_interactively(const account::SignInHandle& app, cons
 
   auto code = net::loopback_wait(std::move(listener), pkce.state, kGoogleConnectedMessage, app.loopback);
   if (!code) return fail(code.error());
+  // No exchange for a connection the writer ended while the browser was open:
+  // Google would only issue a refresh token that must be thrown away.
+  if (ended()) return fail(std::string(account::kSecretsSignedOut));
 
   auto reply = google_token_request(endpoints.token_url, {{"client_id", endpoints.client_id},
                                                           {"client_secret", endpoints.client_secret},
@@ -31,7 +40,7 @@ Result<GoogleToken> sign_in_interactively(const account::SignInHandle& app, cons
                                                           {"redirect_uri", redirect_uri},
                                                           {"grant_type", "authorization_code"}});
   if (!reply) return fail(reply.error());
-  return google_token_finish(reply.value(), app.secrets);
+  return google_token_finish(reply.value(), noted, app.secrets);
 }
 
 }  // namespace
@@ -58,18 +67,21 @@ std::string google_authorization_url(const GoogleEndpoints& endpoints, std::stri
 
 Result<GoogleToken> google_token_flow(const account::SignInHandle& app, bool interactive,
                                       const GoogleEndpoints& endpoints) {
+  // Noted before the stored token is read, so that a disconnect at any point
+  // after this look at the file ends the call.
+  const account::SecretsGeneration noted = account::secrets_generation(account::kGoogleDriveKey);
   if (auto stored = account::secrets_get(account::kGoogleDriveKey, app.secrets)) {
     auto reply = google_token_request(endpoints.token_url, {{"client_id", endpoints.client_id},
                                                             {"client_secret", endpoints.client_secret},
                                                             {"refresh_token", *stored},
                                                             {"grant_type", "refresh_token"}});
-    if (reply) return google_token_finish(reply.value(), app.secrets);
+    if (reply) return google_token_finish(reply.value(), noted, app.secrets);
     // A refused refresh token stays stored: only a new sign-in or a sign-out replaces it.
     if (!interactive) return fail(reply.error());
   } else if (!interactive) {
     return fail("needs sign-in");
   }
-  return sign_in_interactively(app, endpoints);
+  return sign_in_interactively(app, endpoints, noted);
 }
 
 }  // namespace qb::google

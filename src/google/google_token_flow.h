@@ -26,7 +26,9 @@ inline constexpr std::string_view kGoogleConnectedMessage =
 // A Google access token for the Drive per-file scope: refreshed from the stored
 // refresh token, else, only when `interactive`, through a PKCE sign-in in the
 // default browser with a loopback redirect. Fails with one line of text, such
-// as "needs sign-in". A refused refresh token stays stored.
+// as "needs sign-in". A refused refresh token stays stored. A disconnect (the
+// sign-out's removal of "google-drive") while the call runs ends it with
+// "cancelled": nothing it gets afterwards is stored or handed out.
 // Blocks (up to the 300 s browser wait plus the requests): worker thread only.
 Result<GoogleToken> google_token_flow(const account::SignInHandle& app, bool interactive,
                                       const GoogleEndpoints& endpoints = GoogleEndpoints::built_in());

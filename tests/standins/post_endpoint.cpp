@@ -7,8 +7,10 @@ namespace qb::standins {
 
 PostEndpoint::PostEndpoint(std::string path) : path_(std::move(path)) {
   server_.Post(path_, [this](const httplib::Request& request, httplib::Response& response) {
-    std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
     requests_.push_back({request.path, request.get_header_value("Content-Type"), request.body, request.headers});
+    changed_.notify_all();
+    changed_.wait(guard, [this] { return !holding_; });
     response.status = status_;
     response.set_content(body_, "application/json");
   });
@@ -20,6 +22,7 @@ PostEndpoint::PostEndpoint(std::string path) : path_(std::move(path)) {
 }
 
 PostEndpoint::~PostEndpoint() {
+  release_replies();  // a held answer would keep the server from stopping
   server_.stop();
   thread_.join();
 }
@@ -28,6 +31,24 @@ void PostEndpoint::reply_with(int status, std::string body) {
   std::lock_guard guard(lock_);
   status_ = status;
   body_ = std::move(body);
+}
+
+void PostEndpoint::hold_replies() {
+  std::lock_guard guard(lock_);
+  holding_ = true;
+}
+
+void PostEndpoint::release_replies() {
+  {
+    std::lock_guard guard(lock_);
+    holding_ = false;
+  }
+  changed_.notify_all();
+}
+
+bool PostEndpoint::wait_for_requests(std::size_t count, std::chrono::milliseconds bound) const {
+  std::unique_lock guard(lock_);
+  return changed_.wait_for(guard, bound, [&] { return requests_.size() >= count; });
 }
 
 std::string PostEndpoint::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }

@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,12 +39,24 @@ class PostEndpoint {
 
   std::vector<Request> requests() const;
 
+  // A service that answers late: requests from now on are recorded at once,
+  // but their answers wait until release_replies() (or the endpoint's end),
+  // and then carry the reply set by then.
+  void hold_replies();
+  void release_replies();
+
+  // Waits until `count` requests have come in, held ones included; false when
+  // they have not within `bound`.
+  bool wait_for_requests(std::size_t count, std::chrono::milliseconds bound = std::chrono::seconds(60)) const;
+
  private:
   std::string path_;
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
   mutable std::mutex lock_;
+  mutable std::condition_variable changed_;
+  bool holding_ = false;
   int status_ = 200;
   std::string body_;
   std::vector<Request> requests_;

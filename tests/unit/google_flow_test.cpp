@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "account/secrets.h"
+#include "account/sign_out_command.h"
+#include "google/google_token_command.h"
 #include "google/google_token_flow.h"
 #include "net/query_param.h"
 #include "net/random_text.h"
+#include "shell/task_runtime.h"
 #include "standins/browser.h"
 #include "standins/post_endpoint.h"
 #include "standins/temp_folder.h"
@@ -172,6 +178,120 @@ TEST_F(GoogleFlow, RefreshTokenArrivingBeforeTheFolderIsKnownDropsTheAccessToken
   ASSERT_FALSE(token.ok());
   EXPECT_EQ(token.error(), "not ready");
 }
+
+// "Disconnect" while a token request is out: the page commands as the
+// dispatcher runs them, on the program's task runtime, against a token
+// endpoint that holds its answer until the disconnect has been answered.
+class DisconnectRace : public GoogleFlow {
+ protected:
+  std::future<CommandReply> google_token(bool interactive) {
+    auto replied = std::make_shared<std::promise<CommandReply>>();
+    start_google_token(
+        interactive ? R"({"interactive":true})" : R"({"interactive":false})",
+        [replied](CommandReply reply) { replied->set_value(std::move(reply)); }, shell::TaskRuntime::shared(), app,
+        endpoints);
+    return replied->get_future();
+  }
+
+  CommandReply disconnect() {
+    auto replied = std::make_shared<std::promise<CommandReply>>();
+    account::start_sign_out(
+        account::kGoogleDriveKey, [replied](CommandReply reply) { replied->set_value(std::move(reply)); },
+        shell::TaskRuntime::shared(), app.secrets);
+    return replied->get_future().get();
+  }
+
+  std::string file() { return standins::read_file(temp.path() / "data" / "secrets.json"); }
+};
+
+class RefreshRacingADisconnect : public DisconnectRace, public ::testing::WithParamInterface<std::string> {};
+
+// A refresh answered after the disconnect used to write its refresh token back
+// into the emptied file, or, without one, hand the page an access token for
+// the Drive the writer had just let go of.
+TEST_P(RefreshRacingADisconnect, AnswersNoTokenAndLeavesTheFileEmptyWhileALaterRefreshWorksAsBefore) {
+  ASSERT_TRUE(secrets_set("google-drive", "1//stored", app.secrets).ok());
+  google.hold_replies();
+  google.reply_with(200, GetParam());
+  auto raced = google_token(false);
+  ASSERT_TRUE(google.wait_for_requests(1));
+
+  const CommandReply disconnected = disconnect();
+  EXPECT_TRUE(disconnected.ok);
+  EXPECT_EQ(disconnected.body, "null");
+  google.release_replies();
+
+  const CommandReply answer = raced.get();
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.body, "cancelled");
+  EXPECT_EQ(file(), "{}");
+
+  // After the disconnect: nothing stored, then a new connection's token refreshes as it always did.
+  EXPECT_EQ(google_token(false).get().body, "needs sign-in");
+  ASSERT_TRUE(secrets_set("google-drive", "1//again", app.secrets).ok());
+  google.reply_with(200, R"({"access_token":"later","refresh_token":"1//newer"})");
+  const CommandReply later = google_token(false).get();
+  EXPECT_TRUE(later.ok);
+  EXPECT_EQ(later.body, R"({"access_token":"later","expires_in":3600})");
+  EXPECT_EQ(file(), R"({"google-drive":"1//newer"})");
+  EXPECT_EQ(google.requests().size(), 2U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefreshRacingADisconnect,
+                         ::testing::Values(R"({"access_token":"late","expires_in":3599,"refresh_token":"1//late"})",
+                                           R"({"access_token":"late","expires_in":3599})"));
+
+enum class DisconnectAt { browser_open, code_exchanged };
+
+class SignInRacingADisconnect : public DisconnectRace, public ::testing::WithParamInterface<DisconnectAt> {};
+
+// A sign-in begun before "Disconnect" and approved after it stores nothing and
+// answers no token; once the browser's code is in, no exchange is sent for it.
+TEST_P(SignInRacingADisconnect, StoresNothingAndAnswersNoToken) {
+  const bool at_browser = GetParam() == DisconnectAt::browser_open;
+  // The writer's approval in the browser; given at the latest when the test
+  // ends, so that the browser's visit ends too, whatever failed.
+  struct Approval {
+    std::promise<void> given;
+    std::shared_future<void> awaited = given.get_future().share();
+    bool done = false;
+    void give() {
+      if (!std::exchange(done, true)) given.set_value();
+    }
+    ~Approval() { give(); }
+  } approval;
+  auto opened = std::make_shared<std::promise<void>>();
+  if (at_browser) {
+    browser.behave([opened, approved = approval.awaited](const std::string& state) -> std::optional<std::string> {
+      opened->set_value();
+      approved.wait();
+      return "code=c&state=" + state;
+    });
+  } else {
+    google.hold_replies();
+    browser.approve_with("c");
+  }
+  google.reply_with(200, R"({"access_token":"late","refresh_token":"1//late"})");
+  auto raced = google_token(true);
+  if (at_browser) {
+    opened->get_future().wait();
+  } else {
+    ASSERT_TRUE(google.wait_for_requests(1));
+  }
+
+  EXPECT_EQ(disconnect().body, "null");
+  approval.give();
+  google.release_replies();
+
+  const CommandReply answer = raced.get();
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.body, "cancelled");
+  EXPECT_EQ(stored(), "<none>");
+  EXPECT_EQ(google.requests().size(), at_browser ? 0U : 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignInRacingADisconnect,
+                         ::testing::Values(DisconnectAt::browser_open, DisconnectAt::code_exchanged));
 
 TEST(GoogleTokenJson, AccessTokenComesFirstThenTheLifetime) {
   EXPECT_EQ(google_token_json({"ya\"29/\x01", 3600}), R"({"access_token":"ya\"29/\u0001","expires_in":3600})");

@@ -305,6 +305,37 @@ TEST_F(TokenFile, AChangeGivesUpAtItsBoundWhileAnotherProcessHoldsTheLock) {
   EXPECT_EQ(read_file(file), "{}");
 }
 
+// A store noted before a sign-out of its key is refused and leaves the file as
+// the sign-out did, also when the key was not stored; a sign-out of another
+// key, or one that failed, ends nothing; a store noted afterwards goes through.
+TEST_F(TokenFile, AStoreNotedBeforeASignOutOfItsKeyIsRefused) {
+  ASSERT_TRUE(secrets_set("google-drive", "g", at).ok());
+  const SecretsGeneration first = secrets_generation("google-drive");
+  ASSERT_TRUE(secrets_remove("account", at).ok());
+  {
+    SecretsLocation bounded = at;
+    bounded.lock_bound = std::chrono::milliseconds(300);
+    standins::HeldLock other(folder / "secrets.lock");
+    ASSERT_TRUE(other.held());
+    EXPECT_EQ(secrets_remove("google-drive", bounded).error(), "timed out");
+  }
+  ASSERT_TRUE(secrets_set_since("google-drive", "g2", first, at).ok());
+  EXPECT_EQ(read_file(file), R"({"google-drive":"g2"})");
+
+  ASSERT_TRUE(secrets_remove("google-drive", at).ok());
+  EXPECT_FALSE(secrets_generation_current("google-drive", first));
+  EXPECT_EQ(secrets_set_since("google-drive", "late", first, at).error(), "cancelled");
+  EXPECT_EQ(read_file(file), "{}");
+
+  const SecretsGeneration nothing_stored = secrets_generation("google-drive");
+  ASSERT_TRUE(secrets_remove("google-drive", at).ok());
+  EXPECT_EQ(secrets_set_since("google-drive", "late", nothing_stored, at).error(), "cancelled");
+  EXPECT_EQ(read_file(file), "{}");
+
+  ASSERT_TRUE(secrets_set_since("google-drive", "new", secrets_generation("google-drive"), at).ok());
+  EXPECT_EQ(read_file(file), R"({"google-drive":"new"})");
+}
+
 TEST_F(TokenFile, ALinkPlantedAtTheOldTemporaryNameIsNeverWrittenThrough) {
   fs::create_directories(folder);
   const fs::path target = temp.path() / "elsewhere";
