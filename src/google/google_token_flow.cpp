@@ -67,8 +67,8 @@ std::string google_authorization_url(const GoogleEndpoints& endpoints, std::stri
 
 Result<GoogleToken> google_token_flow(const account::SignInHandle& app, bool interactive,
                                       const GoogleEndpoints& endpoints) {
-  // Noted before the stored token is read, so that a disconnect at any point
-  // after this look at the file ends the call.
+  // Noted before the file is read: a disconnect that removes the token read
+  // here, at whatever step of the call it comes, ends the call.
   const account::SecretsGeneration noted = account::secrets_generation(account::kGoogleDriveKey);
   if (auto stored = account::secrets_get(account::kGoogleDriveKey, app.secrets)) {
     auto reply = google_token_request(endpoints.token_url, {{"client_id", endpoints.client_id},
