@@ -105,9 +105,11 @@ describe('the record of sent texts', () => {
       ]),
     );
     await settleRecorded('ann', 'b1', sending({ c1: 'SECOND' }), reply({ c1: 41 }), second);
-    expect((await recordedTexts('ann', 'b1')).get('c1')).toEqual([
-      { print: print('SECOND'), seq: 41, changed: 7 },
-    ]);
+    const latest = [{ print: print('SECOND'), seq: 41, changed: 7 }];
+    expect((await recordedTexts('ann', 'b1')).get('c1')).toEqual(latest);
+    // Another page's reply that settles later with an earlier seq leaves the later one.
+    await settleRecorded('ann', 'b1', sending({ c1: 'FIRST' }), reply({ c1: 40 }), first);
+    expect((await recordedTexts('ann', 'b1')).get('c1')).toEqual(latest);
     // The stamps go on rising after the record was emptied.
     expect(await recordSending('ann', 'b1', sending({ c1: 'THIRD' }))).toBeGreaterThan(second);
   });

@@ -165,8 +165,9 @@ function withSettled(
     }
     seen.add(entry.item);
     const settled: Entry = { ...entry, prints: entry.prints.filter(([, sentAt]) => sentAt > stamp) };
+    // Of two pages' replies settling out of turn, the later seq is what the service holds.
     const took = taken.get(entry.item);
-    if (took) settled.taken = took;
+    if (took && (entry.taken === undefined || took[1] >= entry.taken[1])) settled.taken = took;
     if (keep(settled)) entries.push(settled);
   }
   for (const [item, took] of taken) {
