@@ -392,6 +392,11 @@ describe.each([
       const two = await desktopPage('tok-' + account);
       await two.libraryStore.getState().init();
       await two.switchOwner(user);
+      // The writer goes on later than FIRST was written, as a writer does.
+      const firstWritten = one.libraryStore
+        .getState()
+        .books[0].items.find((it) => it.id === chapterId)!.updated;
+      await vi.waitFor(() => expect(Date.now()).toBeGreaterThan(firstWritten));
       two.libraryStore.getState().setBody(chapterId, 'FIRST SECOND');
       await two.runAccountSync();
       await two.runAccountSync();
