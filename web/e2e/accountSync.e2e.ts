@@ -113,6 +113,45 @@ class Device extends StoreDevice {
   }
 }
 
+/**
+ * Fills the page origin's localStorage with other data until it takes not one more character, as
+ * another part of a site can: every later write of the page to it is refused.
+ */
+async function fillLocalStorage(page: Device['page']): Promise<void> {
+  const refused = await page.evaluate(() => {
+    let size = 1 << 20;
+    let at = 0;
+    while (size > 0) {
+      try {
+        localStorage.setItem('f' + at, 'x'.repeat(size));
+        at += 1;
+      } catch {
+        size = Math.floor(size / 2);
+      }
+    }
+    try {
+      localStorage.setItem('one more', 'x');
+      return false;
+    } catch {
+      return true;
+    }
+  });
+  expect(refused).toBe(true);
+}
+
+/**
+ * Tells the page that it went out of sight, as the engine tells a tab in the background (headless
+ * Chromium shows every page): the page then writes what it holds and takes in no other page's
+ * writes until it is shown again.
+ */
+async function sendToBackground(page: Device['page']): Promise<void> {
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+}
+
 /** A device of the web edition: the page at the service's origin, signed in by its cookie. */
 async function webDevice(accountId: string): Promise<Device> {
   const { page, errors } = await openDevicePage(browser, contexts, service.url, {
@@ -402,13 +441,15 @@ describe('a reply that never reaches the page that sent the text', () => {
   /**
    * The account's book is synced; the writer types FIRST and a pass sends it; the service applies it
    * and holds its reply; the writer types SECOND and the library is written. The pass is still out.
+   * With `full`, the origin's other data has filled localStorage before the pass.
    */
-  async function firstAppliedReplyOut() {
+  async function firstAppliedReplyOut(full = false) {
     const account = newAccount();
     const one = await webDevice(account);
     const { bookId, chapterIds } = await one.addBook(['# Late\n\nzero']);
     const [chapterId] = chapterIds;
     await one.pass();
+    if (full) await fillLocalStorage(one.page);
     await one.setBody(bookId, chapterId, '# Late\n\nFIRST');
     const late = service.stall({
       path: '/api/books/' + encodeURIComponent(bookId) + '/sync',
@@ -427,10 +468,10 @@ describe('a reply that never reaches the page that sent the text', () => {
   const notices = (device: Device) =>
     device.page.evaluate(() => (window as unknown as Fixture).qb.replacedChapters());
 
-  it.each(Object.keys(afterwards))(
-    'brings the writer’s newest text to the service when %s while the reply is out, with no "sync" version and no notice',
-    async (how) => {
-      const { account, one, bookId, chapterId, late } = await firstAppliedReplyOut();
+  it.each([...Object.keys(afterwards).map((how) => [how, '']), ['the page reloads', ', localStorage full']])(
+    'brings the writer’s newest text to the service when %s while the reply is out%s, with no "sync" version and no notice',
+    async (how, full) => {
+      const { account, one, bookId, chapterId, late } = await firstAppliedReplyOut(full !== '');
       try {
         const device = await afterwards[how](one, account, late);
         expect((await device.item(bookId, chapterId))?.body).toBe('# Late\n\nFIRST SECOND');
@@ -450,25 +491,98 @@ describe('a reply that never reaches the page that sent the text', () => {
     },
   );
 
-  it('still lets another device’s later text win, with the writer’s text as a "sync" version and a notice', async () => {
-    const { account, one, bookId, chapterId, late } = await firstAppliedReplyOut();
-    try {
-      const two = await webDevice(account);
-      await two.pass();
-      await two.setBody(bookId, chapterId, '# Late\n\nOTHER');
-      await two.pass();
-      expect(serviceBodies(account, bookId)[chapterId]).toBe('# Late\n\nOTHER');
+  it.each(['', ', localStorage full'])(
+    'still lets another device’s later text win%s, with the writer’s text as a "sync" version and a notice',
+    async (full) => {
+      const { account, one, bookId, chapterId, late } = await firstAppliedReplyOut(full !== '');
+      try {
+        const two = await webDevice(account);
+        await two.pass();
+        await two.setBody(bookId, chapterId, '# Late\n\nOTHER');
+        await two.pass();
+        expect(serviceBodies(account, bookId)[chapterId]).toBe('# Late\n\nOTHER');
 
-      const device = await afterwards['the page reloads'](one, account, late);
-      await device.pass();
-      const item = await device.item(bookId, chapterId);
-      expect(item?.body).toBe('# Late\n\nOTHER');
-      expect(item?.versions[0]).toMatchObject({ body: '# Late\n\nFIRST SECOND', label: 'sync' });
-      expect(await notices(device)).toEqual([{ owner: account, bookId, itemId: chapterId }]);
-      expect(serviceBodies(account, bookId)[chapterId]).toBe('# Late\n\nOTHER');
-    } finally {
-      late.drop();
+        const device = await afterwards['the page reloads'](one, account, late);
+        await device.pass();
+        const item = await device.item(bookId, chapterId);
+        expect(item?.body).toBe('# Late\n\nOTHER');
+        expect(item?.versions[0]).toMatchObject({ body: '# Late\n\nFIRST SECOND', label: 'sync' });
+        expect(await notices(device)).toEqual([{ owner: account, bookId, itemId: chapterId }]);
+        expect(serviceBodies(account, bookId)[chapterId]).toBe('# Late\n\nOTHER');
+      } finally {
+        late.drop();
+      }
+    },
+  );
+});
+
+describe('a page left out of sight behind another page of the library', () => {
+  /**
+   * Page one sends FIRST, the service applies it and its reply comes after the limit; the page goes
+   * out of sight (it takes in no other page's writes until it is shown). A second page of the same
+   * browser opens the library, the writer types on there and its passes bring FIRST SECOND to the
+   * service; then `after` happens, and page one's next pass sends its older FIRST on the old seq.
+   */
+  it.each<[string, boolean]>([
+    ['its own newer text from the other page, with no "sync" version and no notice', false],
+    ['another device’s later text, with its own text as a "sync" version and a notice', true],
+  ])('takes %s', async (_name, foreign) => {
+    const account = newAccount();
+    const one = await webDevice(account);
+    const { bookId, chapterIds } = await one.addBook(['# Behind\n\nzero']);
+    const [chapterId] = chapterIds;
+    await one.pass();
+    await one.setBody(bookId, chapterId, '# Behind\n\nFIRST');
+    const late = service.stall({
+      path: '/api/books/' + encodeURIComponent(bookId) + '/sync',
+      phase: 'after',
+    });
+    expect(await one.passOutOfTime(late)).toBe('TimeoutError');
+    late.release();
+    expect(serviceBodies(account, bookId)[chapterId]).toBe('# Behind\n\nFIRST');
+    // The library is written (its save timer runs on the page's clock), then the page is hidden.
+    await one.page.clock.runFor(1_000);
+    await expect
+      .poll(() => one.page.evaluate(() => (window as unknown as Fixture).qb.store.getState().saving))
+      .toBe(false);
+    await sendToBackground(one.page);
+
+    const page = await one.page.context().newPage();
+    const errors = collectPageErrors(page);
+    await page.goto(service.url + '/');
+    await page.waitForSelector('body[data-ready]', { state: 'attached' });
+    await page.evaluate((id) => (window as unknown as Fixture).qb.switchOwner({ id, name: id }), account);
+    const two = new Device(page, errors);
+    expect((await two.item(bookId, chapterId))?.body).toBe('# Behind\n\nFIRST');
+    await two.setBody(bookId, chapterId, '# Behind\n\nFIRST SECOND');
+    await two.pass();
+    await two.pass();
+    expect(serviceBodies(account, bookId)[chapterId]).toBe('# Behind\n\nFIRST SECOND');
+    let newest = '# Behind\n\nFIRST SECOND';
+    if (foreign) {
+      const other = await webDevice(account);
+      await other.pass();
+      newest = '# Behind\n\nOTHER';
+      await other.setBody(bookId, chapterId, newest);
+      await other.pass();
     }
+
+    await one.pass();
+    expect(serviceBodies(account, bookId)[chapterId]).toBe(newest);
+    const item = await one.item(bookId, chapterId);
+    expect(item?.body).toBe(newest);
+    expect(pending(await one.book(bookId))).toEqual([]);
+    const versions = item?.versions.filter((version) => version.label === 'sync');
+    const notices = await one.page.evaluate(() => (window as unknown as Fixture).qb.replacedChapters());
+    if (foreign) {
+      expect(versions?.map((version) => version.body)).toEqual(['# Behind\n\nFIRST']);
+      expect(notices).toEqual([{ owner: account, bookId, itemId: chapterId }]);
+    } else {
+      expect(versions).toEqual([]);
+      expect(notices).toEqual([]);
+    }
+    expect(one.errors).toEqual([]);
+    expect(two.errors).toEqual([]);
   });
 });
 

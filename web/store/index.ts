@@ -76,6 +76,7 @@ export {
   newMediaRef,
   noteReopenedPage,
   putMedia,
+  sideRecords,
   storedOpenBook,
   textChanges,
   useMediaUrl,

@@ -7,7 +7,7 @@
 // asks to upgrade or delete the database: a connection kept open would block
 // that page for ever. The next use opens the database again. A page whose own
 // opening waits behind such a change says so instead of waiting in silence.
-import { del, get, set, type UseStore } from 'idb-keyval';
+import { del, get, set, update, type UseStore } from 'idb-keyval';
 import { storageStatus } from './storageStatus';
 
 const DATABASE = 'keyval-store';
@@ -79,6 +79,22 @@ export const database = {
   },
   del(key: string): Promise<void> {
     return del(key, keyvalStore);
+  },
+};
+
+/**
+ * Small records kept beside the libraries under keys of their own, such as what the account sync
+ * sent and has not yet heard back about. A change reads the record and puts back what `change`
+ * makes of it in one transaction, so that another page's change in between is not lost, and
+ * settles only once the transaction has committed: what it wrote then outlives the page, the same
+ * as the library. Reached through one object so that tests can stand in a failing database.
+ */
+export const sideRecords = {
+  read(key: string): Promise<unknown> {
+    return get<unknown>(key, keyvalStore);
+  },
+  change(key: string, change: (stored: unknown) => unknown): Promise<void> {
+    return update<unknown>(key, change, keyvalStore);
   },
 };
 

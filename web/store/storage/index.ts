@@ -1,7 +1,7 @@
 // Where a library is kept: the IndexedDB database and its record layout, the journal, merging two
 // pages' libraries, media blobs, the save queue and the storage status. It builds on the records
 // alone; the store above it decides when to load and save.
-export { libraryKey, mediaKey } from './database';
+export { libraryKey, mediaKey, sideRecords } from './database';
 export {
   journalHoldsChanges,
   journalOf,

@@ -1,9 +1,10 @@
 import 'fake-indexeddb/auto';
+import { del } from 'idb-keyval';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { libraryStore, switchOwner, type Book, type BookItem } from '../../store';
+import { libraryStore, sideRecords, switchOwner, type Book, type BookItem } from '../../store';
 import { SyncFailure, syncBookWithServer } from './bookSync';
 import { useReplacedChapters } from './replacedChapters';
-import { recordedTexts } from './sentRecord';
+import { SENT_RECORD_PREFIX, recordedTexts } from './sentRecord';
 import { sentTextPrint } from './unanswered';
 
 const BOOK_ID = 'b 1/ü';
@@ -38,7 +39,8 @@ function seed(extra: Partial<Book> = {}): Book {
 let fetchMock: ReturnType<typeof vi.fn>;
 let answer: (status: number, body: unknown) => void;
 
-beforeEach(() => {
+beforeEach(async () => {
+  await del(SENT_RECORD_PREFIX + 'u1');
   fetchMock = vi.fn(
     () =>
       new Promise<Response>((resolve) => {
@@ -48,7 +50,10 @@ beforeEach(() => {
   vi.stubGlobal('fetch', fetchMock);
 });
 
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
 
 /** Starts the sync, waits for its request, answers it and waits for the end. */
 async function syncAnswering(status: number, body: unknown): Promise<void> {
@@ -113,26 +118,18 @@ describe('syncBookWithServer', () => {
   });
 
   it.each([
-    [401, { error: 'no' }, 'auth', false],
-    [500, {}, 'sync', true],
-    [404, {}, 'sync', true],
-    [200, { accepted: {}, items: [] }, 'malformed', true],
-  ])('fails on %s and merges nothing', async (status, body, word, unanswered) => {
+    [401, { error: 'no' }, 'auth'],
+    [500, {}, 'sync'],
+    [404, {}, 'sync'],
+    [200, { accepted: {}, items: [] }, 'malformed'],
+  ])('fails on %s and merges nothing', async (status, body, word) => {
     const book = seed();
     const run = syncAnswering(status, body);
     if (word === 'malformed') await expect(run).rejects.toThrow(/malformed sync reply/);
     else await expect(run).rejects.toEqual(new SyncFailure(word as 'auth' | 'sync'));
-    if (!unanswered) {
-      expect(libraryStore.getState().books[0]).toBe(book);
-      return;
-    }
-    // The service may hold the text all the same (a gateway gave up on it, a body was cut short),
-    // so the sent text is noted as unanswered; nothing else changes.
-    const print = sentTextPrint({ kind: 'chapter', title: '', body: 'new text' });
-    expect(libraryStore.getState().books[0]).toEqual({
-      ...book,
-      items: [book.items[0], { ...book.items[1], unanswered: [print] }],
-    });
+    // The service may hold the text all the same (a gateway gave up on it, a body was cut short):
+    // the record of sent texts keeps that, outside the books.
+    expect(libraryStore.getState().books[0]).toBe(book);
   });
 
   it('keeps a book the service no longer has as a local book, its text untouched, and sends it no more', async () => {
@@ -183,25 +180,31 @@ describe('syncBookWithServer', () => {
 });
 
 describe('the texts a request sends', () => {
-  // localStorage as the page has it: the record outlives the page.
+  // localStorage full of the origin's other data: the record does not depend on it.
   beforeEach(() => {
-    const map = new Map<string, string>();
     vi.stubGlobal('localStorage', {
-      getItem: (key: string) => map.get(key) ?? null,
-      setItem: (key: string, value: string) => void map.set(key, value),
+      getItem: () => null,
+      setItem: () => {
+        throw new DOMException('full', 'QuotaExceededError');
+      },
     });
   });
 
   const print = sentTextPrint({ kind: 'chapter', title: '', body: 'new text' });
   const recorded = () => recordedTexts('u1', BOOK_ID);
-  const inDoubt = new Map([['c2', [print]]]);
+  const inDoubt = new Map([['c2', [{ print, changed: 0 }]]]);
   const accepted = { accepted: { c2: 6 }, items: [], conflicts: [], cursor: 9 };
 
-  it.each<[string, number, unknown, boolean]>([
-    ['kept after a 500', 500, {}, false],
-    ['kept after a 401', 401, {}, false],
-    ['kept after a reply that cannot be read', 200, { accepted: {}, items: [] }, false],
-    ['settled by an acceptance', 200, accepted, true],
+  it.each<[string, number, unknown, Map<string, unknown>]>([
+    ['kept after a 500', 500, {}, inDoubt],
+    ['kept after a 401', 401, {}, inDoubt],
+    ['kept after a reply that cannot be read', 200, { accepted: {}, items: [] }, inDoubt],
+    [
+      'settled by an acceptance, which the record keeps at its seq',
+      200,
+      accepted,
+      new Map([['c2', [{ print, seq: 6, changed: 0 }]]]),
+    ],
     [
       'settled by a refusal',
       200,
@@ -211,24 +214,24 @@ describe('the texts a request sends', () => {
         conflicts: [{ id: 'c2' }],
         cursor: 9,
       },
-      true,
+      new Map(),
     ],
-    ['forgotten when the service no longer has the book', 410, {}, true],
+    ['forgotten when the service no longer has the book', 410, {}, new Map()],
   ])(
     'are recorded before the request leaves, with no change to the books, and %s',
-    async (_name, status, body, settles) => {
+    async (_name, status, body, after) => {
       seed();
       const changes = vi.fn();
       const stop = libraryStore.subscribe(changes);
       const run = syncBookWithServer(BOOK_ID).catch(() => undefined);
       await vi.waitFor(() => expect(fetchMock).toHaveBeenCalled());
-      expect(recorded()).toEqual(inDoubt);
+      expect(await recorded()).toEqual(inDoubt);
       // No change of the book list, so the sending starts no pass of its own.
       expect(changes).not.toHaveBeenCalled();
       stop();
       answer(status, body);
       await run;
-      expect(recorded()).toEqual(settles ? new Map() : inDoubt);
+      await vi.waitFor(async () => expect(await recorded()).toEqual(after));
       expect(libraryStore.getState().books[0].items.map((it) => it.unanswered)).toEqual([
         undefined,
         undefined,
@@ -243,16 +246,30 @@ describe('the texts a request sends', () => {
     await switchOwner(null);
     answer(200, accepted);
     await run;
-    expect(recorded()).toEqual(inDoubt);
+    expect(await recorded()).toEqual(inDoubt);
   });
 
-  it('are noted on the item, as before, when a full storage refuses them', async () => {
-    vi.stubGlobal('localStorage', {
-      getItem: () => null,
-      setItem: () => {
-        throw new DOMException('full', 'QuotaExceededError');
-      },
+  it('leave only once the record has committed', async () => {
+    seed();
+    let commit = () => undefined as void;
+    const committed = new Promise<void>((resolve) => (commit = resolve));
+    const change = sideRecords.change.bind(sideRecords);
+    vi.spyOn(sideRecords, 'change').mockImplementationOnce(async (key, update) => {
+      await committed;
+      return change(key, update);
     });
+    const run = syncBookWithServer(BOOK_ID).catch(() => undefined);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(fetchMock).not.toHaveBeenCalled();
+    commit();
+    await vi.waitFor(() => expect(fetchMock).toHaveBeenCalled());
+    expect(await recorded()).toEqual(inDoubt);
+    answer(500, {});
+    await run;
+  });
+
+  it('are noted on the item, as before, when the database refuses them', async () => {
+    vi.spyOn(sideRecords, 'change').mockRejectedValue(new DOMException('full', 'QuotaExceededError'));
     seed();
     await expect(syncAnswering(500, {})).rejects.toEqual(new SyncFailure('sync'));
     expect(libraryStore.getState().books[0].items[1].unanswered).toEqual([print]);

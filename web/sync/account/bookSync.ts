@@ -3,7 +3,7 @@ import { libraryGeneration, libraryStore, type Book } from '../../store';
 import { apiFetch, bookPath, type ApiResult } from './accountClient';
 import { buildSyncRequest, readSyncResponse, type SentBook, type SyncResponse } from './syncProtocol';
 import { noteReplacedChapters } from './replacedChapters';
-import { forgetRecordedBook, recordSending, recordedTexts, settleRecorded } from './sentRecord';
+import { forgetRecordedBook, recordSending, recordedTexts, sentTexts, settleRecorded } from './sentRecord';
 import { sentTextPrint, withUnanswered } from './unanswered';
 
 export type SyncFailureWord = 'auth' | 'sync';
@@ -79,9 +79,11 @@ export async function syncBookWithServer(bookId: string): Promise<void> {
 
   // Until a readable 200, 401 or 410 comes back it stays open whether the service applied the
   // request: no reply, one after the time limit, a gateway's error, a body cut short, and a page
-  // that ends or changes owner while the request is out. So the texts are recorded before they
-  // leave; only a page that cannot record them notes them on the items when the request fails.
-  const stamp = sent.items.size > 0 ? recordSending(owner, bookId, sent.items) : undefined;
+  // that ends or changes owner while the request is out. So the texts are recorded, and the
+  // record committed, before they leave; only a page that cannot record them notes them on the
+  // items when the request fails.
+  const texts = sentTexts(book, sent.items);
+  const stamp = texts.size > 0 ? await recordSending(owner, bookId, texts) : undefined;
   const noteIfUnrecorded = () => {
     if (stamp === undefined) noteUnanswered(bookId, sent, stillOurs);
   };
@@ -98,7 +100,7 @@ export async function syncBookWithServer(bookId: string): Promise<void> {
   const state = libraryStore.getState();
   if (result.status === 401) throw new SyncFailure('auth');
   if (result.status === 410) {
-    forgetRecordedBook(owner, bookId);
+    void forgetRecordedBook(owner, bookId);
     state.patch((now) => ({
       books: now.books.map((candidate) =>
         candidate.id === bookId ? unlinkFromAccount(candidate) : candidate,
@@ -118,26 +120,25 @@ export async function syncBookWithServer(bookId: string): Promise<void> {
     throw error;
   }
 
-  const current = state.books.find((candidate) => candidate.id === bookId);
+  // Only a refusal asks whether a text is this device's own; read before the owner check, which
+  // runs again in the same turn as the merge.
+  const recorded = reply.conflicts.length > 0 ? await recordedTexts(owner, bookId) : undefined;
+  if (!stillOurs()) return;
+  const now = libraryStore.getState();
+  const current = now.books.find((candidate) => candidate.id === bookId);
   if (!current) {
-    forgetRecordedBook(owner, bookId);
+    void forgetRecordedBook(owner, bookId);
     return;
   }
-  const {
-    book: merged,
-    openChanged,
-    replaced,
-  } = mergeSyncReply(current, sent, reply, Date.now(), recordedTexts(owner, bookId));
-  // The items this reply names are settled; what this page could not record is settled up to now.
-  const named = [...sent.items.keys()].filter(
-    (id) => Object.hasOwn(reply.accepted, id) || reply.conflicts.some((conflict) => conflict.id === id),
-  );
-  settleRecorded(owner, bookId, named, stamp ?? Number.POSITIVE_INFINITY);
+  const { book: merged, openChanged, replaced } = mergeSyncReply(current, sent, reply, Date.now(), recorded);
   // A reply that changes nothing leaves the store alone: no new shelf, no redraw, no save.
-  if (merged === current) return;
-  state.patch((now) => ({
-    books: replaceBook(now.books, merged),
-    ...(openChanged ? { remoteTick: now.remoteTick + 1 } : {}),
-  }));
-  noteReplacedChapters(accountId, bookId, replaced);
+  if (merged !== current) {
+    now.patch((latest) => ({
+      books: replaceBook(latest.books, merged),
+      ...(openChanged ? { remoteTick: latest.remoteTick + 1 } : {}),
+    }));
+    noteReplacedChapters(accountId, bookId, replaced);
+  }
+  // The items this reply names are settled, and what it accepted is the service's text now.
+  await settleRecorded(owner, bookId, texts, reply, stamp);
 }

@@ -1,4 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import 'fake-indexeddb/auto';
+import { clear, get, set } from 'idb-keyval';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { sideRecords, type Book, type BookItem } from '../../store';
 import {
   MAX_PRINTS_PER_ITEM,
   MAX_RECORDED_ITEMS,
@@ -6,117 +9,198 @@ import {
   forgetRecordedBook,
   recordSending,
   recordedTexts,
+  sentTexts,
   settleRecorded,
-  type SentRecordStorage,
 } from './sentRecord';
 import { sentTextPrint } from './unanswered';
 import type { SentItem } from './syncProtocol';
 
-function memoryStorage() {
-  const map = new Map<string, string>();
-  return {
-    map,
-    getItem: (key: string) => map.get(key) ?? null,
-    setItem: (key: string, value: string) => void map.set(key, value),
-  };
-}
-
 const text = (body: string): SentItem => ({ kind: 'chapter', title: '', body });
-const sending = (entries: Record<string, string>) =>
-  new Map(Object.entries(entries).map(([id, body]) => [id, text(body)]));
-const prints = (...bodies: string[]) => bodies.map((body) => sentTextPrint(text(body)));
+const print = (body: string) => sentTextPrint(text(body));
+/** One request's texts, each written at `changed`. */
+const sending = (entries: Record<string, string>, changed = 7) =>
+  new Map(Object.entries(entries).map(([id, body]) => [id, { print: print(body), changed }]));
+/** What the record says of texts still in doubt, oldest first. */
+const inDoubt = (...bodies: string[]) => bodies.map((body) => ({ print: print(body), changed: 7 }));
+const reply = (accepted: Record<string, number>, refused: string[] = []) => ({
+  accepted,
+  conflicts: refused.map((id) => ({ id })),
+});
+
+const legacy = new Map<string, string>();
+
+beforeEach(async () => {
+  await clear();
+  legacy.clear();
+  vi.stubGlobal('localStorage', {
+    getItem: (key: string) => legacy.get(key) ?? null,
+    setItem: (key: string, value: string) => void legacy.set(key, value),
+  });
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
 
 describe('the record of sent texts', () => {
-  it('keeps each owner’s texts apart, by book and item', () => {
-    const storage = memoryStorage();
-    recordSending('ann', 'b1', sending({ c1: 'ann one', c2: 'ann two' }), storage);
-    recordSending('bo', 'b1', sending({ c1: 'bo one' }), storage);
-    recordSending('ann', 'b2', sending({ c1: 'other book' }), storage);
-    expect(recordedTexts('ann', 'b1', storage)).toEqual(
+  it('is kept in the database beside the library, each owner’s apart, by book and item', async () => {
+    await recordSending('ann', 'b1', sending({ c1: 'ann one', c2: 'ann two' }));
+    await recordSending('bo', 'b1', sending({ c1: 'bo one' }));
+    await recordSending('ann', 'b2', sending({ c1: 'other book' }));
+    expect(await recordedTexts('ann', 'b1')).toEqual(
       new Map([
-        ['c1', prints('ann one')],
-        ['c2', prints('ann two')],
+        ['c1', inDoubt('ann one')],
+        ['c2', inDoubt('ann two')],
       ]),
     );
-    expect(recordedTexts('bo', 'b1', storage)).toEqual(new Map([['c1', prints('bo one')]]));
-    expect(recordedTexts(null, 'b1', storage)).toEqual(new Map());
-    expect([...storage.map.keys()].every((key) => key.startsWith(SENT_RECORD_PREFIX))).toBe(true);
+    expect(await recordedTexts('bo', 'b1')).toEqual(new Map([['c1', inDoubt('bo one')]]));
+    expect(await recordedTexts(null, 'b1')).toEqual(new Map());
+    expect(await get(SENT_RECORD_PREFIX + 'ann')).toBeDefined();
+    expect(legacy.size).toBe(0);
   });
 
-  it('clears what went out up to the request a reply answered, and keeps what went out after it', () => {
-    const storage = memoryStorage();
-    const first = recordSending('ann', 'b1', sending({ c1: 'FIRST', c2: 'two' }), storage)!;
-    const second = recordSending('ann', 'b1', sending({ c1: 'SECOND' }), storage)!;
+  it('takes the fingerprint and the writing time of each sent item from the book', () => {
+    const chapter = (id: string, updated: number): BookItem => ({
+      id,
+      kind: 'chapter',
+      title: '',
+      body: id,
+      updated,
+      versions: [],
+    });
+    const book = { items: [chapter('c1', 11), chapter('c2', 12)] } as Book;
+    expect(sentTexts(book, new Map([['c2', text('c2')]]))).toEqual(
+      new Map([['c2', { print: print('c2'), changed: 12 }]]),
+    );
+  });
+
+  it('loses no text when two pages record at once, and gives each request its own stamp', async () => {
+    const stamps = await Promise.all([
+      recordSending('ann', 'b1', sending({ c1: 'from one page' })),
+      recordSending('ann', 'b1', sending({ c1: 'from another' })),
+    ]);
+    expect(new Set(stamps).size).toBe(2);
+    expect(await recordedTexts('ann', 'b1')).toEqual(
+      new Map([['c1', inDoubt('from one page', 'from another')]]),
+    );
+  });
+
+  it('settles what went out up to the request a reply answered, keeps what went out after it, and keeps what the service took at its seq', async () => {
+    const first = (await recordSending('ann', 'b1', sending({ c1: 'FIRST', c2: 'two', c3: 'three' })))!;
+    const second = (await recordSending('ann', 'b1', sending({ c1: 'SECOND' })))!;
     expect(second).toBeGreaterThan(first);
-    // The reply to the first request names c1 only; the second request is still out.
-    settleRecorded('ann', 'b1', ['c1'], first, storage);
-    expect(recordedTexts('ann', 'b1', storage)).toEqual(
+    // The reply to the first request accepts c1 and refuses c2; c3 it does not name.
+    await settleRecorded(
+      'ann',
+      'b1',
+      sending({ c1: 'FIRST', c2: 'two', c3: 'three' }),
+      reply({ c1: 40 }, ['c2']),
+      first,
+    );
+    expect(await recordedTexts('ann', 'b1')).toEqual(
       new Map([
-        ['c1', prints('SECOND')],
-        ['c2', prints('two')],
+        ['c1', [...inDoubt('SECOND'), { print: print('FIRST'), seq: 40, changed: 7 }]],
+        ['c3', inDoubt('three')],
       ]),
     );
-    settleRecorded('ann', 'b1', ['c1', 'c2'], second, storage);
-    expect(recordedTexts('ann', 'b1', storage)).toEqual(new Map());
+    await settleRecorded('ann', 'b1', sending({ c1: 'SECOND' }), reply({ c1: 41 }), second);
+    const latest = [{ print: print('SECOND'), seq: 41, changed: 7 }];
+    expect((await recordedTexts('ann', 'b1')).get('c1')).toEqual(latest);
+    // Another page's reply that settles later with an earlier seq leaves the later one.
+    await settleRecorded('ann', 'b1', sending({ c1: 'FIRST' }), reply({ c1: 40 }), first);
+    expect((await recordedTexts('ann', 'b1')).get('c1')).toEqual(latest);
     // The stamps go on rising after the record was emptied.
-    expect(recordSending('ann', 'b1', sending({ c1: 'THIRD' }), storage)).toBeGreaterThan(second);
+    expect(await recordSending('ann', 'b1', sending({ c1: 'THIRD' }))).toBeGreaterThan(second);
   });
 
-  it('stays bounded: a few texts per item and a limited number of items, the oldest going first', () => {
-    const storage = memoryStorage();
+  it('settles a reply to a request it could not record up to now, and still keeps what it accepted', async () => {
+    await recordSending('ann', 'b1', sending({ c1: 'FIRST' }));
+    await settleRecorded('ann', 'b1', sending({ c1: 'SECOND' }), reply({ c1: 9 }), undefined);
+    expect(await recordedTexts('ann', 'b1')).toEqual(
+      new Map([['c1', [{ print: print('SECOND'), seq: 9, changed: 7 }]]]),
+    );
+  });
+
+  it('stays bounded: a few texts per item and a limited number of items, the oldest going first', async () => {
     const bodies = Array.from({ length: MAX_PRINTS_PER_ITEM + 3 }, (_, at) => 'text ' + at);
-    for (const body of bodies) recordSending('ann', 'b1', sending({ c1: body }), storage);
+    for (const body of bodies) await recordSending('ann', 'b1', sending({ c1: body }));
     // A text sent again moves to the newest place instead of taking a second one.
-    recordSending('ann', 'b1', sending({ c1: bodies[5] }), storage);
+    await recordSending('ann', 'b1', sending({ c1: bodies[5] }));
     const kept = bodies.slice(-MAX_PRINTS_PER_ITEM).filter((body) => body !== bodies[5]);
-    expect(recordedTexts('ann', 'b1', storage).get('c1')).toEqual(prints(...kept, bodies[5]));
+    expect((await recordedTexts('ann', 'b1')).get('c1')).toEqual(inDoubt(...kept, bodies[5]));
 
     const many = Object.fromEntries(
       Array.from({ length: MAX_RECORDED_ITEMS + 1 }, (_, at) => ['m' + at, 'long '.repeat(200)]),
     );
-    recordSending('ann', 'b2', sending(many), storage);
-    const left = recordedTexts('ann', 'b2', storage);
+    await recordSending('ann', 'b2', sending(many));
+    const left = await recordedTexts('ann', 'b2');
     expect(left.size).toBe(MAX_RECORDED_ITEMS);
     expect(left.has('m0')).toBe(false);
     expect(left.has('m' + MAX_RECORDED_ITEMS)).toBe(true);
-    expect(recordedTexts('ann', 'b1', storage).size).toBe(0);
+    expect((await recordedTexts('ann', 'b1')).size).toBe(0);
     // Fingerprints only, whatever the length of the texts.
-    expect(storage.map.get(SENT_RECORD_PREFIX + 'ann')!.length).toBeLessThan(MAX_RECORDED_ITEMS * 100);
+    expect(JSON.stringify(await get(SENT_RECORD_PREFIX + 'ann')).length).toBeLessThan(
+      MAX_RECORDED_ITEMS * 100,
+    );
   });
 
-  it('forgets a book as a whole', () => {
-    const storage = memoryStorage();
-    recordSending('ann', 'b1', sending({ c1: 'one' }), storage);
-    recordSending('ann', 'b2', sending({ c1: 'two' }), storage);
-    forgetRecordedBook('ann', 'b1', storage);
-    expect(recordedTexts('ann', 'b1', storage)).toEqual(new Map());
-    expect(recordedTexts('ann', 'b2', storage)).toEqual(new Map([['c1', prints('two')]]));
+  it('forgets a book as a whole', async () => {
+    await recordSending('ann', 'b1', sending({ c1: 'one' }));
+    await recordSending('ann', 'b2', sending({ c1: 'two' }));
+    await forgetRecordedBook('ann', 'b1');
+    expect(await recordedTexts('ann', 'b1')).toEqual(new Map());
+    expect(await recordedTexts('ann', 'b2')).toEqual(new Map([['c1', inDoubt('two')]]));
   });
 
-  it.each<[string, SentRecordStorage | null]>([
-    ['no storage', null],
-    [
-      'a full storage',
-      {
-        getItem: () => null,
-        setItem: () => {
-          throw new DOMException('full', 'QuotaExceededError');
-        },
-      },
-    ],
-  ])('says when the texts could not be recorded: %s', (_name, storage) => {
-    expect(recordSending('ann', 'b1', sending({ c1: 'one' }), storage)).toBeUndefined();
-    expect(recordedTexts('ann', 'b1', storage)).toEqual(new Map());
+  it('says when the database refuses the texts, and writes nothing to localStorage instead', async () => {
+    vi.spyOn(sideRecords, 'change').mockRejectedValue(new DOMException('full', 'QuotaExceededError'));
+    expect(await recordSending('ann', 'b1', sending({ c1: 'one' }))).toBeUndefined();
+    expect(await recordedTexts('ann', 'b1')).toEqual(new Map());
+    expect(legacy.size).toBe(0);
   });
 
-  it.each(['not json', '{"next":"x","entries":[]}', '{"next":1,"entries":[{"book":"b1"}]}', '[]'])(
-    'reads an unreadable stored value %s as empty and writes over it',
-    (stored) => {
-      const storage = memoryStorage();
-      storage.map.set(SENT_RECORD_PREFIX + 'ann', stored);
-      expect(recordedTexts('ann', 'b1', storage)).toEqual(new Map());
-      expect(recordSending('ann', 'b1', sending({ c1: 'one' }), storage)).toBeDefined();
-      expect(recordedTexts('ann', 'b1', storage)).toEqual(new Map([['c1', prints('one')]]));
+  it.each([null, 'not a record', { next: 'x', entries: [] }, { next: 1, entries: [{ book: 'b1' }] }, []])(
+    'reads an unreadable stored value %j as empty and writes over it',
+    async (stored) => {
+      await set(SENT_RECORD_PREFIX + 'ann', stored);
+      expect(await recordedTexts('ann', 'b1')).toEqual(new Map());
+      expect(await recordSending('ann', 'b1', sending({ c1: 'one' }))).toBeDefined();
+      expect(await recordedTexts('ann', 'b1')).toEqual(new Map([['c1', inDoubt('one')]]));
     },
   );
+});
+
+describe('a record an older page left in localStorage', () => {
+  beforeEach(() => {
+    legacy.set(
+      SENT_RECORD_PREFIX + 'ann',
+      JSON.stringify({
+        next: 90,
+        entries: [
+          { book: 'b1', item: 'c1', prints: [[print('OLD'), 88]] },
+          { book: 'b2', item: 'c1', prints: [[print('ELSEWHERE'), 89]] },
+        ],
+      }),
+    );
+  });
+
+  it('is read beside the database’s, its texts of unknown age', async () => {
+    await recordSending('ann', 'b1', sending({ c1: 'NEW' }));
+    expect((await recordedTexts('ann', 'b1')).get('c1')).toEqual([
+      ...inDoubt('NEW'),
+      { print: print('OLD') },
+    ]);
+  });
+
+  it('is settled by a reply that names the item, whatever its stamps, and forgets a book', async () => {
+    const stamp = await recordSending('ann', 'b1', sending({ c1: 'NEW' }));
+    expect(stamp).toBeLessThan(88);
+    await settleRecorded('ann', 'b1', sending({ c1: 'NEW' }), reply({}, ['c1']), stamp);
+    expect(await recordedTexts('ann', 'b1')).toEqual(new Map());
+    expect(await recordedTexts('ann', 'b2')).toEqual(new Map([['c1', [{ print: print('ELSEWHERE') }]]]));
+    await forgetRecordedBook('ann', 'b2');
+    expect(await recordedTexts('ann', 'b2')).toEqual(new Map());
+    expect(JSON.parse(legacy.get(SENT_RECORD_PREFIX + 'ann')!)).toEqual({ next: 90, entries: [] });
+  });
 });

@@ -1,20 +1,33 @@
 // The record of the texts this device sent to the account service, written before each request
-// leaves and kept until a reply names the item. A request may be applied although its reply never
-// reaches this page: the reply comes after the time limit, or the page is reloaded or closed, the
-// window crashes or the library changes owner while the request is out. The next request on the
-// old seq is then refused with this device's own text, which must not be taken for another
-// device's change (the writer's newest text would go into a "sync" version and never reach the
-// service).
+// leaves. A request may be applied although its reply never reaches this page: the reply comes
+// after the time limit, or the page is reloaded or closed, the window crashes or the library
+// changes owner while the request is out. The next request on the old seq is then refused with
+// this device's own text, which must not be taken for another device's change (the writer's
+// newest text would go into a "sync" version and never reach the service). And a page of the
+// library left out of sight takes in no other page's writes: its next pass sends its older text on
+// the old seq and is refused with the newer text another page of this device sent, which must not
+// be taken for another device's either.
 //
-// It lives in localStorage, one value per owner, and not in the library's books: localStorage is
-// written synchronously, so the record holds before the request leaves even when the page ends a
-// moment later, whereas the library is written up to 600 ms after a change; and a change of the
-// book list is a trigger of the account sync, so noting every sent text in the books would start
-// another pass after every pass that sent something. The owner in the key keeps one account's
-// record away from another's library across sign-outs and sign-ins. Only fingerprints are kept,
-// a few per item for a bounded number of items, so its size stays small whatever the texts.
+// It lives in the database beside the library, one record per owner, and not in the library's
+// books: a change of the book list is a trigger of the account sync, so noting every sent text in
+// the books would start another pass after every pass that sent something. Each change of it is
+// one transaction that has committed before the request leaves, so it holds when the page ends a
+// moment later, and it does not depend on localStorage, which the origin's other data may have
+// filled. The owner in the key keeps one account's record away from another's library across
+// sign-outs and sign-ins. Only fingerprints are kept, a few per item for a bounded number of
+// items, so its size stays small whatever the texts.
+//
+// Per item it holds the texts sent that no reply has settled yet, and the text the service last
+// took from this device with the seq it took it at: a page that did not see that reply can still
+// tell it for this device's own. Each text carries the time the writer last changed it, so that
+// of two texts of this device the newer one is known.
+//
+// The record used to live in localStorage under the same key, as JSON; a record left there is
+// still read, and settled with the database's, so that nothing sent before is taken for another
+// device's.
+import { sideRecords, type Book } from '../../store';
 import { sentTextPrint } from './unanswered';
-import type { SentItem } from './syncProtocol';
+import type { SentItem, SyncResponse } from './syncProtocol';
 
 export const SENT_RECORD_PREFIX = 'quillborne:account-sent:';
 
@@ -23,13 +36,17 @@ export const MAX_PRINTS_PER_ITEM = 8;
 /** The most items kept per owner; the ones touched longest ago go first. */
 export const MAX_RECORDED_ITEMS = 1_000;
 
-type Print = [print: string, stamp: number];
+/** A text sent: its fingerprint, the stamp of the request that last sent it, and when it was written. */
+type Sent = [print: string, stamp: number, changed?: number];
+/** The text the service last took from this device, with its seq there and when it was written. */
+type Taken = [print: string, seq: number, changed: number];
 
 interface Entry {
   book: string;
   item: string;
-  /** Oldest first; the stamp is that of the request that last sent the text. */
-  prints: Print[];
+  /** Oldest first. */
+  prints: Sent[];
+  taken?: Taken;
 }
 
 /** The stored value: entries are kept in the order they were last touched, oldest first. */
@@ -39,25 +56,40 @@ interface StoredRecord {
   entries: Entry[];
 }
 
-export type SentRecordStorage = Pick<Storage, 'getItem' | 'setItem'>;
-
-function pageStorage(): SentRecordStorage | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
-  } catch {
-    return null;
-  }
+/** One text of an item that this device sent, as the merge asks about it. */
+export interface RecordedText {
+  print: string;
+  /** When the writer last changed the text; unknown for what older records kept. */
+  changed?: number;
+  /** The seq the service took it at; absent while no reply settled it. */
+  seq?: number;
 }
+
+/** What one request sends, by item id: each text's fingerprint and when it was written. */
+export type SentTexts = ReadonlyMap<string, { print: string; changed: number }>;
+
+export type LegacyStorage = Pick<Storage, 'getItem' | 'setItem'>;
 
 const keyOf = (owner: string | null) => SENT_RECORD_PREFIX + (owner ?? 'guest');
 
-function isPrint(value: unknown): value is Print {
+const isTime = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
+
+function isSent(value: unknown): value is Sent {
   return (
     Array.isArray(value) &&
-    value.length === 2 &&
+    (value.length === 2 || (value.length === 3 && isTime(value[2]))) &&
     typeof value[0] === 'string' &&
-    typeof value[1] === 'number' &&
-    Number.isFinite(value[1])
+    isTime(value[1])
+  );
+}
+
+function isTaken(value: unknown): value is Taken {
+  return (
+    Array.isArray(value) &&
+    value.length === 3 &&
+    typeof value[0] === 'string' &&
+    isTime(value[1]) &&
+    isTime(value[2])
   );
 }
 
@@ -68,131 +100,230 @@ function isEntry(value: unknown): value is Entry {
     typeof entry.book === 'string' &&
     typeof entry.item === 'string' &&
     Array.isArray(entry.prints) &&
-    entry.prints.every(isPrint)
+    entry.prints.every(isSent) &&
+    (entry.taken === undefined || isTaken(entry.taken))
   );
 }
 
-/** The stored record; one that cannot be read counts as empty (it only ever holds what is in doubt). */
-function read(storage: SentRecordStorage, owner: string | null): StoredRecord {
-  let parsed: unknown;
-  try {
-    parsed = JSON.parse(storage.getItem(keyOf(owner)) ?? 'null');
-  } catch {
-    parsed = null;
-  }
-  const stored = parsed as Partial<StoredRecord> | null;
+/** A stored record; one that cannot be read counts as empty (it only ever holds what is in doubt). */
+function readRecord(stored: unknown): StoredRecord {
+  const record = stored as Partial<StoredRecord> | null | undefined;
   if (
-    stored === null ||
-    typeof stored !== 'object' ||
-    typeof stored.next !== 'number' ||
-    !Number.isFinite(stored.next) ||
-    !Array.isArray(stored.entries)
+    typeof record !== 'object' ||
+    record === null ||
+    !isTime(record.next) ||
+    !Array.isArray(record.entries)
   ) {
     return { next: 1, entries: [] };
   }
-  return { next: stored.next, entries: stored.entries.filter(isEntry) };
+  return { next: record.next, entries: record.entries.filter(isEntry) };
 }
 
-function write(storage: SentRecordStorage, owner: string | null, record: StoredRecord): boolean {
-  try {
-    // Kept when empty too: the stamps go on rising, so a late reply of another page never clears
-    // the text of a request that went out after its own.
-    storage.setItem(keyOf(owner), JSON.stringify(record));
-    return true;
-  } catch {
-    return false;
-  }
-}
+const keep = (entry: Entry) => entry.prints.length > 0 || entry.taken !== undefined;
 
-/**
- * Records the texts of one request of `owner`'s library before it leaves. Yields the request's
- * stamp, or undefined when the record could not be written (no storage, or storage full): then it
- * holds nothing of this request, and the caller notes what it can in the library instead.
- */
-export function recordSending(
-  owner: string | null,
-  bookId: string,
-  items: ReadonlyMap<string, SentItem>,
-  storage: SentRecordStorage | null = pageStorage(),
-): number | undefined {
-  if (storage === null) return undefined;
-  const record = read(storage, owner);
+/** The record with one request's texts added under a new stamp. */
+function withSending(record: StoredRecord, bookId: string, texts: SentTexts): StoredRecord {
   const stamp = record.next;
   const touched = new Map<string, Entry>();
-  for (const item of items.keys()) touched.set(item, { book: bookId, item, prints: [] });
+  for (const item of texts.keys()) touched.set(item, { book: bookId, item, prints: [] });
   const kept: Entry[] = [];
   for (const entry of record.entries) {
     const mine = entry.book === bookId ? touched.get(entry.item) : undefined;
-    if (mine) mine.prints = entry.prints;
+    if (mine) Object.assign(mine, { ...entry, prints: entry.prints });
     else kept.push(entry);
   }
-  for (const [item, text] of items) {
+  for (const [item, { print, changed }] of texts) {
     const entry = touched.get(item)!;
-    const print = sentTextPrint(text);
-    entry.prints = [...entry.prints.filter(([known]) => known !== print), [print, stamp] as Print].slice(
-      -MAX_PRINTS_PER_ITEM,
-    );
+    entry.prints = [
+      ...entry.prints.filter(([known]) => known !== print),
+      [print, stamp, changed] as Sent,
+    ].slice(-MAX_PRINTS_PER_ITEM);
   }
-  const entries = [...kept, ...touched.values()].slice(-MAX_RECORDED_ITEMS);
-  return write(storage, owner, { next: stamp + 1, entries }) ? stamp : undefined;
-}
-
-/** The texts recorded as sent for the items of one book, by item id. */
-export function recordedTexts(
-  owner: string | null,
-  bookId: string,
-  storage: SentRecordStorage | null = pageStorage(),
-): Map<string, string[]> {
-  const texts = new Map<string, string[]>();
-  if (storage === null) return texts;
-  for (const entry of read(storage, owner).entries) {
-    if (entry.book === bookId)
-      texts.set(
-        entry.item,
-        entry.prints.map(([print]) => print),
-      );
-  }
-  return texts;
+  // Kept when empty too: the stamps go on rising, so a late reply of another page never clears
+  // the text of a request that went out after its own.
+  return { next: stamp + 1, entries: [...kept, ...touched.values()].slice(-MAX_RECORDED_ITEMS) };
 }
 
 /**
- * A reply named these items: the service's state of them is known, so what went out for them up
- * to the request with `stamp` is no longer in doubt. Texts sent later (by another page of this
- * library, whose request may still be out) stay.
+ * The record after a reply to the request with `stamp`: for the items it names, what went out up
+ * to that request is no longer in doubt (texts sent later, by another page whose request may still
+ * be out, stay), and an accepted text is the one the service now holds from this device.
  */
-export function settleRecorded(
-  owner: string | null,
+function withSettled(
+  record: StoredRecord,
   bookId: string,
-  itemIds: Iterable<string>,
+  named: ReadonlySet<string>,
+  taken: ReadonlyMap<string, Taken>,
   stamp: number,
-  storage: SentRecordStorage | null = pageStorage(),
-): void {
-  if (storage === null) return;
-  const named = new Set(itemIds);
-  if (named.size === 0) return;
-  const record = read(storage, owner);
-  let changed = false;
+): StoredRecord {
   const entries: Entry[] = [];
+  const seen = new Set<string>();
   for (const entry of record.entries) {
     if (entry.book !== bookId || !named.has(entry.item)) {
       entries.push(entry);
       continue;
     }
-    const prints = entry.prints.filter(([, sentAt]) => sentAt > stamp);
-    if (prints.length !== entry.prints.length) changed = true;
-    if (prints.length > 0) entries.push({ ...entry, prints });
+    seen.add(entry.item);
+    const settled: Entry = { ...entry, prints: entry.prints.filter(([, sentAt]) => sentAt > stamp) };
+    // Of two pages' replies settling out of turn, the later seq is what the service holds.
+    const took = taken.get(entry.item);
+    if (took && (entry.taken === undefined || took[1] >= entry.taken[1])) settled.taken = took;
+    if (keep(settled)) entries.push(settled);
   }
-  if (changed) write(storage, owner, { next: record.next, entries });
+  for (const [item, took] of taken) {
+    if (!seen.has(item)) entries.push({ book: bookId, item, prints: [], taken: took });
+  }
+  return { next: record.next, entries: entries.slice(-MAX_RECORDED_ITEMS) };
+}
+
+function textsOf(record: StoredRecord, bookId: string, into: Map<string, RecordedText[]>): void {
+  for (const entry of record.entries) {
+    if (entry.book !== bookId) continue;
+    const texts = into.get(entry.item) ?? [];
+    for (const [print, , changed] of entry.prints)
+      texts.push(changed === undefined ? { print } : { print, changed });
+    if (entry.taken) {
+      const [print, seq, changed] = entry.taken;
+      texts.push({ print, seq, changed });
+    }
+    if (texts.length > 0) into.set(entry.item, texts);
+  }
+}
+
+function legacyStorage(): LegacyStorage | null {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+/** The record an older page left in localStorage, or null when there is none. */
+function readLegacy(storage: LegacyStorage | null, owner: string | null): StoredRecord | null {
+  let stored: string | null;
+  try {
+    stored = storage?.getItem(keyOf(owner)) ?? null;
+  } catch {
+    return null;
+  }
+  if (stored === null) return null;
+  try {
+    return readRecord(JSON.parse(stored));
+  } catch {
+    return null;
+  }
+}
+
+/** Applies `change` to the record left in localStorage, when there is one and it changes. */
+function changeLegacy(owner: string | null, change: (record: StoredRecord) => StoredRecord): void {
+  const storage = legacyStorage();
+  const record = readLegacy(storage, owner);
+  if (record === null) return;
+  const next = change(record);
+  if (
+    next.entries.length === record.entries.length &&
+    next.entries.every((entry, at) => entry === record.entries[at])
+  )
+    return;
+  try {
+    storage!.setItem(keyOf(owner), JSON.stringify(next));
+  } catch {
+    // A full storage keeps the old entries; they only ever make a refusal count as this device's.
+  }
+}
+
+/** Each sent text's fingerprint and when the writer last changed it, from the book as it went out. */
+export function sentTexts(book: Book, items: ReadonlyMap<string, SentItem>): SentTexts {
+  const changed = new Map(book.items.map((item) => [item.id, item.updated]));
+  return new Map(
+    [...items].map(([id, item]) => [id, { print: sentTextPrint(item), changed: changed.get(id) ?? 0 }]),
+  );
+}
+
+/**
+ * Records the texts of one request of `owner`'s library before it leaves, and settles once the
+ * record has committed. Yields the request's stamp, or undefined when the record could not be
+ * written (no database, or one that refuses the write): then it holds nothing of this request,
+ * and the caller notes what it can in the library instead.
+ */
+export async function recordSending(
+  owner: string | null,
+  bookId: string,
+  texts: SentTexts,
+): Promise<number | undefined> {
+  let stamp: number | undefined;
+  try {
+    await sideRecords.change(keyOf(owner), (stored) => {
+      const record = readRecord(stored);
+      stamp = record.next;
+      return withSending(record, bookId, texts);
+    });
+    return stamp;
+  } catch {
+    return undefined;
+  }
+}
+
+/** The texts recorded as sent for the items of one book, by item id. */
+export async function recordedTexts(
+  owner: string | null,
+  bookId: string,
+): Promise<Map<string, RecordedText[]>> {
+  const texts = new Map<string, RecordedText[]>();
+  try {
+    textsOf(readRecord(await sideRecords.read(keyOf(owner))), bookId, texts);
+  } catch {
+    // An unreadable database leaves what localStorage holds.
+  }
+  const legacy = readLegacy(legacyStorage(), owner);
+  if (legacy) textsOf(legacy, bookId, texts);
+  return texts;
+}
+
+/**
+ * A reply to the request with `stamp` (undefined when its texts could not be recorded) came and was
+ * merged: the items it names are settled, and the texts it accepted are the service's now.
+ */
+export async function settleRecorded(
+  owner: string | null,
+  bookId: string,
+  texts: SentTexts,
+  reply: Pick<SyncResponse, 'accepted' | 'conflicts'>,
+  stamp: number | undefined,
+): Promise<void> {
+  const refused = new Set(reply.conflicts.map((conflict) => conflict.id));
+  const named = new Set(
+    [...texts.keys()].filter((id) => Object.hasOwn(reply.accepted, id) || refused.has(id)),
+  );
+  if (named.size === 0) return;
+  const taken = new Map<string, Taken>();
+  for (const [id, { print, changed }] of texts) {
+    const seq = reply.accepted[id];
+    if (Object.hasOwn(reply.accepted, id) && isTime(seq)) taken.set(id, [print, seq, changed]);
+  }
+  // What this page could not record went out before this reply came: settled up to now.
+  const upTo = stamp ?? Number.POSITIVE_INFINITY;
+  try {
+    await sideRecords.change(keyOf(owner), (stored) =>
+      withSettled(readRecord(stored), bookId, named, taken, upTo),
+    );
+  } catch {
+    // Left in doubt: a text left in the record only ever makes a refusal count as this device's.
+  }
+  // An older page's texts all went out before this reply.
+  changeLegacy(owner, (record) => withSettled(record, bookId, named, new Map(), Number.POSITIVE_INFINITY));
 }
 
 /** Forgets everything recorded for a book: it is gone, or the service no longer has it. */
-export function forgetRecordedBook(
-  owner: string | null,
-  bookId: string,
-  storage: SentRecordStorage | null = pageStorage(),
-): void {
-  if (storage === null) return;
-  const record = read(storage, owner);
-  const entries = record.entries.filter((entry) => entry.book !== bookId);
-  if (entries.length !== record.entries.length) write(storage, owner, { next: record.next, entries });
+export async function forgetRecordedBook(owner: string | null, bookId: string): Promise<void> {
+  const without = (record: StoredRecord): StoredRecord => ({
+    next: record.next,
+    entries: record.entries.filter((entry) => entry.book !== bookId),
+  });
+  try {
+    await sideRecords.change(keyOf(owner), (stored) => without(readRecord(stored)));
+  } catch {
+    // Kept: it names a book this library no longer syncs, and goes as newer items push it out.
+  }
+  changeLegacy(owner, without);
 }

@@ -197,10 +197,44 @@ describe('a reply that comes after the time limit', () => {
   });
 });
 
-describe('a reply that never reaches the page that sent the text', () => {
+/** localStorage filled by the origin's other data: it reads, and refuses every write. */
+function fullStorage() {
+  const storage = memoryStorage();
+  storage.setItem('other data of the origin', 'x'.repeat(64));
+  return Object.assign(storage, {
+    setItem: () => {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    },
+  });
+}
+
+/** Another device of the account puts `body` on the chapter over the service's `baseSeq`. */
+async function anotherDeviceWrites(
+  account: string,
+  bookId: string,
+  chapterId: string,
+  body: string,
+  baseSeq: number,
+) {
+  const reply = await fetch(service.url + '/api/books/' + encodeURIComponent(bookId) + '/sync', {
+    method: 'POST',
+    headers: { authorization: 'Bearer tok-' + account, 'content-type': 'application/json' },
+    body: JSON.stringify({
+      cursor: 0,
+      items: [{ id: chapterId, kind: 'chapter', title: '', body, baseSeq }],
+    }),
+  });
+  expect(reply.status).toBe(200);
+}
+
+describe.each([
+  ['with room in localStorage', memoryStorage],
+  ['with localStorage full', fullStorage],
+])('a reply that never reaches the page that sent the text, %s', (room, storage) => {
   // localStorage outlives a page and its reload; one stand-in is shared by every page of a test.
-  beforeEach(() => void vi.stubGlobal('localStorage', memoryStorage()));
+  beforeEach(() => void vi.stubGlobal('localStorage', storage()));
   afterEach(() => void vi.unstubAllGlobals());
+  const run = room.replace(/\W+/g, '-');
 
   /**
    * Cy's book is synced; the writer types FIRST and the pass sends it; the service applies it and
@@ -257,7 +291,7 @@ describe('a reply that never reaches the page that sent the text', () => {
   it.each(Object.keys(afterwards))(
     'sends the writer’s newest text when %s while the reply is out, with no "sync" version and no notice',
     async (how) => {
-      const setting = await firstAppliedReplyOut('late-' + Object.keys(afterwards).indexOf(how));
+      const setting = await firstAppliedReplyOut(run + '-late-' + Object.keys(afterwards).indexOf(how));
       const { bookId, chapterId, late, firstPass, stored } = setting;
       try {
         const page = await afterwards[how](setting);
@@ -278,8 +312,13 @@ describe('a reply that never reaches the page that sent the text', () => {
         expect(chapter().versions.filter((version) => version.label === 'sync')).toEqual([]);
         expect(page.useReplacedChapters.getState().chapters).toEqual([]);
         expect(page.libraryStore.getState().sync.status).toBe('idle');
-        // Settled by the replies: nothing of the book is left in doubt.
-        expect(page.recordedTexts(setting.user.id, bookId)).toEqual(new Map());
+        // Settled by the replies: nothing of the book is left in doubt, and the record knows the
+        // service's text as this device's at its seq.
+        expect(await page.recordedTexts(setting.user.id, bookId)).toEqual(
+          new Map([
+            [chapterId, [{ print: expect.any(String), seq: stored()?.seq, changed: expect.any(Number) }]],
+          ]),
+        );
       } finally {
         late.drop();
         await firstPass;
@@ -288,19 +327,11 @@ describe('a reply that never reaches the page that sent the text', () => {
   );
 
   it('still gives way to another device’s text, with a "sync" version and a notice', async () => {
-    const setting = await firstAppliedReplyOut('late-foreign');
+    const setting = await firstAppliedReplyOut(run + '-late-foreign');
     const { user, bookId, chapterId, late, firstPass, stored } = setting;
     try {
       // Another device changes the chapter after FIRST, then the page reloads.
-      const other = await fetch(service.url + '/api' + setting.one.bookPath(bookId, 'sync'), {
-        method: 'POST',
-        headers: { authorization: 'Bearer tok-' + user.id, 'content-type': 'application/json' },
-        body: JSON.stringify({
-          cursor: 0,
-          items: [{ id: chapterId, kind: 'chapter', title: '', body: 'OTHER', baseSeq: stored()!.seq }],
-        }),
-      });
-      expect(other.status).toBe(200);
+      await anotherDeviceWrites(user.id, bookId, chapterId, 'OTHER', stored()!.seq);
       const two = await afterwards['the page reloads'](setting);
       await two.runAccountSync();
 
@@ -319,6 +350,79 @@ describe('a reply that never reaches the page that sent the text', () => {
       await firstPass;
     }
   });
+
+  /**
+   * The page that sent FIRST gets its reply after the limit and stays open behind another page of
+   * the library (a page out of sight takes in no other page's writes). The writer goes on in the
+   * second page, whose newest text reaches the service; then `after` happens, and the page left
+   * behind runs its next pass, which sends its older FIRST on the old seq.
+   */
+  it.each<[string, string | null, string, boolean]>([
+    ['its own newer text from the other page', null, 'FIRST SECOND', false],
+    ['another device’s later text', 'OTHER', 'OTHER', true],
+  ])(
+    'in a page left behind by another page of the library, takes %s',
+    async (_name, otherText, newest, foreign) => {
+      const account = run + '-behind-' + (foreign ? 'foreign' : 'own');
+      service.addAccount({ id: account, name: account, token: 'tok-' + account });
+      const user = { id: account, name: account };
+      const one = await desktopPage('tok-' + account);
+      await one.libraryStore.getState().init();
+      await one.switchOwner(user);
+      const bookId = one.libraryStore.getState().addBook();
+      const chapterId = one.libraryStore.getState().books[0].activeId;
+      await one.runAccountSync();
+      one.libraryStore.getState().setBody(chapterId, 'FIRST');
+      const late = service.stall({
+        method: 'POST',
+        path: '/api' + one.bookPath(bookId, 'sync'),
+        phase: 'after',
+      });
+      const limits = holdTimeLimits();
+      const pass = one.runAccountSync();
+      await late.reached;
+      limits.expireLatest();
+      await pass;
+      limits.restore();
+      late.release();
+      await one.flushSaves();
+      const stored = () => service.book(account, bookId)?.items.find((item) => item.id === chapterId);
+      expect(stored()?.body).toBe('FIRST');
+
+      const two = await desktopPage('tok-' + account);
+      await two.libraryStore.getState().init();
+      await two.switchOwner(user);
+      // The writer goes on later than FIRST was written, as a writer does.
+      const firstWritten = one.libraryStore
+        .getState()
+        .books[0].items.find((it) => it.id === chapterId)!.updated;
+      await vi.waitFor(() => expect(Date.now()).toBeGreaterThan(firstWritten));
+      two.libraryStore.getState().setBody(chapterId, 'FIRST SECOND');
+      await two.runAccountSync();
+      await two.runAccountSync();
+      expect(stored()?.body).toBe('FIRST SECOND');
+      await two.flushSaves();
+      if (otherText !== null) await anotherDeviceWrites(account, bookId, chapterId, otherText, stored()!.seq);
+
+      await one.runAccountSync();
+      const chapter = one.libraryStore
+        .getState()
+        .books.find((book) => book.id === bookId)!
+        .items.find((item) => item.id === chapterId)!;
+      expect(chapter).toMatchObject({ body: newest, dirty: false, seq: stored()?.seq });
+      expect(stored()?.body).toBe(newest);
+      const versions = chapter.versions.filter((version) => version.label === 'sync');
+      const notices = one.useReplacedChapters.getState().chapters;
+      if (foreign) {
+        expect(versions.map((version) => version.body)).toEqual(['FIRST']);
+        expect(notices).toEqual([{ owner: account, bookId, itemId: chapterId }]);
+      } else {
+        expect(versions).toEqual([]);
+        expect(notices).toEqual([]);
+      }
+      expect(one.libraryStore.getState().sync.status).toBe('idle');
+    },
+  );
 });
 
 describe('a start while the service cannot say who is signed in', () => {

@@ -208,7 +208,7 @@ describe('refused items whose earlier request got no reply', () => {
       request.sent,
       refusedWith('FIRST'),
       NOW,
-      new Map([['c1', [sentTextPrint(first)]]]),
+      new Map([['c1', [{ print: sentTextPrint(first), changed: 0 }]]]),
     );
     expect(find(own.book, 'c1')).toMatchObject({ body: 'FIRST SECOND', dirty: true, seq: 4, versions: [] });
     expect(own.replaced).toEqual([]);
@@ -218,7 +218,7 @@ describe('refused items whose earlier request got no reply', () => {
       request.sent,
       refusedWith('FIRST'),
       NOW,
-      new Map([['c2', [sentTextPrint(first)]]]),
+      new Map([['c2', [{ print: sentTextPrint(first), changed: 0 }]]]),
     );
     expect(find(other.book, 'c1')).toMatchObject({
       body: 'FIRST',
@@ -234,6 +234,73 @@ describe('refused items whose earlier request got no reply', () => {
     expect(find(merged, 'c1')!.unanswered).toEqual([sentTextPrint(first)]);
     const accepted = merge(sent, reply({ accepted: { c1: 5, c2: 6 } })).book;
     expect(find(accepted, 'c1')).not.toHaveProperty('unanswered');
+  });
+});
+
+describe('refused items whose service text another page of this device sent', () => {
+  // This page sent FIRST (written at time 1) on the old seq; the service refused it with SECOND at
+  // seq 4. `recorded` is what the record says of SECOND.
+  const mine = item('c1', { dirty: true, seq: 2, body: 'FIRST', updated: 1 });
+  const second = { kind: 'chapter' as const, title: '', body: 'SECOND' };
+  const refused = reply({ conflicts: [{ id: 'c1' }], items: [server('c1', { body: 'SECOND', seq: 4 })] });
+
+  it.each<[string, Record<string, number>, (b: Book) => Book, Partial<BookItem>, boolean]>([
+    [
+      'sent later and taken at this seq: the service’s text comes in with no version',
+      { seq: 4, changed: 5 },
+      (b) => b,
+      { body: 'SECOND', seq: 4, dirty: false, versions: [] },
+      false,
+    ],
+    [
+      'sent later and still in doubt: the same',
+      { changed: 5 },
+      (b) => b,
+      { body: 'SECOND', seq: 4, dirty: false, versions: [] },
+      false,
+    ],
+    [
+      'sent later, but the writer typed here meanwhile: this page’s text stays, on the service’s seq',
+      { changed: 5 },
+      editItem('c1', { body: 'FIRST AGAIN', updated: 6 }),
+      { body: 'FIRST AGAIN', seq: 4, dirty: true, versions: [] },
+      false,
+    ],
+    [
+      'written before this page’s text: this page’s text stays, on the service’s seq',
+      { changed: 0 },
+      (b) => b,
+      { body: 'FIRST', seq: 4, dirty: true, versions: [] },
+      false,
+    ],
+    [
+      'of unknown age (an older record): this page’s text stays, on the service’s seq',
+      {},
+      (b) => b,
+      { body: 'FIRST', seq: 4, dirty: true, versions: [] },
+      false,
+    ],
+    [
+      'taken at another seq: another device’s text since, which wins with a version',
+      { seq: 3, changed: 5 },
+      (b) => b,
+      { body: 'SECOND', seq: 4, dirty: false, versions: [{ t: NOW, body: 'FIRST', label: 'sync' }] },
+      true,
+    ],
+  ])('%s', (_name, recorded, meanwhile, expected, foreign) => {
+    const sent = book([mine]);
+    const request = buildSyncRequest(sent);
+    const merged = mergeSyncReply(
+      meanwhile(sent),
+      request.sent,
+      refused,
+      NOW,
+      new Map([['c1', [{ print: sentTextPrint(second), ...recorded }]]]),
+    );
+    expect(find(merged.book, 'c1')).toMatchObject(expected);
+    expect(merged.replaced).toEqual(foreign ? ['c1'] : []);
+    // The open chapter's text changed under the editor when the service's text came in.
+    expect(merged.openChanged).toBe(find(merged.book, 'c1')!.body !== find(meanwhile(sent), 'c1')!.body);
   });
 });
 

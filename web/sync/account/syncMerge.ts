@@ -25,7 +25,8 @@ import {
   type ServerItem,
   type SyncResponse,
 } from './syncProtocol';
-import { isUnansweredText, settled } from './unanswered';
+import type { RecordedText } from './sentRecord';
+import { ownText, settled } from './unanswered';
 
 export interface MergeResult {
   /** The merged book; the very same object when the reply changes nothing. */
@@ -50,14 +51,16 @@ function hasText(body: string): boolean {
 
 /**
  * The service's version of an item, keeping what never travels (trash, Drive link, narration) and
- * the local body as a "sync" version when it is replaced. With `keepShape` the writer's title and
- * level, changed while the refused request was under way, stay and go out again.
+ * the local body as a "sync" version when it is replaced (unless `keepBody` is false: the body is
+ * an older text of this device's own). With `keepShape` the writer's title and level, changed
+ * while the refused request was under way, stay and go out again.
  */
 function takeServerItem(
   local: BookItem | undefined,
   server: ServerItem,
   now: number,
   keepShape: boolean,
+  keepBody = true,
 ): BookItem {
   const item: BookItem = {
     id: server.id,
@@ -81,9 +84,10 @@ function takeServerItem(
       item.updated = local.updated;
       item.versions = local.versions;
     } else {
-      item.versions = hasText(local.body)
-        ? [{ t: now, body: local.body, label: 'sync' as const }, ...local.versions].slice(0, MAX_VERSIONS)
-        : local.versions;
+      item.versions =
+        keepBody && hasText(local.body)
+          ? [{ t: now, body: local.body, label: 'sync' as const }, ...local.versions].slice(0, MAX_VERSIONS)
+          : local.versions;
     }
     // An older record may say `trashed: null` for "not trashed": only a real time carries over.
     if (isTrashed(local)) item.trashed = local.trashed;
@@ -130,16 +134,16 @@ function conflictMeta(book: Book): NonNullable<SyncConflict['meta']> {
 }
 
 /**
- * Merges one reply into the book as it is now. `recorded` holds, by item id, the fingerprints of
- * texts this device recorded as sent for the book's items (`sentRecord.ts`): a refusal whose text
- * is among them is of this device's own change.
+ * Merges one reply into the book as it is now. `recorded` holds, by item id, the texts this device
+ * recorded as sent for the book's items (`sentRecord.ts`): a refusal whose text is among them is of
+ * this device's own change.
  */
 export function mergeSyncReply(
   book: Book,
   sent: SentBook,
   reply: SyncResponse,
   now: number = Date.now(),
-  recorded: ReadonlyMap<string, readonly string[]> = new Map(),
+  recorded: ReadonlyMap<string, readonly RecordedText[]> = new Map(),
 ): MergeResult {
   const refused = new Set(reply.conflicts.map((conflict) => conflict.id));
   const metadataConflicts = reply.metadataConflicts ?? [];
@@ -198,15 +202,26 @@ export function mergeSyncReply(
       continue;
     }
     const sentItem = sent.items.get(server.id);
-    if (
-      local &&
-      index !== undefined &&
-      refused.has(server.id) &&
-      isUnansweredText(local, server, recorded.get(server.id))
-    ) {
-      // The service holds what this device sent in a request whose reply never came: the refusal
-      // is of this device's own change, not another device's. The writer's text stays (sent again
-      // on the service's seq when it differs) and nothing goes to the versions.
+    const own = local && refused.has(server.id) ? ownText(local, server, recorded.get(server.id)) : undefined;
+    if (local && index !== undefined && own) {
+      // The service holds what this device sent: the refusal is of this device's own change, not
+      // another device's, and nothing goes to the versions. When this page sent an older text
+      // than the service's (another page of the library sent the newer one while this page, out
+      // of sight, did not take it in), the service's text is the writer's newest and comes in.
+      if (
+        sentItem !== undefined &&
+        unchangedSinceSent(local, sentItem) &&
+        own.changed !== undefined &&
+        own.changed > local.updated
+      ) {
+        const taken = takeServerItem(local, server, now, false, false);
+        if (sameItem(local, taken)) continue;
+        put(index, taken);
+        if (local.id === book.activeId && local.body !== taken.body) openChanged = true;
+        continue;
+      }
+      // Otherwise the text the writer has here is the newest: it stays (sent again on the
+      // service's seq when it differs).
       const dirty = !unchangedSinceSent(local, server);
       if (local.seq !== server.seq || isServerDirty(local) !== dirty)
         put(index, { ...local, seq: server.seq, dirty });

@@ -6,6 +6,7 @@
 // notes on items are what libraries stored before that hold, and what a page that cannot write
 // the record keeps after a request without a reply.
 import type { BookItem } from '../../store';
+import type { RecordedText } from './sentRecord';
 import type { SentItem } from './syncProtocol';
 
 /** The most fingerprints an item keeps: a few lost requests in a row, never a growing list. */
@@ -44,15 +45,22 @@ export function settled(item: BookItem): BookItem {
 }
 
 /**
- * Whether the service's text of an item is one this device sent in a request that got no reply:
- * noted on the item (a library stored before the sent texts were recorded apart, or a page that
- * could not write that record) or among `recorded`, the texts recorded as sent for it.
+ * The text this device sent that the service's text of an item is, when it is one: noted on the
+ * item (a library stored before the sent texts were recorded apart, or a page that could not write
+ * that record) or among `recorded`, the texts recorded as sent for it. A text the service took at
+ * a seq is this device's only at that seq. Of several matches, the one known to be newest.
  */
-export function isUnansweredText(
+export function ownText(
   item: BookItem,
-  server: SentItem,
-  recorded: readonly string[] = [],
-): boolean {
-  const known = [...(item.unanswered ?? []), ...recorded];
-  return known.length > 0 && known.includes(sentTextPrint(server));
+  server: SentItem & { seq: number },
+  recorded: readonly RecordedText[] = [],
+): RecordedText | undefined {
+  if ((item.unanswered?.length ?? 0) === 0 && recorded.length === 0) return undefined;
+  const print = sentTextPrint(server);
+  let found: RecordedText | undefined = item.unanswered?.includes(print) ? { print } : undefined;
+  for (const text of recorded) {
+    if (text.print !== print || (text.seq !== undefined && text.seq !== server.seq)) continue;
+    if (found === undefined || (text.changed ?? -Infinity) > (found.changed ?? -Infinity)) found = text;
+  }
+  return found;
 }
