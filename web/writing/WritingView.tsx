@@ -123,7 +123,6 @@ export function WritingView(props: WritingViewProps) {
   // The caret's place is kept a moment after it moved, read from the editor then: nothing on the
   // key's path but arming a timer.
   const openIds = useRef({ book: book.id, chapter: chapter.id });
-  openIds.current = { book: book.id, chapter: chapter.id };
   const placeKeeper = useRef<PlaceKeeper | null>(null);
   useEffect(() => {
     const keeper = keepWriterPlace(sessionPlaceStorage(), () => {
@@ -197,6 +196,8 @@ export function WritingView(props: WritingViewProps) {
   // What the editor shows: the open chapter, or the one it holds.
   const shownChapter =
     held === null ? chapter : (book.items.find((item) => item.id === held.item) ?? held.last);
+  // The place is the held chapter's while the editor stays on it: the caret stands in its text.
+  openIds.current = { book: book.id, chapter: shownChapter.id };
   const editorOf = writesTo.current.editorOf;
   const follow = useCallback(
     (take: (text: string) => void) => {
