@@ -289,11 +289,12 @@ const trashNotice = (page: Page) =>
   page.locator('.card', { hasText: '“Rising” was moved to the trash in another window' });
 
 test.each([
-  ['while this tab types in it', true],
-  ['while this tab is idle, and it types on', false],
-])(
-  'a chapter the other tab moves to the trash %s stays there with the words typed in it; no key goes elsewhere',
-  async (_when, typingThrough) => {
+  ['while this tab types in it', true, 'Restore'],
+  ['while this tab is idle, and it types on', false, 'Restore'],
+  ['while this tab types in it, and the writer closes the notice', true, 'Close'],
+] as const)(
+  'a chapter the other tab moves to the trash %s stays there with every key typed in it, each word whole',
+  async (_when, typingThrough, answer) => {
     const context = await seeded('bk', 'r');
     const { page: a, errors } = await openTab(context, '.cm-content');
     const { page: b, errors: errorsOfB } = await openTab(context, '.cm-content');
@@ -307,13 +308,14 @@ test.each([
       await a.locator('.tree > .row[data-id="r"]').getByRole('button', { name: 'Delete' }).click();
     };
 
-    // The tab types on, word after word, until three words after its notice showed: through the
-    // delete, so that its unsaved words meet the other tab's write, or only once the notice is there.
+    // The tab types on, key by key as a writer does, until three words after its notice showed:
+    // through the delete, so that the delete lands between two keys of a word, or only once the
+    // notice is there.
     const typeOn = async () => {
       let afterNotice = 0;
       for (let n = typed.length + 1; afterNotice < 3 && n < 150; n += 1) {
         typed.push(`b${n}q`);
-        await b.keyboard.type(' ' + typed[typed.length - 1]);
+        await b.keyboard.type(' ' + typed[typed.length - 1], { delay: 12 });
         if ((await trashNotice(b).count()) > 0) afterNotice += 1;
       }
     };
@@ -331,38 +333,47 @@ test.each([
     await saved(a);
     await saved(b);
 
-    // The delete stands: in the stored library and in both tabs, which show the other chapter.
+    // The delete stands: in the stored library and in both tabs' contents. The tab that deleted it
+    // shows the other chapter; the one that was typing in it still shows it, with every key typed.
     await expect.poll(() => trashedIds(a)).toEqual(['r']);
     for (const page of [a, b]) {
-      await expect.poll(() => heading(page)).toBe('Opening');
       await expect.poll(() => page.locator('.tree > .row[data-id="r"]').count()).toBe(0);
       await expect.poll(() => page.locator('.sb-trash-head').textContent()).toContain('(1)');
     }
+    await expect.poll(() => heading(a)).toBe('Opening');
+    expect(await heading(b)).toBe('Rising');
     // No key went into the other chapter, before its heading or anywhere else.
     await expect.poll(() => storedText(a, 'o')).toBe('# Opening\n\nA:\n');
-    for (const page of [a, b]) expect(await editorDoc(page)).toBe('# Opening\n\nA:\n');
-    // The words the chapter took are in it, whole and in the order typed, the ones saved before the
-    // delete among them; a key typed after the tab left the chapter went nowhere.
-    const rising = (await storedText(a, 'r')) ?? '';
-    const line = /^# Rising\n\nA:\n\nB:(.*)\n$/.exec(rising)?.[1];
-    const all = ' ' + typed.join(' ');
-    expect({ rising, isTyped: line !== undefined && all.startsWith(line) }).toMatchObject({ isTyped: true });
-    for (const word of typed.slice(0, 3)) expect(holdsWord(rising, word)).toBe(true);
+    expect(await editorDoc(a)).toBe('# Opening\n\nA:\n');
+    // Every word typed is in the trashed chapter, whole and in the order typed: none cut in two by
+    // the delete, none dropped after it.
+    const all = '# Rising\n\nA:\n\nB: ' + typed.join(' ') + '\n';
+    await expect.poll(() => storedText(a, 'r')).toBe(all);
+    expect(await editorDoc(b)).toBe(all);
     expect(await copies(a)).toEqual([]);
     // No notice in the tab that deleted the chapter.
     expect(await trashNotice(a).count()).toBe(0);
 
-    // It stays in the trash until the writer restores it: then both tabs have it back, and the tab
-    // that was in it shows it again with its words, taking keys where they end.
-    await trashNotice(b).getByRole('button', { name: 'Restore' }).click();
-    await expect.poll(() => heading(b)).toBe('Rising');
-    await expect.poll(() => editorDoc(b)).toBe(rising);
+    await trashNotice(b).getByRole('button', { name: answer }).click();
     expect(await trashNotice(b).count()).toBe(0);
-    await b.keyboard.type(' again');
-    await saved(b);
-    await expect.poll(() => storedText(a, 'r')).toBe(rising + ' again');
-    await expect.poll(() => trashedIds(a)).toEqual([]);
-    await expect.poll(() => a.locator('.tree > .row[data-id="r"]').count()).toBe(1);
+    if (answer === 'Restore') {
+      // Both tabs have it back, and the tab that was in it goes on in it where the caret was.
+      await b.keyboard.type(' again');
+      await saved(b);
+      await expect.poll(() => storedText(a, 'r')).toBe(all.replace(/\n$/, ' again\n'));
+      await expect.poll(() => trashedIds(a)).toEqual([]);
+      await expect.poll(() => a.locator('.tree > .row[data-id="r"]').count()).toBe(1);
+      expect(await heading(b)).toBe('Rising');
+    } else {
+      // Closed, the notice takes the view to the chapter open in its stead, with the caret at its
+      // end: the next keys show there; the trashed chapter keeps its words.
+      await expect.poll(() => heading(b)).toBe('Opening');
+      await b.keyboard.type('next');
+      await saved(b);
+      await expect.poll(() => storedText(a, 'o')).toBe('# Opening\n\nA:\nnext');
+      expect(await storedText(a, 'r')).toBe(all);
+      expect(await trashedIds(a)).toEqual(['r']);
+    }
     expect([...errors, ...errorsOfB]).toEqual([]);
     await context.close();
   },

@@ -1,6 +1,14 @@
 import type { EditorView } from '@codemirror/view';
 import { Eye, Keyboard, Minimize } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useReducer,
+  useRef,
+  useState,
+  type FocusEvent as ReactFocusEvent,
+  type MouseEvent as ReactMouseEvent,
+} from 'react';
 import {
   FormatToolbar,
   canDictate,
@@ -10,15 +18,7 @@ import {
   type ToolbarCommand,
 } from '../editor';
 import { message, resolveBookLanguage } from '../i18n';
-import {
-  CONFLICT_TITLE,
-  isTrashed,
-  liveItems,
-  useLibrary,
-  type Book,
-  type BookItem,
-  type LibraryStore,
-} from '../store';
+import { CONFLICT_TITLE, liveItems, useLibrary, type Book, type BookItem, type LibraryStore } from '../store';
 import {
   setAccountDialogOpen,
   useAccountDialogOpen,
@@ -43,6 +43,7 @@ import { TitleBar } from './TitleBar';
 import { useDictation } from './useDictation';
 import { useFullScreen } from './useFullScreen';
 import { editorDocId, isPeekZone, isWideWindow } from './writingModel';
+import { heldIsLive, holdAfter, withHeldBack, type HeldChapter } from './heldChapter';
 import { keepWriterPlace, sessionPlaceStorage, takePlaceAfterEnding, type PlaceKeeper } from './writerPlace';
 
 const dictationApi = { canDictate, startDictation, insertDictation };
@@ -77,6 +78,14 @@ function isCopyOfShown(item: BookItem, before: LibraryStore, bookId: string, sho
   if (item.title !== CONFLICT_TITLE) return false;
   const was = before.books.find((candidate) => candidate.id === bookId)?.items.find((it) => it.id === shown);
   return was !== undefined && was.body === item.body;
+}
+
+/** How the writer turned away from a held chapter: a notice's button, a chapter picked, or another field. */
+type TurnAway = 'notice' | 'pick' | 'elsewhere';
+
+/** Whether the keys the writer types go into the running editor. */
+function editorHasKeys(view: EditorView | null): boolean {
+  return view !== null && view.contentDOM.contains(view.contentDOM.ownerDocument.activeElement);
 }
 
 /** The frame around the editor: bars, sidebar, editor, chapter arrows, status and side panel. */
@@ -114,7 +123,6 @@ export function WritingView(props: WritingViewProps) {
   // The caret's place is kept a moment after it moved, read from the editor then: nothing on the
   // key's path but arming a timer.
   const openIds = useRef({ book: book.id, chapter: chapter.id });
-  openIds.current = { book: book.id, chapter: chapter.id };
   const placeKeeper = useRef<PlaceKeeper | null>(null);
   useEffect(() => {
     const keeper = keepWriterPlace(sessionPlaceStorage(), () => {
@@ -139,10 +147,6 @@ export function WritingView(props: WritingViewProps) {
     [lang],
   );
   const setPinned = props.setPinned;
-  const onPick = useCallback(() => {
-    setPeek(false);
-    if (!isWideWindow()) setPinned(false);
-  }, [setPinned]);
   const onRestore = useCallback(() => setReloads((n) => n + 1), []);
   // The open editor follows its chapter's text in the store at once, not at the next render: a key
   // typed before that render would otherwise hand back the older text over another page's words.
@@ -151,7 +155,49 @@ export function WritingView(props: WritingViewProps) {
   // merge with another page's write opened in its place. The editor goes on in the copy as it is,
   // caret, keys in flight and undo included: the copy holds the very text it shows.
   const writesTo = useRef({ editorOf: chapter.id, item: chapter.id });
-  if (chapter.id !== writesTo.current.item) writesTo.current = { editorOf: chapter.id, item: chapter.id };
+  // When the chapter the writer is typing in leaves the open ones from outside (another page moved
+  // it to the trash or deleted it, or a sync did), the editor stays on it, keys in flight and all,
+  // until the writer turns to something else: switched to the chapter opened in its stead, the view
+  // cut the word being typed in two and dropped every key after it in silence.
+  const hold = useRef<HeldChapter | null>(null);
+  const seenBook = useRef(book);
+  // How the writer turned away from the held chapter, set by the act and taken by the next render.
+  const turnedAway = useRef<TurnAway | null>(null);
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  const turnAway = useCallback((how: TurnAway) => {
+    if (hold.current === null) return;
+    turnedAway.current = how;
+    redraw();
+  }, []);
+  let wentAway = false;
+  let turned: TurnAway | null = null;
+  if (chapter.id !== writesTo.current.item || hold.current !== null) {
+    turned = hold.current === null ? null : turnedAway.current;
+    const step =
+      turned !== null
+        ? { held: null, wentAway: turned === 'elsewhere' }
+        : holdAfter(
+            hold.current,
+            writesTo.current.item,
+            chapter.id,
+            book,
+            seenBook.current,
+            editorHasKeys(viewRef.current),
+          );
+    hold.current = step.held;
+    if (step.held === null && chapter.id !== writesTo.current.item) {
+      writesTo.current = { editorOf: chapter.id, item: chapter.id };
+      wentAway = step.wentAway;
+    } else if (turned !== 'notice') turned = null;
+  }
+  turnedAway.current = null;
+  seenBook.current = book;
+  const held = hold.current;
+  // What the editor shows: the open chapter, or the one it holds.
+  const shownChapter =
+    held === null ? chapter : (book.items.find((item) => item.id === held.item) ?? held.last);
+  // The place is the held chapter's while the editor stays on it: the caret stands in its text.
+  openIds.current = { book: book.id, chapter: shownChapter.id };
   const editorOf = writesTo.current.editorOf;
   const follow = useCallback(
     (take: (text: string) => void) => {
@@ -171,8 +217,34 @@ export function WritingView(props: WritingViewProps) {
     },
     [bookId],
   );
+  const onPick = useCallback(() => {
+    setPeek(false);
+    if (!isWideWindow()) setPinned(false);
+    turnAway('pick');
+  }, [setPinned, turnAway]);
+  // A sync's change raises the tick and so gives a fresh editor with the stored text, except while
+  // the editor holds a chapter that left: that one follows its text in the store as it runs, and a
+  // fresh editor would lose the writer's place and the keys in flight.
+  const tickShown = useRef(remoteTick);
+  const tickSeen = useRef(remoteTick);
+  if (remoteTick !== tickSeen.current && held === null) tickShown.current = remoteTick;
+  tickSeen.current = remoteTick;
+  // Typing on in a held chapter that was deleted for good brings it back, as a change to an item
+  // deleted elsewhere does in both merges; back among the live ones, it is opened again.
+  const keepHeld = () => {
+    const holding = hold.current;
+    if (holding === null || holding.item !== writesTo.current.item) return;
+    const now = useLibrary.getState().books.find((candidate) => candidate.id === bookId);
+    if (now && !now.items.some((item) => item.id === holding.item)) {
+      patch((state) => ({
+        books: state.books.map((candidate) =>
+          candidate.id === bookId ? withHeldBack(candidate, holding) : candidate,
+        ),
+      }));
+    }
+  };
 
-  const docId = editorDocId(editorOf, reloads, remoteTick);
+  const docId = editorDocId(editorOf, reloads, tickShown.current);
   // The first time in a page load that a book's bookmarked chapter shows, the editor opens at the
   // bookmark. The position stays with this editor identity, so renders before the editor module has
   // loaded (or a second render in development) still hand it over.
@@ -199,18 +271,24 @@ export function WritingView(props: WritingViewProps) {
     openAtEnd.current = null;
     markFor.current = { docId, pos: chapter.body.length };
   }
+  if (turned === 'notice') markFor.current = { docId, pos: chapter.body.length };
   const at = markFor.current?.docId === docId ? markFor.current.pos : undefined;
-  // When the open chapter changes because the one shown went away (to the trash or deleted: in
-  // another page, by a sync, or by the writer's own delete), the editor standing in for it leaves the
-  // keys alone until the writer places the cursor. Taking them, it put the words the writer was still
-  // typing at its very start, before its heading, in a chapter they never chose.
-  const shown = useRef(chapter.id);
+  // When the open chapter changes because the one shown went away while the keys were not going
+  // into it (the writer's own delete, a page in the background), the editor standing in for it
+  // leaves the keys alone until the writer places the cursor. Taking them, it put the words the
+  // writer was still typing at its very start, before its heading, in a chapter they never chose.
   const standIn = useRef<string | null>(null);
-  if (shown.current !== chapter.id) {
-    const left = book.items.find((item) => item.id === shown.current);
-    standIn.current = left === undefined || isTrashed(left) ? docId : null;
-    shown.current = chapter.id;
-  }
+  if (wentAway) standIn.current = docId;
+  // A notice's button ended the hold: the keys go on where the writer can see them, in the held
+  // chapter where the caret was when "Restore" brought it back, else at the end of the one now shown.
+  const refocus = useRef(false);
+  if (turned === 'notice') refocus.current = true;
+  useEffect(() => {
+    if (held !== null && heldIsLive(held, book)) setActive(held.item);
+    if (!refocus.current) return;
+    refocus.current = false;
+    viewRef.current?.focus();
+  });
   const takeFocus = standIn.current !== docId;
 
   const onContextMenu = (event: ReactMouseEvent) => {
@@ -223,7 +301,7 @@ export function WritingView(props: WritingViewProps) {
   };
   const setMark = (pos: number) => {
     const bookId = book.id;
-    const item = chapter.id;
+    const item = shownChapter.id;
     patch((state) => ({
       books: state.books.map((candidate) =>
         candidate.id === bookId ? { ...candidate, mark: { item, pos } } : candidate,
@@ -252,6 +330,19 @@ export function WritingView(props: WritingViewProps) {
     props.setPanel('history');
   };
 
+  // A press on a notice's button ("Restore", "Close", "Got it") is the writer's answer to what they
+  // were told; it ends the hold once the button has done its work.
+  const onNoticeClick = (event: ReactMouseEvent) => {
+    if (event.target instanceof Element && event.target.closest('button')) turnAway('notice');
+  };
+  // The writer went on in another field: the view follows to the chapter open now. Focus leaving
+  // the window, or falling on no field, leaves the held chapter where it is.
+  const onMainBlur = (event: ReactFocusEvent) => {
+    const to = event.relatedTarget;
+    if (!(to instanceof Element) || to.closest('.notices, .editor-host, .ctx-menu')) return;
+    turnAway('elsewhere');
+  };
+
   const showSidebar = (pinned || peek) && !fullScreen;
   const bookLang = resolveBookLanguage(book, lang);
   const bookRemoved = account !== null && book.accountRemoved !== undefined;
@@ -267,7 +358,7 @@ export function WritingView(props: WritingViewProps) {
       <TitleBar
         lang={lang}
         book={book}
-        chapter={chapter}
+        chapter={shownChapter}
         pinned={pinned}
         toolsShown={toolsShown}
         panelOpen={panel !== null}
@@ -313,7 +404,7 @@ export function WritingView(props: WritingViewProps) {
         However many notices come at once, they share one area that scrolls, so the editor keeps its
         room and every notice's buttons stay within reach of the pointer and the keyboard.
       */}
-      <div className="notices">
+      <div className="notices" onClick={onNoticeClick}>
         {/* The status line already reports a failed save here. */}
         <StorageNotice lang={lang} saveErrors={false} />
         <ConflictGate lang={lang} />
@@ -328,12 +419,12 @@ export function WritingView(props: WritingViewProps) {
             <DeferredContents book={book} lang={lang} onPick={onPick} />
           </div>
         )}
-        <main onContextMenu={onContextMenu} onClick={() => setMenu(null)}>
+        <main onContextMenu={onContextMenu} onClick={() => setMenu(null)} onBlur={onMainBlur}>
           <ErrorBoundary
             resetKey={docId}
             fallback={() => (
               <PlainChapter
-                chapter={chapter}
+                chapter={shownChapter}
                 lang={lang}
                 bookLang={bookLang}
                 onLibrary={() => openBook(null)}
@@ -349,7 +440,10 @@ export function WritingView(props: WritingViewProps) {
               typewriter={settings.typewriter || fullScreen}
               hint={message(lang, 'startWriting')}
               bookLang={bookLang}
-              onChange={(text, edit) => setBody(writesTo.current.item, text, edit)}
+              onChange={(text, edit) => {
+                if (hold.current !== null) keepHeld();
+                setBody(writesTo.current.item, text, edit);
+              }}
               onSelect={onSelect}
               onView={onView}
               follow={follow}
@@ -379,13 +473,13 @@ export function WritingView(props: WritingViewProps) {
               onClose={() => setMenu(null)}
             />
           )}
-          <StatusLine chapter={chapter} lang={lang} />
+          <StatusLine chapter={shownChapter} lang={lang} />
         </main>
         {panel && !fullScreen && (
           <SidePanel
             kind={panel}
             setKind={props.setPanel}
-            item={chapter}
+            item={shownChapter}
             book={book}
             lang={lang}
             onRestore={onRestore}
