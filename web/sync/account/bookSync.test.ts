@@ -121,7 +121,8 @@ describe('syncBookWithServer', () => {
     const book = seed();
     const run = syncAnswering(status, body);
     if (word === 'malformed') await expect(run).rejects.toThrow(/malformed sync reply/);
-    else await expect(run).rejects.toEqual(new SyncFailure(word as 'auth' | 'sync'));
+    else if (word === 'auth') await expect(run).rejects.toEqual(new SyncFailure('auth'));
+    else await expect(run).rejects.toEqual(new SyncFailure('sync', status));
     if (!unanswered) {
       expect(libraryStore.getState().books[0]).toBe(book);
       return;
@@ -254,7 +255,7 @@ describe('the texts a request sends', () => {
       },
     });
     seed();
-    await expect(syncAnswering(500, {})).rejects.toEqual(new SyncFailure('sync'));
+    await expect(syncAnswering(500, {})).rejects.toEqual(new SyncFailure('sync', 500));
     expect(libraryStore.getState().books[0].items[1].unanswered).toEqual([print]);
   });
 });

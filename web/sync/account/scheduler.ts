@@ -12,8 +12,11 @@ import {
   type LibraryStore,
   type SyncStatus,
 } from '../../store';
-import { apiFetch, bookPath, type ApiData } from './accountClient';
+import { RequestTimedOut, apiFetch, bookPath, type ApiData } from './accountClient';
 import { SyncFailure, syncBookWithServer } from './bookSync';
+import { MalformedSyncReply } from './syncProtocol';
+import { unsentAccountBooks } from './unsentAccountBooks';
+import { UNANSWERED_BOOKS_IN_A_ROW, unanswered, type UnsentBook, type UnsentBooks } from '../unsentBooks';
 
 /** After a burst of book changes. */
 export const CHANGE_DELAY_MS = 2_500;
@@ -83,6 +86,14 @@ function remoteStubs(data: ApiData, state: LibraryState, now: number): Book[] {
   return stubs;
 }
 
+/** Why a book's sync failed, as the writer is told it. */
+function unsentReason(error: unknown): Omit<UnsentBook, 'bookId'> {
+  if (error instanceof SyncFailure) return { reason: 'refused', status: error.status };
+  if (error instanceof RequestTimedOut) return { reason: 'timed_out' };
+  if (error instanceof MalformedSyncReply) return { reason: 'unreadable' };
+  return { reason: 'unreachable' };
+}
+
 /** The pass found the library or the account changed under it: it ends without a trace. */
 class AccountChanged extends Error {
   constructor() {
@@ -98,6 +109,8 @@ export interface SchedulerDeps {
   syncBook: (bookId: string) => Promise<void>;
   online: () => boolean;
   now: () => number;
+  /** The books that could not be sent, shown to the writer and taken last by the next pass. */
+  unsent: UnsentBooks;
 }
 
 export interface AccountScheduler {
@@ -118,6 +131,7 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
     syncBook: syncBookWithServer,
     online: () => typeof navigator === 'undefined' || navigator.onLine !== false,
     now: () => Date.now(),
+    unsent: unsentAccountBooks,
     ...overrides,
   };
   const { store } = deps;
@@ -219,12 +233,34 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
       // An empty addition is no change: a new shelf array would start another pass by itself.
       if (stubs.length > 0) store.getState().patch((now) => ({ books: [...now.books, ...stubs] }));
 
-      for (const book of store.getState().books.map((b) => b.id)) {
+      // A book that fails does not hold back the ones behind it: the pass goes on, and the next pass
+      // takes it last, so that a manuscript too big for the line never strands a small edit.
+      let failure: unknown;
+      let unansweredInARow = 0;
+      const order = deps.unsent.passOrder(
+        owner,
+        store.getState().books.map((b) => b.id),
+      );
+      for (const book of order) {
         if (accountId() !== owner) throw new AccountChanged();
-        await deps.syncBook(book);
+        try {
+          await deps.syncBook(book);
+        } catch (error) {
+          if (error instanceof SyncFailure && error.word === 'auth') throw error;
+          check();
+          const reason = unsentReason(error);
+          deps.unsent.failed(owner, { bookId: book, ...reason });
+          failure = error;
+          unansweredInARow = unanswered(reason.reason) ? unansweredInARow + 1 : 0;
+          if (!deps.online() || unansweredInARow >= UNANSWERED_BOOKS_IN_A_ROW) throw error;
+          continue;
+        }
+        unansweredInARow = 0;
+        deps.unsent.sent(owner, book);
       }
 
       check();
+      if (failure !== undefined) throw failure;
       failedPasses = 0;
       setStatus('idle', deps.now());
     } catch (error) {
