@@ -327,12 +327,12 @@ describe('a pass', () => {
   });
 
   it.each<[string, Error, object]>([
-    ['refused', new SyncFailure('sync', 413), { reason: 'refused', status: 413 }],
-    ['timed out', new RequestTimedOut(), { reason: 'timed_out' }],
-    ['answered unreadably', new MalformedSyncReply('no object'), { reason: 'unreadable' }],
-    ['got no answer', new TypeError('network error'), { reason: 'unreachable' }],
+    ['is refused', new SyncFailure('sync', 413), { reason: 'refused', status: 413 }],
+    ['times out', new RequestTimedOut(), { reason: 'timed_out' }],
+    ['is answered unreadably', new MalformedSyncReply('no object'), { reason: 'unreadable' }],
+    ['gets no answer', new TypeError('network error'), { reason: 'unreachable' }],
   ])(
-    'a book that is %s holds back none behind it, is named until it goes, and goes last',
+    'a book whose request %s holds back none behind it, is named until it goes, and goes last',
     async (_name, failure, reason) => {
       const w = world();
       signedInWith([book('b1'), book('b2'), book('b3')]);

@@ -81,7 +81,9 @@ export {
   driveStatusStore,
   readDriveMarker,
   setDriveStatus,
+  unsentDriveBooks,
   useDriveStatus,
+  useUnsentDriveBooks,
   writeDriveMarker,
 } from './driveState';
 export type { DriveState, DriveStatus } from './driveState';
