@@ -2,4 +2,3 @@
 import { createUnsentBooks } from '../unsentBooks';
 
 export const unsentAccountBooks = createUnsentBooks();
-export const useUnsentAccountBooks = unsentAccountBooks.store;

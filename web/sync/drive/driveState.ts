@@ -61,4 +61,3 @@ export function setDriveStatus(status: DriveStatus): void {
 
 /** The books the Drive sync could not copy on its last tries, named on the Drive card. */
 export const unsentDriveBooks = createUnsentBooks();
-export const useUnsentDriveBooks = unsentDriveBooks.store;

@@ -83,7 +83,6 @@ export {
   setDriveStatus,
   unsentDriveBooks,
   useDriveStatus,
-  useUnsentDriveBooks,
   writeDriveMarker,
 } from './driveState';
 export type { DriveState, DriveStatus } from './driveState';

@@ -8,7 +8,7 @@ export {
   readDriveMarker,
   setDriveStatus,
   useDriveStatus,
-  useUnsentDriveBooks,
+  unsentDriveBooks,
   writeDriveMarker,
 } from './driveState';
 export type { DriveState, DriveStatus } from './driveState';
