@@ -34,31 +34,65 @@ export function unanswered(reason: UnsentReason): boolean {
   return reason === 'timed_out' || reason === 'unreachable';
 }
 
+/** A book's own failure as a pass notes it; `endsPass` when no later book could fare better. */
+export interface BookFailure extends Omit<UnsentBook, 'bookId'> {
+  endsPass: boolean;
+}
+
 export function createUnsentBooks() {
   const store = create<UnsentBooksState>(() => ({ owner: null, books: [] }));
-  const ofOwner = (owner: string | null): UnsentBook[] => {
+  /** The books of `owner` that could not be sent, the latest failure last. */
+  const of = (owner: string | null): UnsentBook[] => {
     const state = store.getState();
     return state.owner === owner ? state.books : [];
   };
-  return {
-    store,
-    /** The books of `owner` that could not be sent, the latest failure last. */
-    of: ofOwner,
-    /** The order of a pass: the books that could not be sent last time behind the others. */
-    passOrder(owner: string | null, bookIds: readonly string[]): string[] {
-      const unsent = new Set(ofOwner(owner).map((entry) => entry.bookId));
-      return [...bookIds.filter((id) => !unsent.has(id)), ...bookIds.filter((id) => unsent.has(id))];
-    },
-    failed(owner: string | null, book: UnsentBook): void {
-      const others = ofOwner(owner).filter((entry) => entry.bookId !== book.bookId);
-      store.setState({ owner, books: [...others, book] });
-    },
-    sent(owner: string | null, bookId: string): void {
-      const books = ofOwner(owner);
-      if (!books.some((entry) => entry.bookId === bookId)) return;
-      store.setState({ owner, books: books.filter((entry) => entry.bookId !== bookId) });
-    },
+  /** The order of a pass: the books that could not be sent last time behind the others. */
+  const passOrder = (owner: string | null, bookIds: readonly string[]): string[] => {
+    const unsent = new Set(of(owner).map((entry) => entry.bookId));
+    return [...bookIds.filter((id) => !unsent.has(id)), ...bookIds.filter((id) => unsent.has(id))];
   };
+  const failed = (owner: string | null, book: UnsentBook): void => {
+    const others = of(owner).filter((entry) => entry.bookId !== book.bookId);
+    store.setState({ owner, books: [...others, book] });
+  };
+  const sent = (owner: string | null, bookId: string): void => {
+    const books = of(owner);
+    if (!books.some((entry) => entry.bookId === bookId)) return;
+    store.setState({ owner, books: books.filter((entry) => entry.bookId !== bookId) });
+  };
+  /**
+   * Sends the books in the pass's order, one at a time, going on past a book that fails: its
+   * failure is noted and, once every book had its turn, fails the pass. `bookFailure` says whether
+   * a failure is the book's own; one that is not (a sign-out, an owner switch) ends the pass at
+   * once, as does a book's failure that `endsPass`, or the last of too many unanswered in a row.
+   */
+  const sendInTurn = async (
+    owner: string | null,
+    bookIds: readonly string[],
+    send: (bookId: string) => Promise<void>,
+    bookFailure: (error: unknown) => BookFailure | undefined,
+  ): Promise<void> => {
+    let failure: unknown;
+    let unansweredInARow = 0;
+    for (const bookId of passOrder(owner, bookIds)) {
+      try {
+        await send(bookId);
+      } catch (error) {
+        const own = bookFailure(error);
+        if (!own) throw error;
+        const { endsPass, ...note } = own;
+        failed(owner, { bookId, ...note });
+        failure = error;
+        unansweredInARow = unanswered(note.reason) ? unansweredInARow + 1 : 0;
+        if (endsPass || unansweredInARow >= UNANSWERED_BOOKS_IN_A_ROW) throw error;
+        continue;
+      }
+      unansweredInARow = 0;
+      sent(owner, bookId);
+    }
+    if (failure !== undefined) throw failure;
+  };
+  return { store, of, passOrder, sendInTurn, failed, sent };
 }
 
 export type UnsentBooks = ReturnType<typeof createUnsentBooks>;

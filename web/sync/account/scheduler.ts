@@ -16,7 +16,7 @@ import { RequestTimedOut, apiFetch, bookPath, type ApiData } from './accountClie
 import { SyncFailure, syncBookWithServer } from './bookSync';
 import { MalformedSyncReply } from './syncProtocol';
 import { unsentAccountBooks } from './unsentAccountBooks';
-import { UNANSWERED_BOOKS_IN_A_ROW, unanswered, type UnsentBook, type UnsentBooks } from '../unsentBooks';
+import type { UnsentBook, UnsentBooks } from '../unsentBooks';
 
 /** After a burst of book changes. */
 export const CHANGE_DELAY_MS = 2_500;
@@ -235,32 +235,23 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
 
       // A book that fails does not hold back the ones behind it: the pass goes on, and the next pass
       // takes it last, so that a manuscript too big for the line never strands a small edit.
-      let failure: unknown;
-      let unansweredInARow = 0;
-      const order = deps.unsent.passOrder(
+      await deps.unsent.sendInTurn(
         owner,
         store.getState().books.map((b) => b.id),
-      );
-      for (const book of order) {
-        if (accountId() !== owner) throw new AccountChanged();
-        try {
+        async (book) => {
+          if (accountId() !== owner) throw new AccountChanged();
           await deps.syncBook(book);
-        } catch (error) {
-          if (error instanceof SyncFailure && error.word === 'auth') throw error;
+        },
+        (error) => {
+          if (error instanceof AccountChanged || (error instanceof SyncFailure && error.word === 'auth')) {
+            return undefined;
+          }
           check();
-          const reason = unsentReason(error);
-          deps.unsent.failed(owner, { bookId: book, ...reason });
-          failure = error;
-          unansweredInARow = unanswered(reason.reason) ? unansweredInARow + 1 : 0;
-          if (!deps.online() || unansweredInARow >= UNANSWERED_BOOKS_IN_A_ROW) throw error;
-          continue;
-        }
-        unansweredInARow = 0;
-        deps.unsent.sent(owner, book);
-      }
+          return { ...unsentReason(error), endsPass: !deps.online() };
+        },
+      );
 
       check();
-      if (failure !== undefined) throw failure;
       failedPasses = 0;
       setStatus('idle', deps.now());
     } catch (error) {

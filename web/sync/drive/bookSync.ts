@@ -18,7 +18,7 @@ import { syncBookMedia } from './driveMedia';
 import { noteDriveTrashedChapters } from './trashedChapters';
 import { AUTH, DISCONNECTED, DriveError, LIBRARY_CHANGED, TIMED_OUT, isDriveFailure } from './failures';
 import { unsentDriveBooks } from './driveState';
-import { UNANSWERED_BOOKS_IN_A_ROW, unanswered, type UnsentBook } from '../unsentBooks';
+import type { UnsentBook } from '../unsentBooks';
 import {
   CHAPTER_MIME,
   META_FILE_NAME,
@@ -342,34 +342,22 @@ export async function runDrivePass(check: PassCheck): Promise<void> {
 
   // A book that fails does not hold back the ones behind it: the pass goes on, and the next pass
   // takes it last, so that a manuscript too big for the line never strands a small edit.
-  const owner = libraryStore.getState().owner;
-  const order = unsentDriveBooks.passOrder(
-    owner,
+  await unsentDriveBooks.sendInTurn(
+    libraryStore.getState().owner,
     libraryStore.getState().books.map((book) => book.id),
-  );
-  let failure: unknown;
-  let unansweredInARow = 0;
-  for (const id of order) {
-    check();
-    try {
-      await syncBookWithDrive(id, rootFolder.id, folders, check);
-    } catch (error) {
-      if (!isBookFailure(error)) throw error;
+    async (id) => {
       check();
-      const reason = unsentReason(error);
-      unsentDriveBooks.failed(owner, { bookId: id, ...reason });
-      failure = error;
-      unansweredInARow = unanswered(reason.reason) ? unansweredInARow + 1 : 0;
-      // A wait Drive asked for holds for every book; so does a line or service that is down.
+      await syncBookWithDrive(id, rootFolder.id, folders, check);
+    },
+    (error) => {
+      if (!isBookFailure(error)) return undefined;
+      check();
+      // A wait Drive asked for holds for every book.
       const waitAsked =
         error instanceof DriveError && (error.retryAfterMs !== undefined || error.status === 429);
-      if (waitAsked || !isOnline() || unansweredInARow >= UNANSWERED_BOOKS_IN_A_ROW) throw error;
-      continue;
-    }
-    unansweredInARow = 0;
-    unsentDriveBooks.sent(owner, id);
-  }
-  if (failure !== undefined) throw failure;
+      return { ...unsentReason(error), endsPass: waitAsked || !isOnline() };
+    },
+  );
 }
 
 function isOnline(): boolean {
