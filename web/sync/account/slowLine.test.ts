@@ -207,9 +207,10 @@ describe('a big book on a line slower than its allowance assumes', () => {
 
     expect(one.unsent()).toEqual([{ bookId: big, reason: 'timed_out' }]);
     expect(stoppedAt).toBeGreaterThan(0);
-    expect(namedAt - stoppedAt).toBeGreaterThanOrEqual(LIMIT_MS * 0.9);
-    // Far short of the allowance the whole body would get: the silence of the line is what counts.
-    expect(namedAt - stoppedAt).toBeLessThan(LIMIT_MS + 5_000);
+    // The last piece went up to a tenth of a second before the line stopped.
+    expect(namedAt - stoppedAt).toBeGreaterThanOrEqual(LIMIT_MS * 0.5);
+    // Short of the allowance the whole body would get (over seven seconds): the line's silence counts.
+    expect(namedAt - stoppedAt).toBeLessThan(LIMIT_MS + 4_000);
     expect(stored(small)).toBe('# Small\n\nshort, then edited');
     expect(stored(big)).not.toBe(MANUSCRIPT);
     expect(one.state().sync.status).toBe('error');

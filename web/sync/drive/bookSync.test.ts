@@ -645,9 +645,10 @@ describe('a big chapter on a line slower than its allowance assumes', () => {
 
     expect(sync.unsentDriveBooks.of(null)).toEqual([{ bookId: 'big', reason: 'timed_out' }]);
     expect(stoppedAt).toBeGreaterThan(0);
-    expect(namedAt - stoppedAt).toBeGreaterThanOrEqual(SLOW_LIMIT_MS * 0.9);
-    // Far short of the allowance the whole body would get: the silence of the line is what counts.
-    expect(namedAt - stoppedAt).toBeLessThan(SLOW_LIMIT_MS + 5_000);
+    // The last piece went up to a tenth of a second before the line stopped.
+    expect(namedAt - stoppedAt).toBeGreaterThanOrEqual(SLOW_LIMIT_MS * 0.5);
+    // Short of the allowance the whole body would get (over seven seconds): the line's silence counts.
+    expect(namedAt - stoppedAt).toBeLessThan(SLOW_LIMIT_MS + 4_000);
     expect(text(chapterFile('small-c1'))).toBe('# Small\n\nshort, then edited');
     expect(text(chapterFile('big-c1'))).toBe('# Draft');
     expect(sync.driveStatusStore.getState().status).toBe('error');
