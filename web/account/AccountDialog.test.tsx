@@ -4,7 +4,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { message } from '../i18n';
 import { libraryStore, type SyncStatus } from '../store';
-import { SHELL_GLOBAL_NAME, desktopSignIn, getAccountToken } from '../sync/account';
+import { SHELL_GLOBAL_NAME, desktopSignIn, getAccountToken, unsentAccountBooks } from '../sync/account';
 import { AccountDialog } from './AccountDialog';
 import { accountDialogTexts } from './accountDialogTexts';
 import { approvalNavigation, DesktopApprovalDialog } from './DesktopApprovalDialog';
@@ -255,6 +255,25 @@ describe('signed in', () => {
     );
     render(<AccountDialog lang="en" onClose={() => undefined} />);
     expect(document.querySelector('.card .dot')?.textContent).toBe(text);
+  });
+
+  it('names the book the sync could not send, with the reason, under the status', () => {
+    const book = { id: 'big', title: 'The Long Night', author: '', created: 0, items: [], activeId: '' };
+    act(() => {
+      libraryStore.setState({
+        owner: 'u1',
+        account: { id: 'u1', name: 'Ann' },
+        books: [book],
+        sync: { status: 'error', last: null },
+      });
+      unsentAccountBooks.failed('u1', { bookId: 'big', reason: 'refused', status: 413 });
+    });
+    render(<AccountDialog lang="en" onClose={() => undefined} />);
+    expect(document.querySelector('.card [role="status"]')?.textContent).toBe(
+      '“The Long Night” could not be sent to your account. It was refused (error 413). It will be tried again.',
+    );
+    act(() => unsentAccountBooks.sent('u1', 'big'));
+    expect(document.querySelector('.card [role="status"]')).toBeNull();
   });
 
   it('stays signed in and says so when the web edition’s sign-out gets no reply', async () => {

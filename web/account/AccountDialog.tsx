@@ -19,6 +19,7 @@ import { GoogleSignInButton } from './GoogleSignInButton';
 import { syncNoticeText } from './syncNoticeTexts';
 import { focusableIn, useModalFocus } from '../frame';
 import { accountDialogText } from './accountDialogTexts';
+import { useUnsentAccountLines } from './accountStatus';
 
 export type AccountScreen = 'home' | 'create' | 'recover' | 'code';
 
@@ -60,6 +61,7 @@ function localTime(time: number, lang: string): string {
 export function AccountDialog({ lang, onClose }: AccountDialogProps) {
   const user = useLibrary((state) => state.account);
   const sync = useLibrary((state) => state.sync);
+  const unsent = useUnsentAccountLines(lang);
   const [screen, setScreen] = useState<AccountScreen>('home');
   const [name, setName] = useState('');
   const [recovery, setRecovery] = useState('');
@@ -279,6 +281,11 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
                   {message(lang, 'lastSync')}: {localTime(sync.last, lang)}
                 </p>
               )}
+              {unsent.map((line) => (
+                <p key={line} className="muted" role="status">
+                  {line}
+                </p>
+              ))}
             </div>
             <button type="button" className="btn" disabled={busy} onClick={() => void runAccountSync()}>
               <RefreshCw size={14} /> {message(lang, 'syncNow')}

@@ -1,5 +1,6 @@
-import type { SyncStatus } from '../store';
-import { useDriveStatus as useDriveState, type DriveStatus } from '../sync/drive';
+import { useLibrary, type SyncStatus } from '../store';
+import { unsentAccountBooks, useUnsentBookLines } from '../sync/account';
+import { unsentDriveBooks, useDriveStatus as useDriveState, type DriveStatus } from '../sync/drive';
 import type { AccountIconProps } from './AccountIcon';
 
 export type { DriveStatus };
@@ -24,4 +25,16 @@ export function writingAccountIcon(
 /** The Drive sync's status for the frame. */
 export function useDriveStatus(): DriveStatus {
   return useDriveState((state) => state.status);
+}
+
+/** The books of the library shown now that the account sync could not send, with the reasons. */
+export function useUnsentAccountLines(lang: string): string[] {
+  const signedIn = useLibrary((state) => state.account !== null);
+  return useUnsentBookLines(lang, 'account', unsentAccountBooks, signedIn);
+}
+
+/** The same for the Drive sync, while the library is connected to Drive. */
+export function useUnsentDriveLines(lang: string): string[] {
+  const connected = useDriveState((state) => state.status !== 'off');
+  return useUnsentBookLines(lang, 'drive', unsentDriveBooks, connected);
 }

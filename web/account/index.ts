@@ -4,7 +4,12 @@ export { AccountIcon } from './AccountIcon';
 export { DesktopApprovalDialog } from './DesktopApprovalDialog';
 export { GuestBooksNotice } from './guestBooksGate';
 export { setAccountDialogOpen, useAccountDialogOpen } from './accountDialogState';
-export { useDriveStatus, writingAccountIcon } from './accountStatus';
+export {
+  useDriveStatus,
+  useUnsentAccountLines,
+  useUnsentDriveLines,
+  writingAccountIcon,
+} from './accountStatus';
 export { bookRemovedText } from './bookRemovedTexts';
 export { accountButtonTitle } from './desktopSignInTexts';
 export { AccountDialog } from './laterParts';

@@ -721,6 +721,50 @@ describe('the two modes on the wire', () => {
   });
 });
 
+describe('a manuscript on the wire', () => {
+  /** A chapter big enough that its upload's progress is watched. */
+  const MANUSCRIPT = '# Manuscript\n\n' + 'The long night of the imported draft went on. '.repeat(3_000);
+
+  /** A device of the desktop shell: the page at another origin, with a shell stub's token. */
+  async function desktopDevice(accountId: string): Promise<Device> {
+    const { token } = service.addAccount({ id: accountId });
+    const context = await newIsolatedContext(browser);
+    contexts.push(context);
+    await context.addInitScript((answer) => {
+      (window as unknown as Record<string, unknown>).__QUILLBORNE__ = {
+        core: { invoke: async (command: string) => (command === 'account_token' ? answer : null) },
+      };
+    }, token);
+    const page = await context.newPage();
+    const errors = collectPageErrors(page);
+    await page.goto(otherOrigin.origin + '/');
+    await page.waitForSelector('body[data-ready]', { state: 'attached' });
+    await page.evaluate((id) => (window as unknown as Fixture).qb.switchOwner({ id, name: id }), accountId);
+    return new Device(page, errors);
+  }
+
+  it.each<[string, (accountId: string) => Promise<Device>]>([
+    ['the web edition, with its cookie', webDevice],
+    ['the desktop, past the preflight, with its token', desktopDevice],
+  ])('goes up by XMLHttpRequest from %s and arrives whole', async (_name, open) => {
+    const account = newAccount();
+    const device = await open(account);
+    const { bookId, chapterIds } = await device.addBook([MANUSCRIPT]);
+    await device.pass();
+    expect(serviceBodies(account, bookId)[chapterIds[0]]).toBe(MANUSCRIPT);
+    const initiators = await device.page.evaluate(
+      (id) =>
+        performance
+          .getEntriesByType('resource')
+          .filter((entry) => entry.name.endsWith(`/api/books/${id}/sync`))
+          .map((entry) => (entry as PerformanceResourceTiming).initiatorType),
+      bookId,
+    );
+    expect(initiators).toEqual(['xmlhttprequest']);
+    expect(device.errors).toEqual([]);
+  });
+});
+
 describe('the web edition served by the service', () => {
   /** The built app at the service's origin, signed in to the account by the service's cookie. */
   async function openApp(app: AccountService, accountId: string, query = '') {

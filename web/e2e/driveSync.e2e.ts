@@ -353,6 +353,25 @@ describe('two-way, with nothing left to the writer', () => {
   }, 300_000);
 });
 
+describe('a manuscript on the wire', () => {
+  it('goes up to Drive by XMLHttpRequest, past the preflight, and arrives whole', async () => {
+    const manuscript = '# Manuscript\n\n' + 'The long night of the imported draft went on. '.repeat(3_000);
+    const [one] = await twoDevices();
+    const { chapterIds } = await one.addBook([manuscript]);
+    await one.pass();
+    expect(chapterText(chapterIds[0])).toBe(manuscript);
+    const initiators = await one.page.evaluate(() =>
+      performance
+        .getEntriesByType('resource')
+        .filter((entry) => entry.name.includes('/upload/drive/v3/files'))
+        .map((entry) => (entry as PerformanceResourceTiming).initiatorType),
+    );
+    // The manuscript by XMLHttpRequest; the small metadata document by fetch.
+    expect(initiators.filter((type) => type === 'xmlhttprequest')).toHaveLength(1);
+    expect(one.errors).toEqual([]);
+  });
+});
+
 describe('mirror (signed in to one account)', () => {
   it('settles after one pass each, and Drive holds the edits of both devices', async () => {
     const [one, two] = await twoDevices(`acct-${runs + 1}`);

@@ -2,7 +2,7 @@ import { Moon, Plus, Sun, Upload } from 'lucide-react';
 import { importText } from '../io';
 import { message } from '../i18n';
 import { useLibrary } from '../store';
-import { AccountIcon, accountButtonTitle } from '../account';
+import { AccountIcon, accountButtonTitle, useUnsentAccountLines } from '../account';
 import { LanguagePicker, nextTheme, IconButton } from '../frame';
 import { libraryText } from './libraryTexts';
 import { Wordmark } from './Wordmark';
@@ -18,6 +18,7 @@ export function LibraryHeader({ lang, onNewBook, onImport, onAccount }: LibraryH
   const theme = useLibrary((state) => state.settings.theme);
   const sync = useLibrary((state) => state.sync);
   const account = useLibrary((state) => state.account);
+  const unsent = useUnsentAccountLines(lang);
   const setSettings = useLibrary((state) => state.setSettings);
   const themeLabel = libraryText(lang).theme;
   return (
@@ -32,7 +33,7 @@ export function LibraryHeader({ lang, onNewBook, onImport, onAccount }: LibraryH
       </IconButton>
       <IconButton
         label={message(lang, 'account')}
-        title={accountButtonTitle(lang, account !== null ? sync.status : 'off')}
+        title={[accountButtonTitle(lang, account !== null ? sync.status : 'off'), ...unsent].join(' · ')}
         onClick={onAccount}
       >
         {/* Here the Drive status plays no part: only an account counts as signed in. */}

@@ -6,6 +6,7 @@ import { flushSaves, libraryStore, makeBook, useStorageStatus as storageStatus, 
 import { LibraryPage } from './LibraryPage';
 import { bookRemovedTexts } from '../account/bookRemovedTexts';
 import { WAIT_BOUND } from '../testing/bounds';
+import { unsentAccountBooks } from '../sync/account';
 
 afterEach(cleanup);
 
@@ -58,4 +59,27 @@ it('marks a book the account no longer has, in the interface language, and no ot
     .filter((card) => card.querySelector(`[aria-label="${bookRemovedTexts.fr}"]`))
     .map((card) => card.querySelector('h3')?.textContent);
   expect(marked).toEqual(['Removed elsewhere']);
+});
+
+it('names in the account button’s title the book the account sync could not send, and why', () => {
+  const big = { ...makeBook('The Long Night', 'en'), remote: true };
+  act(() => {
+    libraryStore.setState({
+      books: [big],
+      activeBookId: null,
+      ready: true,
+      owner: 'u1',
+      account: { id: 'u1', name: 'Ann' },
+      sync: { status: 'error', last: null },
+    });
+    unsentAccountBooks.failed('u1', { bookId: big.id, reason: 'timed_out' });
+  });
+  render(<LibraryPage lang="en" />);
+  expect(screen.getByRole('button', { name: 'Account' }).getAttribute('title')).toBe(
+    'Account · Sync failed · “The Long Night” could not be sent to your account. The connection stopped before the book was through. It will be tried again.',
+  );
+  act(() => {
+    unsentAccountBooks.sent('u1', big.id);
+    libraryStore.setState({ owner: null, account: null, sync: { status: 'off', last: null } });
+  });
 });

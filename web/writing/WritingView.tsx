@@ -27,6 +27,8 @@ import {
   GuestBooksNotice,
   accountButtonTitle,
   useDriveStatus,
+  useUnsentAccountLines,
+  useUnsentDriveLines,
   writingAccountIcon,
   bookRemovedText,
 } from '../account';
@@ -97,6 +99,7 @@ export function WritingView(props: WritingViewProps) {
   const account = useLibrary((state) => state.account);
   const { openBook, setActive, setBody, setSettings, patch } = useLibrary.getState();
   const drive = useDriveStatus();
+  const unsentLines = [...useUnsentAccountLines(lang), ...useUnsentDriveLines(lang)];
 
   const { fullScreen, toggleFullScreen } = useFullScreen();
   const [reloads, setReloads] = useState(0);
@@ -347,10 +350,13 @@ export function WritingView(props: WritingViewProps) {
   const bookLang = resolveBookLanguage(book, lang);
   const bookRemoved = account !== null && book.accountRemoved !== undefined;
   const icon = writingAccountIcon(sync.status, account !== null, drive, bookRemoved);
-  const accountTitle =
+  // A book that could not be sent is named under the status, through the passes that retry it.
+  const accountTitle = [
     bookRemoved && icon.status !== 'syncing'
       ? message(lang, 'account') + ' · ' + bookRemovedText(lang)
-      : accountButtonTitle(lang, icon.signedIn ? icon.status : 'off');
+      : accountButtonTitle(lang, icon.signedIn ? icon.status : 'off'),
+    ...unsentLines,
+  ].join(' · ');
   const focusLabel = message(lang, 'focus');
   return (
     <div className={fullScreen ? 'app zen' : 'app'}>

@@ -2,7 +2,7 @@
 // service's own origin (a build setting) with a bearer token that the shell keeps; in a plain browser
 // they go to the page's own origin with its cookies.
 import type { AccountUser } from '../../store';
-import { bodyBytes, withinTransferLimit } from '../transferLimit';
+import { sendWithinLimit } from '../transferLimit';
 import { shellApi } from './shellApi';
 
 /** The service's origin for desktop mode, fixed when the front end is built. */
@@ -11,8 +11,8 @@ export const accountBaseUrl: string = import.meta.env.VITE_ACCOUNT_BASE_URL.repl
 /**
  * The longest an account request may stay silent: no reply begun, or nothing more of its body come.
  * A reply that never comes would otherwise hold a sync pass, and every pass after it, for as long
- * as the connection stays open. A big book going up gets longer: the time its body takes on the
- * slowest line allowed for (../transferLimit.ts).
+ * as the connection stays open. A big book going up is held to it while its bytes move, and gets
+ * longer for the answer once they are all out (../transferLimit.ts).
  */
 export const REQUEST_TIME_LIMIT_MS = 30_000;
 
@@ -143,23 +143,18 @@ export async function apiFetch(path: string, options: ApiOptions = {}): Promise<
     headers.authorization = 'Bearer ' + token;
   }
   const body = hasBody ? JSON.stringify(options.body) : undefined;
-  return withinTransferLimit(
+  return sendWithinLimit(
     limit.ms,
-    bodyBytes(body),
     () => new RequestTimedOut(),
-    async ({ signal, watch }) => {
-      const response = watch(
-        await fetch((desktop ? accountBaseUrl : '') + '/api' + path, {
-          method: options.method ?? (hasBody ? 'POST' : 'GET'),
-          headers,
-          body,
-          // The desktop page talks to another origin with its token alone; the web edition is signed
-          // in by the service's own cookies.
-          credentials: desktop ? 'omit' : 'same-origin',
-          signal,
-        }),
-      );
-      return { status: response.status, data: readBody(await response.text()) };
+    (desktop ? accountBaseUrl : '') + '/api' + path,
+    {
+      method: options.method ?? (hasBody ? 'POST' : 'GET'),
+      headers,
+      body,
+      // The desktop page talks to another origin with its token alone; the web edition is signed
+      // in by the service's own cookies.
+      credentials: desktop ? 'omit' : 'same-origin',
     },
+    async (response) => ({ status: response.status, data: readBody(await response.text()) }),
   );
 }

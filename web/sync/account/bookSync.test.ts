@@ -126,7 +126,8 @@ describe('syncBookWithServer', () => {
     const book = seed();
     const run = syncAnswering(status, body);
     if (word === 'malformed') await expect(run).rejects.toThrow(/malformed sync reply/);
-    else await expect(run).rejects.toEqual(new SyncFailure(word as 'auth' | 'sync'));
+    else if (word === 'auth') await expect(run).rejects.toEqual(new SyncFailure('auth'));
+    else await expect(run).rejects.toEqual(new SyncFailure('sync', status));
     // The service may hold the text all the same (a gateway gave up on it, a body was cut short):
     // the record of sent texts keeps that, outside the books.
     expect(libraryStore.getState().books[0]).toBe(book);
@@ -271,7 +272,7 @@ describe('the texts a request sends', () => {
   it('are noted on the item, as before, when the database refuses them', async () => {
     vi.spyOn(sideRecords, 'change').mockRejectedValue(new DOMException('full', 'QuotaExceededError'));
     seed();
-    await expect(syncAnswering(500, {})).rejects.toEqual(new SyncFailure('sync'));
+    await expect(syncAnswering(500, {})).rejects.toEqual(new SyncFailure('sync', 500));
     expect(libraryStore.getState().books[0].items[1].unanswered).toEqual([print]);
   });
 });

@@ -8,9 +8,15 @@ import { sentTextPrint, withUnanswered } from './unanswered';
 
 export type SyncFailureWord = 'auth' | 'sync';
 
-/** A failure of a book's sync that the scheduler turns into a status: `auth` signs out locally. */
+/**
+ * A failure of a book's sync that the scheduler turns into a status: `auth` signs out locally; `sync`
+ * carries the status the service refused the book with, which the writer is told.
+ */
 export class SyncFailure extends Error {
-  constructor(readonly word: SyncFailureWord) {
+  constructor(
+    readonly word: SyncFailureWord,
+    readonly status?: number,
+  ) {
     super(word);
     this.name = 'SyncFailure';
   }
@@ -110,7 +116,7 @@ export async function syncBookWithServer(bookId: string): Promise<void> {
   }
   if (result.status !== 200) {
     noteIfUnrecorded();
-    throw new SyncFailure('sync');
+    throw new SyncFailure('sync', result.status);
   }
   let reply: SyncResponse;
   try {

@@ -31,6 +31,9 @@ export {
 } from './scheduler';
 export type { AccountScheduler, SchedulerDeps } from './scheduler';
 export { SignOutUnreached, StoredTokenKept, signOutAccount } from './signOut';
+export { unsentAccountBooks } from './unsentAccountBooks';
+export { unsentBookLines, unsentBookTexts, useUnsentBookLines } from '../unsentBookTexts';
+export type { UnsentBook, UnsentReason } from '../unsentBooks';
 export { dismissReplacedChapter, useReplacedChapters } from './replacedChapters';
 export type { ReplacedChapter } from './replacedChapters';
 export { createChapterNotices } from './chapterNotices';

@@ -1,8 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { libraryStore, type AccountUser, type Book } from '../../store';
 import type { ApiResult } from './accountClient';
+import { RequestTimedOut } from './accountClient';
 import { SyncFailure } from './bookSync';
 import { accountSyncPending, createAccountScheduler, type SchedulerDeps } from './scheduler';
+import { MalformedSyncReply } from './syncProtocol';
+import { createUnsentBooks } from '../unsentBooks';
 
 const ANN: AccountUser = { id: 'u1', name: 'Ann' };
 
@@ -41,6 +44,8 @@ function world(options: { online?: boolean } = {}) {
     list: { status: 200, data: { books: [] } } as ApiResult,
     deleteStatus: 200,
     bookFailure: null as Error | null,
+    /** Failures of single books, by id, over `bookFailure`. */
+    bookFailures: {} as Record<string, Error | undefined>,
     calls: [] as string[],
     synced: [] as string[],
   };
@@ -76,14 +81,17 @@ function world(options: { online?: boolean } = {}) {
     syncBook: vi.fn(async (id: string) => {
       env.calls.push('sync ' + id);
       env.synced.push(id);
-      if (env.bookFailure) throw env.bookFailure;
+      const failure = env.bookFailures[id] ?? env.bookFailure;
+      if (failure) throw failure;
     }),
+    unsent: createUnsentBooks(),
   };
   const scheduler = createAccountScheduler(deps);
   alive.push(scheduler);
   const win = new EventTarget() as unknown as Window;
   const doc = Object.assign(new EventTarget(), { visibilityState: 'visible' }) as unknown as Document;
-  return { env, scheduler, switchOwner, win, doc, bump: () => (generation += 1) };
+  const unsent = deps.unsent!;
+  return { env, scheduler, switchOwner, win, doc, unsent, bump: () => (generation += 1) };
 }
 
 function signedInWith(books: Book[], extra: Partial<ReturnType<typeof libraryStore.getState>> = {}) {
@@ -302,21 +310,49 @@ describe('a pass', () => {
     expect(libraryStore.getState()).toMatchObject({ account: null, sync: { status: 'off' } });
   });
 
-  it.each<[string, boolean, string]>([
-    ['with the network up', true, 'error'],
-    ['with the network down', false, 'offline'],
-  ])('a failing book ends the pass %s', async (_name, online, status) => {
+  it.each<[string, boolean, string, string[]]>([
+    ['with the network up, after two books in a row got no answer', true, 'error', ['b1', 'b2']],
+    ['at once with the network down', false, 'offline', ['b1']],
+  ])('books that get no answer end the pass %s', async (_name, online, status, synced) => {
     const w = world();
-    signedInWith([book('b1'), book('b2')]);
+    signedInWith([book('b1'), book('b2'), book('b3')]);
     w.env.bookFailure = new Error('no reply');
     const failing = w.env;
     const run = w.scheduler.runAccountSync();
     // The network drops while the pass runs.
     failing.online = online;
     await run;
-    expect(w.env.synced).toEqual(['b1']);
+    expect(w.env.synced).toEqual(synced);
     expect(libraryStore.getState().sync).toEqual({ status, last: null });
   });
+
+  it.each<[string, Error, object]>([
+    ['is refused', new SyncFailure('sync', 413), { reason: 'refused', status: 413 }],
+    ['times out', new RequestTimedOut(), { reason: 'timed_out' }],
+    ['is answered unreadably', new MalformedSyncReply('no object'), { reason: 'unreadable' }],
+    ['gets no answer', new TypeError('network error'), { reason: 'unreachable' }],
+  ])(
+    'a book whose request %s holds back none behind it, is named until it goes, and goes last',
+    async (_name, failure, reason) => {
+      const w = world();
+      signedInWith([book('b1'), book('b2'), book('b3')]);
+      w.env.bookFailures.b1 = failure;
+      await w.scheduler.runAccountSync();
+      expect(w.env.synced).toEqual(['b1', 'b2', 'b3']);
+      expect(libraryStore.getState().sync.status).toBe('error');
+      expect(w.unsent.of(ANN.id)).toEqual([{ bookId: 'b1', ...reason }]);
+
+      // The next pass sends the others first; the book is named until a pass gets it through.
+      w.env.synced.length = 0;
+      await w.scheduler.runAccountSync();
+      expect(w.env.synced).toEqual(['b2', 'b3', 'b1']);
+      expect(w.unsent.of(ANN.id)).toEqual([{ bookId: 'b1', ...reason }]);
+      w.env.bookFailures.b1 = undefined;
+      await w.scheduler.runAccountSync();
+      expect(w.unsent.of(ANN.id)).toEqual([]);
+      expect(libraryStore.getState().sync.status).toBe('idle');
+    },
+  );
 
   it('does no request while offline, says so once and saves only that change', async () => {
     const w = world({ online: false });

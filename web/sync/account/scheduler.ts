@@ -12,8 +12,11 @@ import {
   type LibraryStore,
   type SyncStatus,
 } from '../../store';
-import { apiFetch, bookPath, type ApiData } from './accountClient';
+import { RequestTimedOut, apiFetch, bookPath, type ApiData } from './accountClient';
 import { SyncFailure, syncBookWithServer } from './bookSync';
+import { MalformedSyncReply } from './syncProtocol';
+import { unsentAccountBooks } from './unsentAccountBooks';
+import type { UnsentBook, UnsentBooks } from '../unsentBooks';
 
 /** After a burst of book changes. */
 export const CHANGE_DELAY_MS = 2_500;
@@ -83,6 +86,14 @@ function remoteStubs(data: ApiData, state: LibraryState, now: number): Book[] {
   return stubs;
 }
 
+/** Why a book's sync failed, as the writer is told it. */
+function unsentReason(error: unknown): Omit<UnsentBook, 'bookId'> {
+  if (error instanceof SyncFailure) return { reason: 'refused', status: error.status };
+  if (error instanceof RequestTimedOut) return { reason: 'timed_out' };
+  if (error instanceof MalformedSyncReply) return { reason: 'unreadable' };
+  return { reason: 'unreachable' };
+}
+
 /** The pass found the library or the account changed under it: it ends without a trace. */
 class AccountChanged extends Error {
   constructor() {
@@ -98,6 +109,8 @@ export interface SchedulerDeps {
   syncBook: (bookId: string) => Promise<void>;
   online: () => boolean;
   now: () => number;
+  /** The books that could not be sent, shown to the writer and taken last by the next pass. */
+  unsent: UnsentBooks;
 }
 
 export interface AccountScheduler {
@@ -118,6 +131,7 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
     syncBook: syncBookWithServer,
     online: () => typeof navigator === 'undefined' || navigator.onLine !== false,
     now: () => Date.now(),
+    unsent: unsentAccountBooks,
     ...overrides,
   };
   const { store } = deps;
@@ -219,10 +233,23 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
       // An empty addition is no change: a new shelf array would start another pass by itself.
       if (stubs.length > 0) store.getState().patch((now) => ({ books: [...now.books, ...stubs] }));
 
-      for (const book of store.getState().books.map((b) => b.id)) {
-        if (accountId() !== owner) throw new AccountChanged();
-        await deps.syncBook(book);
-      }
+      // A book that fails does not hold back the ones behind it: the pass goes on, and the next pass
+      // takes it last, so that a manuscript too big for the line never strands a small edit.
+      await deps.unsent.sendInTurn(
+        owner,
+        store.getState().books.map((b) => b.id),
+        async (book) => {
+          if (accountId() !== owner) throw new AccountChanged();
+          await deps.syncBook(book);
+        },
+        (error) => {
+          if (error instanceof AccountChanged || (error instanceof SyncFailure && error.word === 'auth')) {
+            return undefined;
+          }
+          check();
+          return { ...unsentReason(error), endsPass: !deps.online() };
+        },
+      );
 
       check();
       failedPasses = 0;

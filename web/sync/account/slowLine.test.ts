@@ -5,6 +5,7 @@
 import 'fake-indexeddb/auto';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { startAccountService, type AccountService } from '../../../tests/standins/account-service.mjs';
+import { installLineXhr, type TestLine } from '../../testing/lineXhr';
 import type { AccountUser } from '../../store';
 import { SHELL_GLOBAL_NAME } from './shellApi';
 
@@ -40,12 +41,15 @@ async function device(user: AccountUser, token: string) {
   const store = await import('../../store');
   const account = await import('./index');
   const client = await import('./accountClient');
+  const { unsentAccountBooks } = await import('./unsentAccountBooks');
   store.libraryStore.setState({ ...store.defaultLibrary, owner: user.id, account: user, ready: true });
   const state = () => store.libraryStore.getState();
   return {
     ...account,
     state,
     setRequestTimeLimit: client.setRequestTimeLimit,
+    /** The books this page could not send, as the writer is told them. */
+    unsent: () => unsentAccountBooks.of(user.id),
     /** The writer opens the book and types into its first chapter. */
     edit(bookId: string, body: string) {
       store.libraryStore.setState({ activeBookId: bookId });
@@ -140,4 +144,85 @@ describe('a big book on a slow line', () => {
     // Far short of the time a big body would be given: a small request is held for the limit only.
     expect(failedAt - reachedAt).toBeLessThan(LIMIT_MS + 5_000);
   });
+});
+
+// A line slower than the allowance a big body gets before its answer (6,000 B/s against 8,192): the
+// page's XMLHttpRequest carries bodies at the line's speed and shows their progress, as a browser's
+// does on such a line.
+const SLOWER_BYTES_PER_S = 6_000;
+/** A chapter whose time on that line is about ten limits, and longer than its old allowance. */
+const MANUSCRIPT = '# Manuscript\n\n' + 'The long night of the imported draft went on. '.repeat(1_300);
+
+describe('a big book on a line slower than its allowance assumes', () => {
+  const line: TestLine = { bytesPerSecond: 0, stopped: false };
+  let removeXhr: () => void;
+  beforeAll(() => {
+    removeXhr = installLineXhr(line);
+  });
+  afterAll(() => removeXhr());
+  afterEach(() => {
+    line.bytesPerSecond = 0;
+    line.stopped = false;
+  });
+
+  /** One pass of `page` on the slower line; the service's log from its start. */
+  async function slowerPass(page: Device) {
+    line.bytesPerSecond = SLOWER_BYTES_PER_S;
+    page.setRequestTimeLimit(LIMIT_MS);
+    service.setLineRate(SLOWER_BYTES_PER_S);
+    service.clearLog();
+    await page.runAccountSync();
+    return service.requests();
+  }
+
+  it('goes up whole while its bytes move, and the small book’s edit behind it follows in the same pass', async () => {
+    const { one, big, small, stored } = await twoBooks();
+    one.edit(big, MANUSCRIPT);
+    one.edit(small, '# Small\n\nshort, then edited');
+    const log = await slowerPass(one);
+
+    expect(one.state().sync.status).toBe('idle');
+    expect(stored(big)).toBe(MANUSCRIPT);
+    expect(stored(small)).toBe('# Small\n\nshort, then edited');
+    // Each book went once: the big one was never cut and sent again.
+    expect(log.filter((entry) => entry.path === `/api/books/${big}/sync`)).toHaveLength(1);
+    expect(one.unsent()).toEqual([]);
+  }, 60_000);
+
+  it('whose bytes stop fails after about the limit, is named, and the small book behind it still goes; the next pass brings it', async () => {
+    const { one, big, small, stored } = await twoBooks();
+    one.edit(big, MANUSCRIPT);
+    one.edit(small, '# Small\n\nshort, then edited');
+    // The line carries the first seconds of the manuscript, then nothing more.
+    let stoppedAt = 0;
+    const stop = setTimeout(() => {
+      line.stopped = true;
+      stoppedAt = Date.now();
+    }, 2_000);
+    const pass = slowerPass(one);
+    await vi.waitFor(() => expect(one.unsent()).toHaveLength(1));
+    const namedAt = Date.now();
+    await pass;
+    clearTimeout(stop);
+
+    expect(one.unsent()).toEqual([{ bookId: big, reason: 'timed_out' }]);
+    expect(stoppedAt).toBeGreaterThan(0);
+    // The last piece went up to a tenth of a second before the line stopped.
+    expect(namedAt - stoppedAt).toBeGreaterThanOrEqual(LIMIT_MS * 0.5);
+    // Short of the allowance the whole body would get (over seven seconds): the line's silence counts.
+    expect(namedAt - stoppedAt).toBeLessThan(LIMIT_MS + 4_000);
+    expect(stored(small)).toBe('# Small\n\nshort, then edited');
+    expect(stored(big)).not.toBe(MANUSCRIPT);
+    expect(one.state().sync.status).toBe('error');
+
+    // The line moves again: the next pass takes the small book first and brings the big one.
+    line.stopped = false;
+    one.edit(small, '# Small\n\nedited once more');
+    const log = await slowerPass(one);
+    const order = log.filter((entry) => entry.path.endsWith('/sync')).map((entry) => entry.path);
+    expect(order).toEqual([`/api/books/${small}/sync`, `/api/books/${big}/sync`]);
+    expect(stored(big)).toBe(MANUSCRIPT);
+    expect(one.unsent()).toEqual([]);
+    expect(one.state().sync.status).toBe('idle');
+  }, 60_000);
 });

@@ -13,7 +13,8 @@ vi.mock('./connection', () => ({ connectDrive: calls.connect, disconnectDrive: c
 vi.mock('./scheduler', () => ({ runDriveSync: calls.run }));
 
 import { DriveCard } from './DriveCard';
-import { driveStatusStore, type DriveState } from './driveState';
+import { driveStatusStore, unsentDriveBooks, type DriveState } from './driveState';
+import { defaultLibrary, libraryStore } from '../../store';
 
 const codes = uiLanguages.map((language) => language.code);
 
@@ -24,6 +25,7 @@ beforeAll(async () => {
 afterEach(() => {
   cleanup();
   vi.clearAllMocks();
+  unsentDriveBooks.store.setState({ owner: null, books: [] });
 });
 
 function show(state: Partial<DriveState>, lang = 'en') {
@@ -34,6 +36,25 @@ function show(state: Partial<DriveState>, lang = 'en') {
 const buttons = () => screen.queryAllByRole('button').map((button) => button.textContent?.trim());
 
 describe('DriveCard', () => {
+  it('names a book the sync could not copy, through the passes that retry it, and never another library’s', () => {
+    const book = { id: 'big', title: 'The Long Night', author: '', created: 0, items: [], activeId: '' };
+    act(() => libraryStore.setState({ ...defaultLibrary, owner: null, books: [book] }));
+    act(() => unsentDriveBooks.failed(null, { bookId: 'big', reason: 'timed_out' }));
+    const line =
+      '“The Long Night” could not be copied to Google Drive. The connection stopped before the book was through. It will be tried again.';
+    for (const status of ['error', 'syncing'] as const) {
+      show({ status });
+      expect(screen.getByText(line).getAttribute('role')).toBe('status');
+      cleanup();
+    }
+    show({ status: 'off' });
+    expect(screen.queryByText(line)).toBeNull();
+    cleanup();
+    act(() => libraryStore.setState({ owner: 'someone-else' }));
+    show({ status: 'error' });
+    expect(screen.queryByText(line)).toBeNull();
+  });
+
   it.each([
     [{ status: 'off' }, 'dot off', ['Connect Google Drive']],
     [{ status: 'needs-auth', email: 'w@example.com' }, 'dot error', ['Reconnect', 'Disconnect']],

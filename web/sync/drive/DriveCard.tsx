@@ -2,7 +2,8 @@ import { useState } from 'react';
 import { HardDrive, RefreshCw } from 'lucide-react';
 import { message, type MessageKey } from '../../i18n';
 import { driveCardText } from './driveCardTexts';
-import { useDriveStatus, type DriveStatus } from './driveState';
+import { unsentDriveBooks, useDriveStatus, type DriveStatus } from './driveState';
+import { useUnsentBookLines } from '../unsentBookTexts';
 // Through the engine's face, so that the card's chunk shares the one chunk the start fetches.
 import { connectDrive, disconnectDrive, runDriveSync } from './engine';
 
@@ -30,6 +31,8 @@ export function DriveCard({ lang }: { lang: string }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
   const connected = status !== 'off';
+  // Named through every pass until it goes: a status alone would say "Sync failed" only between passes.
+  const unsent = useUnsentBookLines(lang, 'drive', unsentDriveBooks, connected);
 
   const connect = async () => {
     setBusy(true);
@@ -74,6 +77,11 @@ export function DriveCard({ lang }: { lang: string }) {
           {message(lang, 'lastSync')}: {timeOfDay(last, lang)}
         </p>
       )}
+      {unsent.map((line) => (
+        <p key={line} className="muted" role="status">
+          {line}
+        </p>
+      ))}
       {(!connected || status === 'needs-auth') && (
         <button type="button" className="btn primary" disabled={busy} onClick={() => void connect()}>
           {message(lang, connected ? 'driveReconnect' : 'driveConnect')}

@@ -2,6 +2,7 @@ import 'fake-indexeddb/auto';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DriveService, StandInFile } from '../../../tests/standins/drive-service.mjs';
 import { defaultLibrary, libraryStore, type AccountUser, type Book, type BookItem } from '../../store';
+import { installLineXhr, type TestLine } from '../../testing/lineXhr';
 import { installStandInShell, useStandInDrive, type StandInShell } from './testStandIn';
 
 let drive: DriveService;
@@ -421,6 +422,53 @@ describe('a pass that must stop', () => {
   });
 });
 
+describe('a book Drive refuses', () => {
+  afterEach(() => sync.unsentDriveBooks.store.setState({ owner: null, books: [] }));
+
+  function editAll(text: string): void {
+    for (const bookId of ['b1', 'b2', 'b3']) {
+      libraryStore.setState({ activeBookId: bookId });
+      libraryStore.getState().setBody(`${bookId}-c1`, `# ${bookId}\n\n${text}`);
+    }
+  }
+
+  const uploaded = (from: number) =>
+    drive.requests
+      .slice(from)
+      .filter((entry) => entry.path.startsWith('/upload/'))
+      .map((entry) => live().find((file) => entry.path.endsWith('/' + file.id))?.appProperties?.qbId);
+
+  it('holds back none of the books behind it, is named until it goes, and goes last on the next pass', async () => {
+    setLibrary([newBook('b1', ['# b1']), newBook('b2', ['# b2']), newBook('b3', ['# b3'])]);
+    await pass();
+    editAll('edited');
+    drive.failNext({ status: 500, method: 'PATCH', path: chapterFile('b1-c1').id });
+    let from = drive.requests.length;
+    await expect(pass()).rejects.toThrow('drive 500');
+    expect(uploaded(from)).toEqual(['b1-c1', 'b2-c1', 'b3-c1']);
+    expect(text(chapterFile('b3-c1'))).toBe('# b3\n\nedited');
+    expect(sync.unsentDriveBooks.of(null)).toEqual([{ bookId: 'b1', reason: 'refused', status: 500 }]);
+
+    editAll('edited again');
+    from = drive.requests.length;
+    await pass();
+    expect(uploaded(from)).toEqual(['b2-c1', 'b3-c1', 'b1-c1']);
+    expect(text(chapterFile('b1-c1'))).toBe('# b1\n\nedited again');
+    expect(sync.unsentDriveBooks.of(null)).toEqual([]);
+  });
+
+  it('ends the pass at once when Drive asks for a wait, which holds for every book', async () => {
+    setLibrary([newBook('b1', ['# b1']), newBook('b2', ['# b2']), newBook('b3', ['# b3'])]);
+    await pass();
+    editAll('edited');
+    drive.failNext({ status: 429, method: 'PATCH', path: chapterFile('b1-c1').id, retryAfter: '5' });
+    const from = drive.requests.length;
+    await expect(pass()).rejects.toThrow('drive 429');
+    expect(uploaded(from)).toEqual(['b1-c1']);
+    expect(sync.unsentDriveBooks.of(null)).toEqual([{ bookId: 'b1', reason: 'refused', status: 429 }]);
+  });
+});
+
 // A slow line: the stand-in reads request bodies and writes answers at about 50 KB/s, and the request
 // limit is shortened to a second, so that a chapter whose transfer takes several limits stands for a
 // manuscript whose transfer takes longer than the real half minute.
@@ -513,4 +561,108 @@ describe('a big chapter on a slow line', () => {
     // Far short of the time a big body would be given: a small request is held for the limit only.
     expect(failedAt - held.receivedAt).toBeLessThan(SLOW_LIMIT_MS + 5_000);
   });
+});
+
+// A line slower than the allowance a big body gets before its answer (6,000 B/s against 8,192): the
+// page's XMLHttpRequest carries bodies at the line's speed and shows their progress, as a browser's
+// does on such a line.
+const SLOWER_BYTES_PER_S = 6_000;
+/** A chapter whose time on that line is about ten limits, and longer than its old allowance. */
+const MANUSCRIPT = '# Manuscript\n\n' + 'The long night of the imported draft went on. '.repeat(1_300);
+
+describe('a big chapter on a line slower than its allowance assumes', () => {
+  const line: TestLine = { bytesPerSecond: 0, stopped: false };
+  let removeXhr: () => void;
+
+  beforeAll(() => {
+    removeXhr = installLineXhr(line);
+  });
+
+  afterAll(() => removeXhr());
+
+  beforeEach(async () => {
+    setLibrary([newBook('big', ['# Draft']), newBook('small', ['# Small\n\nshort'])]);
+    sync.driveStatusStore.setState({ status: 'idle' });
+    await sync.runDriveSync();
+    expect(sync.driveStatusStore.getState().status).toBe('idle');
+  });
+
+  afterEach(() => {
+    line.bytesPerSecond = 0;
+    line.stopped = false;
+    sync.setDriveRequestLimit();
+    drive.setLineRate(0);
+    sync.driveStatusStore.setState({ status: 'off' });
+    sync.unsentDriveBooks.store.setState({ owner: null, books: [] });
+  });
+
+  function edit(bookId: string, body: string): void {
+    libraryStore.setState({ activeBookId: bookId });
+    libraryStore.getState().setBody(`${bookId}-c1`, body);
+  }
+
+  /** One pass on the slower line with the short limit; the stand-in's log from its start. */
+  async function slowerPass() {
+    line.bytesPerSecond = SLOWER_BYTES_PER_S;
+    sync.setDriveRequestLimit(SLOW_LIMIT_MS);
+    drive.setLineRate(SLOWER_BYTES_PER_S);
+    const from = drive.requests.length;
+    await sync.runDriveSync();
+    return drive.requests.slice(from);
+  }
+
+  const uploadOf = (log: typeof drive.requests, chapterId: string) =>
+    log.filter((entry) => entry.path === `/upload/drive/v3/files/${chapterFile(chapterId).id}`);
+
+  it('goes up whole while its bytes move, and the small book behind it follows in the same pass', async () => {
+    edit('big', MANUSCRIPT);
+    edit('small', '# Small\n\nshort, then edited');
+    const log = await slowerPass();
+
+    expect(sync.driveStatusStore.getState().status).toBe('idle');
+    expect(text(chapterFile('big-c1'))).toBe(MANUSCRIPT);
+    expect(text(chapterFile('small-c1'))).toBe('# Small\n\nshort, then edited');
+    // The manuscript went once and was never cut.
+    expect(uploadOf(log, 'big-c1')).toHaveLength(1);
+    expect(log.some((entry) => entry.aborted)).toBe(false);
+    expect(sync.unsentDriveBooks.of(null)).toEqual([]);
+  }, 60_000);
+
+  it('whose bytes stop fails after about the limit, is named, and the small book behind it still goes; the next pass brings it', async () => {
+    edit('big', MANUSCRIPT);
+    edit('small', '# Small\n\nshort, then edited');
+    // The line carries the first seconds of the manuscript, then nothing more.
+    let stoppedAt = 0;
+    const stop = setTimeout(() => {
+      line.stopped = true;
+      stoppedAt = Date.now();
+    }, 2_000);
+    const pass = slowerPass();
+    await vi.waitFor(() => expect(sync.unsentDriveBooks.of(null)).toHaveLength(1));
+    const namedAt = Date.now();
+    await pass;
+    clearTimeout(stop);
+
+    expect(sync.unsentDriveBooks.of(null)).toEqual([{ bookId: 'big', reason: 'timed_out' }]);
+    expect(stoppedAt).toBeGreaterThan(0);
+    // The last piece went up to a tenth of a second before the line stopped.
+    expect(namedAt - stoppedAt).toBeGreaterThanOrEqual(SLOW_LIMIT_MS * 0.5);
+    // Short of the allowance the whole body would get (over seven seconds): the line's silence counts.
+    expect(namedAt - stoppedAt).toBeLessThan(SLOW_LIMIT_MS + 4_000);
+    expect(text(chapterFile('small-c1'))).toBe('# Small\n\nshort, then edited');
+    expect(text(chapterFile('big-c1'))).toBe('# Draft');
+    expect(sync.driveStatusStore.getState().status).toBe('error');
+
+    // The line moves again: the next pass takes the small book first and brings the big one.
+    line.stopped = false;
+    edit('small', '# Small\n\nedited once more');
+    const log = await slowerPass();
+    const small = log.indexOf(uploadOf(log, 'small-c1')[0]);
+    const big = log.indexOf(uploadOf(log, 'big-c1')[0]);
+    expect(small).toBeGreaterThanOrEqual(0);
+    expect(big).toBeGreaterThan(small);
+    expect(text(chapterFile('big-c1'))).toBe(MANUSCRIPT);
+    expect(sync.unsentDriveBooks.of(null)).toEqual([]);
+    expect(sync.driveStatusStore.getState().status).toBe('idle');
+  }, 60_000);
 });

@@ -16,7 +16,9 @@ import {
 } from './driveClient';
 import { syncBookMedia } from './driveMedia';
 import { noteDriveTrashedChapters } from './trashedChapters';
-import { DriveError } from './failures';
+import { AUTH, DISCONNECTED, DriveError, LIBRARY_CHANGED, TIMED_OUT, isDriveFailure } from './failures';
+import { unsentDriveBooks } from './driveState';
+import type { UnsentBook } from '../unsentBooks';
 import {
   CHAPTER_MIME,
   META_FILE_NAME,
@@ -338,8 +340,47 @@ export async function runDrivePass(check: PassCheck): Promise<void> {
     if (stubs.length > 0) libraryStore.getState().patch((state) => ({ books: [...state.books, ...stubs] }));
   }
 
-  for (const { id } of libraryStore.getState().books) {
-    check();
-    await syncBookWithDrive(id, rootFolder.id, folders, check);
-  }
+  // A book that fails does not hold back the ones behind it: the pass goes on, and the next pass
+  // takes it last, so that a manuscript too big for the line never strands a small edit.
+  await unsentDriveBooks.sendInTurn(
+    libraryStore.getState().owner,
+    libraryStore.getState().books.map((book) => book.id),
+    async (id) => {
+      check();
+      await syncBookWithDrive(id, rootFolder.id, folders, check);
+    },
+    (error) => {
+      if (!isBookFailure(error)) return undefined;
+      check();
+      // A wait Drive asked for holds for every book.
+      const waitAsked =
+        error instanceof DriveError && (error.retryAfterMs !== undefined || error.status === 429);
+      return { ...unsentReason(error), endsPass: waitAsked || !isOnline() };
+    },
+  );
+}
+
+function isOnline(): boolean {
+  return typeof navigator === 'undefined' || navigator.onLine !== false;
+}
+
+/**
+ * Whether a failure is one book's own, after which the pass goes on: not a token that ran out (the
+ * pass is run again with a new one), nor the end of the library's or the connection's pass.
+ */
+function isBookFailure(error: unknown): boolean {
+  return (
+    !isDriveFailure(error, AUTH) &&
+    !isDriveFailure(error, LIBRARY_CHANGED) &&
+    !isDriveFailure(error, DISCONNECTED)
+  );
+}
+
+/** Why a book could not be sent, as the writer is told it. */
+function unsentReason(error: unknown): Omit<UnsentBook, 'bookId'> {
+  if (error instanceof DriveError) return { reason: 'refused', status: error.status };
+  if (isDriveFailure(error, TIMED_OUT)) return { reason: 'timed_out' };
+  // A JSON answer that does not parse.
+  if (error instanceof SyntaxError) return { reason: 'unreadable' };
+  return { reason: 'unreachable' };
 }

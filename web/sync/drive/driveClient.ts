@@ -1,7 +1,7 @@
 // The few Google Drive API v3 requests the Drive sync needs. Every request carries a token from the
 // cache (never interactive) and has a limit on its silence; nothing is retried here: a failed request
 // ends the pass, and the next pass repeats the work.
-import { bodyBytes, withinTransferLimit } from '../transferLimit';
+import { sendWithinLimit } from '../transferLimit';
 import { AUTH, DriveError, TIMED_OUT, driveFailure, parseRetryAfter } from './failures';
 import { clearGoogleToken, getGoogleToken } from './googleToken';
 import { DRIVE_API_BASE, DRIVE_UPLOAD_BASE, FILE_FIELDS, FOLDER_MIME } from './driveSettings';
@@ -58,12 +58,7 @@ function transfer<T>(
   request: RequestInit,
   read: (reply: Response) => Promise<T>,
 ): Promise<T> {
-  return withinTransferLimit(
-    driveRequestLimit(),
-    bodyBytes(request.body),
-    () => driveFailure(TIMED_OUT),
-    async ({ signal, watch }) => read(watch(await fetch(address, { ...request, signal }))),
-  );
+  return sendWithinLimit(driveRequestLimit(), () => driveFailure(TIMED_OUT), address, request, read);
 }
 
 /** Sends one request with the cached token and reads its answer with `read`. */

@@ -3,6 +3,7 @@
 // it switches the Drive connection along with the library.
 import { create } from 'zustand';
 import { libraryStore } from '../../store';
+import { createUnsentBooks } from '../unsentBooks';
 
 export type DriveStatus = 'off' | 'needs-auth' | 'idle' | 'syncing' | 'offline' | 'error';
 
@@ -57,3 +58,6 @@ export const useDriveStatus = driveStatusStore;
 export function setDriveStatus(status: DriveStatus): void {
   driveStatusStore.setState(status === 'idle' ? { status, last: Date.now() } : { status });
 }
+
+/** The books the Drive sync could not copy on its last tries, named on the Drive card. */
+export const unsentDriveBooks = createUnsentBooks();

@@ -81,6 +81,7 @@ export {
   driveStatusStore,
   readDriveMarker,
   setDriveStatus,
+  unsentDriveBooks,
   useDriveStatus,
   writeDriveMarker,
 } from './driveState';

@@ -8,6 +8,7 @@ export {
   readDriveMarker,
   setDriveStatus,
   useDriveStatus,
+  unsentDriveBooks,
   writeDriveMarker,
 } from './driveState';
 export type { DriveState, DriveStatus } from './driveState';
