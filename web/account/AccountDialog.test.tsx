@@ -2,7 +2,7 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { message } from '../i18n';
+import { loadLanguagePack, message, uiLanguages } from '../i18n';
 import { libraryStore, type SyncStatus } from '../store';
 import { SHELL_GLOBAL_NAME, desktopSignIn, getAccountToken, unsentAccountBooks } from '../sync/account';
 import { AccountDialog } from './AccountDialog';
@@ -168,7 +168,7 @@ describe('the web edition', () => {
     render(<AccountDialog lang="en" onClose={() => undefined} />);
     fireEvent.click(button(t('signIn')));
     await wait();
-    await waitFor(() => expect((button(t('signIn')) as HTMLButtonElement).disabled).toBe(false));
+    await waitFor(() => expect(button(t('signIn')).hasAttribute('aria-disabled')).toBe(false));
     const lines = [...document.querySelectorAll('.modal > [role="alert"]')].map((node) => node.textContent);
     expect(lines).toEqual(text ? [text] : []);
   });
@@ -334,11 +334,21 @@ describe('signing the desktop out while another program keeps the token file loc
     render(<AccountDialog lang="fr" onClose={onClose} />);
     const signOut = () => button(message('fr', 'signOut')) as HTMLButtonElement;
 
+    signOut().focus();
     fireEvent.click(signOut());
-    expect(signOut().disabled).toBe(true);
+    // Held, not disabled: a button disabled under the focus drops it on the page body, out of the
+    // dialog, where Escape and Tab no longer reach it. A second press queues no second wait.
+    expect(signOut().getAttribute('aria-disabled')).toBe('true');
+    fireEvent.click(signOut());
     await answerSignOut(true);
-    expect(screen.getByRole('alert').textContent).toBe(syncNoticeTexts.fr.signOutTokenKept);
-    expect(signOut().disabled).toBe(false);
+    const alert = screen.getByRole('alert');
+    expect(alert.textContent).toBe(syncNoticeTexts.fr.signOutTokenKept);
+    expect(alert.className).toBe('failure');
+    expect(signOut().hasAttribute('aria-disabled')).toBe(false);
+    expect(document.activeElement).toBe(signOut());
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(onClose).toHaveBeenCalledTimes(1);
+    onClose.mockClear();
     expect(onClose).not.toHaveBeenCalled();
     expect(libraryStore.getState()).toMatchObject({ account: ann, owner: 'u1' });
     expect(libraryStore.getState().books).toBe(library);
@@ -348,9 +358,84 @@ describe('signing the desktop out while another program keeps the token file loc
     fireEvent.click(signOut());
     await answerSignOut(false);
     await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(signOuts).toHaveLength(0);
     expect(libraryStore.getState().account).toBeNull();
     expect(await getAccountToken()).toBeNull();
     expect(sent.map((request) => request.path)).toContain('POST /api/auth/logout');
+  });
+});
+
+describe('a desktop sign-out that the shell could not carry out', () => {
+  it.each(uiLanguages.map(({ code }) => code))(
+    'in %s, says so as a failure, keeps the focus on the button, and Escape still closes',
+    async (lang) => {
+      await loadLanguagePack(lang);
+      (globalThis as Record<string, unknown>)[SHELL_GLOBAL_NAME] = {
+        core: {
+          invoke: (command: string) =>
+            command === 'account_sign_out' ? Promise.reject('timed out') : Promise.resolve('tok'),
+        },
+      };
+      act(() => libraryStore.setState({ account: { id: 'u1', name: 'Ann' }, owner: 'u1' }));
+      const onClose = vi.fn();
+      render(<AccountDialog lang={lang} onClose={onClose} />);
+      const signOut = button(message(lang, 'signOut'));
+      signOut.focus();
+      fireEvent.click(signOut);
+      const alert = await screen.findByRole('alert');
+      expect([alert.textContent, alert.className]).toEqual([
+        syncNoticeTexts[lang].signOutTokenKept,
+        'failure',
+      ]);
+      expect(document.activeElement).toBe(signOut);
+      expect(onClose).not.toHaveBeenCalled();
+      fireEvent.keyDown(signOut, { key: 'Escape' });
+      expect(onClose).toHaveBeenCalledTimes(1);
+    },
+  );
+});
+
+// The control that had the focus was disabled or taken away under it: the engine leaves the focus on
+// the page body, where the dialog's own key handler no longer hears the keys.
+describe('keys that reach no element while the dialog is open', () => {
+  const dropFocus = () => {
+    (document.activeElement as HTMLElement | null)?.blur();
+    expect(document.activeElement).toBe(document.body);
+  };
+  const controls = () => [...screen.getByRole('dialog').querySelectorAll('button')];
+
+  it.each([
+    [false, 'first'],
+    [true, 'last'],
+  ])('Tab (shift %s) goes into the dialog, to its %s control', (shiftKey, end) => {
+    render(<AccountDialog lang="en" onClose={() => undefined} />);
+    dropFocus();
+    expect(fireEvent.keyDown(document.body, { key: 'Tab', shiftKey })).toBe(false);
+    expect(document.activeElement).toBe(end === 'first' ? controls()[0] : controls().at(-1));
+  });
+
+  it('Escape closes the newest dialog only, then the one below it, and none once all are gone', () => {
+    const below = vi.fn();
+    const newest = vi.fn();
+    const both = (
+      <>
+        <AccountDialog lang="en" onClose={below} />
+        <AccountDialog lang="de" onClose={newest} />
+      </>
+    );
+    const { rerender } = render(both);
+    dropFocus();
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect([below.mock.calls.length, newest.mock.calls.length]).toEqual([0, 1]);
+    rerender(<AccountDialog lang="en" onClose={below} />);
+    dropFocus();
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect([below.mock.calls.length, newest.mock.calls.length]).toEqual([1, 1]);
+    rerender(<></>);
+    dropFocus();
+    expect(fireEvent.keyDown(document.body, { key: 'Tab' })).toBe(true);
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect([below.mock.calls.length, newest.mock.calls.length]).toEqual([1, 1]);
   });
 });
 

@@ -69,13 +69,20 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
   const [saved, setSaved] = useState(false);
   const [copied, setCopied] = useState(false);
   const [note, setNote] = useState('');
+  // A note that says something the writer asked for did not happen is drawn as a failure.
+  const [noteFailed, setNoteFailed] = useState(false);
   const [busy, setBusy] = useState(false);
   const [signingOut, setSigningOut] = useState(false);
   const [googleLinked, setGoogleLinked] = useState(false);
   const desktop = isDesktop();
   const t = desktopSignInText(lang);
-  const say = (key: MessageKey) => setNote(message(lang, key));
+  const tell = (text: string, failure = false) => {
+    setNote(text);
+    setNoteFailed(failure);
+  };
+  const say = (key: MessageKey, failure = false) => tell(message(lang, key), failure);
   const userId = user?.id ?? null;
+  const held = busy || undefined;
 
   useEffect(() => {
     if (userId === null) return;
@@ -91,16 +98,19 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
     };
   }, [userId]);
 
+  // The pressed button stays focusable while the action runs (a button disabled under the focus
+  // drops it on the page body, out of the dialog), so a press meanwhile is turned away here.
   const guarded = async (action: () => Promise<void>) => {
+    if (busy) return;
     setBusy(true);
-    setNote('');
+    tell('');
     try {
       await action();
     } catch (error) {
       const name = (error as { name?: unknown } | null)?.name;
       // The writer dismissed the browser's passkey prompt: nothing to say.
       if (name !== 'NotAllowedError' && name !== 'AbortError') {
-        say(typeof PublicKeyCredential === 'undefined' ? 'passkeyUnsupported' : 'failed');
+        say(typeof PublicKeyCredential === 'undefined' ? 'passkeyUnsupported' : 'failed', true);
       }
     } finally {
       setBusy(false);
@@ -116,9 +126,9 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
 
   const signInOnDesktop = () =>
     guarded(async () => {
-      setNote(t.waiting);
+      tell(t.waiting);
       await desktopSignIn();
-      setNote('');
+      tell('');
       await loadMe();
     });
 
@@ -144,11 +154,11 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
   const recover = () =>
     guarded(async () => {
       const reply = await apiFetch('/auth/recover', { method: 'POST', body: { code: recovery } });
-      if (reply.status === 429) say('tooMany');
+      if (reply.status === 429) say('tooMany', true);
       else if (reply.status === 200) {
         showCode(reply.data);
         await loadMe();
-      } else say('wrongCode');
+      } else say('wrongCode', true);
     });
 
   const addPasskey = () =>
@@ -170,16 +180,18 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
   };
 
   // The desktop's token file may be locked by another program for a while, and the sign-out waits
-  // for it: the button stays pressed meanwhile, so a second press does not queue a second wait.
+  // for it: the button stays pressed meanwhile, so a second press does not queue a second wait. It
+  // keeps the focus all the while, so that Escape and Tab still act in the dialog.
   const signOut = async () => {
-    setNote('');
+    if (signingOut) return;
+    tell('');
     setSigningOut(true);
     try {
       await signOutAccount();
     } catch (error) {
       // Still signed in: the dialog stays open and says why, so the writer can try again.
-      if (error instanceof SignOutUnreached) setNote(syncNoticeText(lang).signOutUnreached);
-      else if (error instanceof StoredTokenKept) setNote(syncNoticeText(lang).signOutTokenKept);
+      if (error instanceof SignOutUnreached) tell(syncNoticeText(lang).signOutUnreached, true);
+      else if (error instanceof StoredTokenKept) tell(syncNoticeText(lang).signOutTokenKept, true);
       return;
     } finally {
       setSigningOut(false);
@@ -291,14 +303,19 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
               <RefreshCw size={14} /> {message(lang, 'syncNow')}
             </button>
             {!desktop && (
-              <button type="button" className="btn" disabled={busy} onClick={() => void addPasskey()}>
+              <button type="button" className="btn" aria-disabled={held} onClick={() => void addPasskey()}>
                 <KeyRound size={14} /> {message(lang, 'addPasskey')}
               </button>
             )}
             {!desktop && !googleLinked && (
               <GoogleSignInButton lang={lang} onDone={(d) => void googleAnswer(d)} />
             )}
-            <button type="button" className="btn" disabled={signingOut} onClick={() => void signOut()}>
+            <button
+              type="button"
+              className="btn"
+              aria-disabled={signingOut || undefined}
+              onClick={() => void signOut()}
+            >
               <LogOut size={14} /> {message(lang, 'signOut')}
             </button>
           </>
@@ -310,7 +327,7 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
             <button
               type="button"
               className="btn primary"
-              disabled={busy}
+              aria-disabled={held}
               onClick={() => void signInOnDesktop()}
             >
               <KeyRound size={14} /> {message(lang, 'signIn')}
@@ -324,7 +341,7 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
             <button
               type="button"
               className="btn primary"
-              disabled={busy}
+              aria-disabled={held}
               onClick={() => void signInWithPasskey()}
             >
               <KeyRound size={14} /> {message(lang, 'signIn')}
@@ -361,7 +378,7 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
             <button
               type="button"
               className="btn primary"
-              disabled={busy}
+              aria-disabled={held}
               onClick={() => void createAccount()}
             >
               {message(lang, 'createAccount')}
@@ -382,7 +399,8 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
             <button
               type="button"
               className="btn primary"
-              disabled={busy || recovery.trim().length < 10}
+              disabled={recovery.trim().length < 10}
+              aria-disabled={held}
               onClick={() => void recover()}
             >
               {message(lang, 'recoverWith')}
@@ -392,7 +410,7 @@ export function AccountDialog({ lang, onClose }: AccountDialogProps) {
         )}
 
         {note && (
-          <p className="muted" role="alert">
+          <p className={noteFailed ? 'failure' : 'muted'} role="alert">
             {note}
           </p>
         )}

@@ -72,7 +72,7 @@ export function DesktopApprovalDialog({ lang, onSignIn }: DesktopApprovalDialogP
               {t.cancel}
             </button>
             {phase === 'failed' && (
-              <p className="muted" role="alert">
+              <p className="failure" role="alert">
                 {message(lang, 'failed')}
               </p>
             )}

@@ -82,7 +82,7 @@ export function GoogleSignInButton({ lang, onDone }: GoogleSignInButtonProps) {
     <div className="google-signin">
       <div ref={host} />
       {note && (
-        <p className="muted" role="alert">
+        <p className="failure" role="alert">
           {note}
         </p>
       )}

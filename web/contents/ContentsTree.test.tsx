@@ -2,8 +2,9 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { loadLanguagePack, message, type MessageKey } from '../i18n';
 import { libraryStore, useLibrary, type Book, type BookItem } from '../store';
-import { ContentsTree } from './ContentsTree';
+import { ContentsTree, DeferredContents } from './ContentsTree';
 
 afterEach(cleanup);
 
@@ -119,5 +120,47 @@ describe('the tree follows typing', () => {
     ).toEqual(['c']);
     type('c', `# Gamma\n\n${words(7)}`);
     expect(container.querySelectorAll('.tree .row[data-id]').length).toBe(0);
+  });
+});
+
+// The frame draws the tree with the book, the language and one pick callback, the same on every render
+// until the book changes; a pack that arrives after the first drawing changes none of them.
+describe('a message pack that arrives after the tree was drawn', () => {
+  const book: Book = {
+    id: 'b',
+    title: 'B',
+    author: '',
+    created: 0,
+    activeId: 'a',
+    items: [chapter('a'), chapter('n', { title: '__note__' }), chapter('t', { trashed: 1 })],
+  };
+  const onPick = () => undefined;
+  const labels = (container: HTMLElement) => ({
+    search: container.querySelector('.search input')?.getAttribute('placeholder'),
+    contents: container.querySelector('.sb-title > span')?.textContent,
+    notes: container.querySelector('.notes-head > span')?.textContent,
+    plan: container.querySelector('.plan-row .name')?.textContent,
+    trash: container.querySelector('.sb-trash-head')?.textContent,
+  });
+  const expected = (lang: string) => {
+    const text = (key: MessageKey) => message(lang, key);
+    return {
+      search: text('search'),
+      contents: text('contents'),
+      notes: text('notes'),
+      plan: text('plan'),
+      trash: `${text('trash')} (1)`,
+    };
+  };
+
+  // Every language whose pack is not part of the main code; each is loaded once, by its own case.
+  it.each(['ar', 'ota', 'ku', 'de', 'fr', 'ru', 'ja'])('%s: the tree takes its texts', async (lang) => {
+    act(() => libraryStore.setState({ books: [book], activeBookId: 'b', ready: true }));
+    const { container } = render(<DeferredContents book={book} lang={lang} onPick={onPick} />);
+    const fallback = expected(lang);
+    expect(labels(container)).toEqual(fallback);
+    await act(() => loadLanguagePack(lang));
+    expect(labels(container)).toEqual(expected(lang));
+    expect(labels(container)).not.toEqual(fallback);
   });
 });

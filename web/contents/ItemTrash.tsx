@@ -1,8 +1,8 @@
 import { RotateCcw, Trash, X } from 'lucide-react';
 import { memo, useState } from 'react';
-import { message } from '../i18n';
 import { displayTitle, isTrashed, useLibrary, type BookItem } from '../store';
 import { EmptyTrashButton } from '../frame';
+import { useMessages } from './useMessages';
 
 export interface ItemTrashProps {
   /** The book's items. */
@@ -20,21 +20,24 @@ export const ItemTrash = memo(function ItemTrash({ items, lang }: ItemTrashProps
   const restoreItem = useLibrary((state) => state.restoreItem);
   const purgeItem = useLibrary((state) => state.purgeItem);
   const emptyItemTrash = useLibrary((state) => state.emptyItemTrash);
+  // Memoised on the items and the language, so it reads its texts through the hook that draws it
+  // again when the language's pack arrives.
+  const t = useMessages(lang, trashTextKeys);
   const trashed = items.filter(isTrashed);
   if (trashed.length === 0) return null;
-  const untrash = message(lang, 'untrash');
-  const forever = message(lang, 'deleteForever');
+  const untrash = t.untrash;
+  const forever = t.deleteForever;
   return (
     <div className="sb-trash">
       <button type="button" className="sb-trash-head" aria-expanded={open} onClick={() => setOpen(!open)}>
         <Trash />
-        {message(lang, 'trash')} ({trashed.length})
+        {t.trash} ({trashed.length})
       </button>
       {open && (
         <>
           {trashed.map((item) => (
             <div key={item.id} className="trow">
-              <span>{displayTitle(item, message(lang, item.kind === 'part' ? 'newPart' : 'untitled'))}</span>
+              <span>{displayTitle(item, item.kind === 'part' ? t.newPart : t.untitled)}</span>
               <button
                 type="button"
                 className="icon"
@@ -61,3 +64,5 @@ export const ItemTrash = memo(function ItemTrash({ items, lang }: ItemTrashProps
     </div>
   );
 });
+
+const trashTextKeys = ['untrash', 'deleteForever', 'trash', 'newPart', 'untitled'] as const;

@@ -1,7 +1,17 @@
 import { expect, test } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
+import { ar } from '../i18n/catalogue/ar';
+import { de } from '../i18n/catalogue/de';
+import { en } from '../i18n/catalogue/en';
+import { fr } from '../i18n/catalogue/fr';
+import { ja } from '../i18n/catalogue/ja';
+import { ku } from '../i18n/catalogue/ku';
+import { ota } from '../i18n/catalogue/ota';
+import { ru } from '../i18n/catalogue/ru';
+import { tr } from '../i18n/catalogue/tr';
 import { collectPageErrors, newIsolatedContext, startDistSession } from './harness';
-import { storedValues } from './keyval';
+import { putStored, storedValues } from './keyval';
+import { guestLibrary, seededChapter } from './seededLibrary';
 
 const session = startDistSession();
 
@@ -211,5 +221,53 @@ test.each([
   await page.locator('.sb-wrap .tree > .row[data-id]').nth(1).click();
   await expect.poll(() => page.locator('.sb-wrap').count()).toBe(pinned ? 1 : 0);
   expect(await page.evaluate(() => localStorage.getItem('qb-sidebar'))).toBe(pinned ? '1' : '0');
+  await context.close();
+});
+
+// Most languages' texts arrive in a pack after the first screen is drawn; the sidebar, which keeps
+// its parts as drawn while the book stays the same, must take them when they come, whichever way the
+// language was chosen: the stored setting in every language, or the address on a library stored in
+// English (a language with a pack of its own, and one of the pack shared by five).
+const catalogues = { ar, ota, tr, ku, en, de, fr, ru, ja };
+test.each([
+  ...(Object.keys(catalogues) as Array<keyof typeof catalogues>).map((lang) => [lang, 'stored'] as const),
+  ['ar', 'address'] as const,
+  ['de', 'address'] as const,
+])('opened straight into a book in %s (%s), the sidebar speaks the language', async (lang, way) => {
+  const context = await newIsolatedContext(session.browser);
+  const { page, errors } = await openLibrary(context);
+  const library = guestLibrary(
+    [
+      {
+        id: 'bk',
+        title: 'Tide',
+        author: '',
+        genre: 'roman',
+        created: 1,
+        items: [seededChapter('c1', '# One\n\nThe first sentence.')],
+        activeId: 'c1',
+      },
+    ],
+    'bk',
+  );
+  await putStored(page, 'quillborne:platform:v1:guest', {
+    ...library,
+    settings: { ...library.settings, lang: way === 'stored' ? lang : 'en' },
+  });
+  await page.evaluate(() => localStorage.setItem('qb-sidebar', '1'));
+  await page.goto(session.server.origin + '/' + (way === 'address' ? `?lang=${lang}` : ''));
+  await page.waitForSelector(`html[lang="${lang}"] .sidebar .plan-row`);
+  const labels = () =>
+    page.$eval('.sidebar', (sidebar) => ({
+      search: sidebar.querySelector('.search input')?.getAttribute('placeholder'),
+      contents: sidebar.querySelector('.sb-title > span')?.textContent,
+      notes: sidebar.querySelector('.notes-head > span')?.textContent,
+      plan: sidebar.querySelector('.plan-row .name')?.textContent,
+    }));
+  const texts = catalogues[lang];
+  await expect
+    .poll(labels)
+    .toEqual({ search: texts.search, contents: texts.contents, notes: texts.notes, plan: texts.plan });
+  expect(errors).toEqual([]);
   await context.close();
 });

@@ -10,7 +10,14 @@ export {
 export type { UiLanguage, UiLanguageCode } from './uiLanguages';
 export { messageKeys } from './messageKeys';
 export type { MessageKey, MessageMap } from './messageKeys';
-export { message, loadLanguagePack, messageCatalog, languagePackLoaders } from './message';
+export {
+  message,
+  loadLanguagePack,
+  loadedPackCount,
+  onPackLoaded,
+  messageCatalog,
+  languagePackLoaders,
+} from './message';
 export {
   bookLanguages,
   isBookLanguage,

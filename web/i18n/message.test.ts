@@ -130,6 +130,40 @@ describe('loading packs', () => {
     expect(catalogue.message('ku', 'newChapter')).toBe(ku.newChapter);
   });
 
+  it('tells its listeners of each pack that arrives, after it is in, and of no failed load', async () => {
+    const shared = controlledLoader();
+    const kurdish = controlledLoader();
+    const catalogue = createMessageCatalogue({ de: shared.loader, fr: shared.loader, ku: kurdish.loader });
+    const heard: string[] = [];
+    const stop = catalogue.onPackLoaded(() =>
+      heard.push(`${catalogue.loadedPackCount()} ${catalogue.message('de', 'saved')}`),
+    );
+
+    const failing = catalogue.loadLanguagePack('ku');
+    await settleMicrotasks();
+    kurdish.reject(new Error('network down'));
+    await expect(failing).rejects.toThrow('network down');
+    expect(heard).toEqual([]);
+    expect(catalogue.loadedPackCount()).toBe(0);
+
+    const german = catalogue.loadLanguagePack('de');
+    const french = catalogue.loadLanguagePack('fr');
+    await settleMicrotasks();
+    shared.resolve({ de: { ...en, saved: 'Gespeichert' }, fr: { ...en, saved: 'Enregistré' } });
+    await Promise.all([german, french]);
+    // Each listener call already finds the pack's texts in place.
+    expect(heard).toEqual(['1 Gespeichert', '2 Gespeichert']);
+
+    await catalogue.loadLanguagePack('de');
+    stop();
+    const retry = catalogue.loadLanguagePack('ku');
+    await settleMicrotasks();
+    kurdish.resolve({ ku });
+    await retry;
+    expect(catalogue.loadedPackCount()).toBe(3);
+    expect(heard).toHaveLength(2);
+  });
+
   it('rejects a module that lacks the asked language and leaves it retryable', async () => {
     let calls = 0;
     const catalogue = createMessageCatalogue({

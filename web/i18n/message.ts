@@ -30,6 +30,10 @@ export interface MessageCatalogue {
   message(code: string, key: MessageKey): string;
   loadLanguagePack(code: string): Promise<void>;
   isPackLoaded(code: string): boolean;
+  /** How many packs have arrived so far: it changes exactly when `message` may answer otherwise. */
+  loadedPackCount(): number;
+  /** Calls `listener` after each pack that arrives; returns the way to stop. */
+  onPackLoaded(listener: () => void): () => void;
 }
 
 function textOf(map: Partial<Record<string, string>> | undefined, key: string): string | undefined {
@@ -48,6 +52,7 @@ export function createMessageCatalogue(
   // that the next call tries the module again instead of repeating the old rejection.
   const moduleLoads = new Map<PackLoader, Promise<PackModule>>();
   const packLoads = new Map<string, Promise<void>>();
+  const listeners = new Set<() => void>();
 
   function loadModule(loader: PackLoader): Promise<PackModule> {
     let pending = moduleLoads.get(loader);
@@ -77,6 +82,7 @@ export function createMessageCatalogue(
             throw new Error(`language pack "${code}" is missing from its module`);
           }
           packs.set(code, pack);
+          for (const listener of [...listeners]) listener();
         })
         .finally(() => packLoads.delete(code));
       packLoads.set(code, pending);
@@ -93,7 +99,18 @@ export function createMessageCatalogue(
     return textOf(isTurkishFamily(code) ? tr : en, key) ?? '';
   }
 
-  return { message, loadLanguagePack, isPackLoaded: (code) => packs.has(code) };
+  return {
+    message,
+    loadLanguagePack,
+    isPackLoaded: (code) => packs.has(code),
+    loadedPackCount: () => packs.size,
+    onPackLoaded: (listener) => {
+      listeners.add(listener);
+      return () => {
+        listeners.delete(listener);
+      };
+    },
+  };
 }
 
 const pageCatalogue = createMessageCatalogue(languagePackLoaders);
@@ -109,4 +126,17 @@ export function message(code: string, key: MessageKey): string {
  */
 export function loadLanguagePack(code: string): Promise<void> {
   return pageCatalogue.loadLanguagePack(code);
+}
+
+/**
+ * A count that changes whenever a message pack arrives, and the way to hear of it: a screen whose
+ * parts are kept as drawn while their language stays the same reads its texts again then, since the
+ * language alone does not say that `message` now answers from the pack instead of the fallback.
+ */
+export function loadedPackCount(): number {
+  return pageCatalogue.loadedPackCount();
+}
+
+export function onPackLoaded(listener: () => void): () => void {
+  return pageCatalogue.onPackLoaded(listener);
 }

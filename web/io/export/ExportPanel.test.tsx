@@ -74,7 +74,8 @@ describe('ExportPanel', () => {
     await waitFor(() => expect(exportBook).toHaveBeenCalledWith(book, 'docx', 'with', 'Notlar'));
   });
 
-  it('shows the four buttons in order, disabled while an export runs', async () => {
+  // Held, not disabled: a button disabled under the focus would drop it on the page body.
+  it('shows the four buttons in order, held while an export runs', async () => {
     openBook([item('# One')]);
     render(<ExportPanel lang="en" />);
     expect(formatButtons().map((button) => button.dataset.format)).toEqual(['docx', 'epub', 'pdf', 'md']);
@@ -82,13 +83,14 @@ describe('ExportPanel', () => {
     exportBook.mockImplementation(() => new Promise<void>((resolve) => (finish = resolve)));
     fireEvent.click(screen.getByText('Download Word'));
     await waitFor(() =>
-      expect(formatButtons().every((button) => button.hasAttribute('disabled'))).toBe(true),
+      expect(formatButtons().every((button) => button.getAttribute('aria-disabled') === 'true')).toBe(true),
     );
+    expect(formatButtons().some((button) => button.hasAttribute('disabled'))).toBe(false);
     fireEvent.click(screen.getByText('Download ePub'));
     expect(exportBook).toHaveBeenCalledTimes(1);
     act(() => finish());
     await waitFor(() =>
-      expect(formatButtons().some((button) => button.hasAttribute('disabled'))).toBe(false),
+      expect(formatButtons().some((button) => button.hasAttribute('aria-disabled'))).toBe(false),
     );
   });
 
@@ -113,9 +115,29 @@ describe('ExportPanel', () => {
     render(<ExportPanel lang="en" />);
     exportBook.mockRejectedValueOnce(failure);
     fireEvent.click(screen.getByText('Download Markdown'));
-    expect(await screen.findByRole('alert')).toHaveProperty('textContent', text);
-    expect(formatButtons().some((button) => button.hasAttribute('disabled'))).toBe(false);
+    const alert = await screen.findByRole('alert');
+    expect(alert).toHaveProperty('textContent', text);
+    expect(alert.className).toBe('failure');
+    await waitFor(() =>
+      expect(formatButtons().some((button) => button.hasAttribute('aria-disabled'))).toBe(false),
+    );
   });
+
+  it.each(uiLanguages.map(({ code }) => code))(
+    'in %s, a download not saved is said as a failure, and the focus stays on the button pressed',
+    async (lang) => {
+      openBook([item('# One')], lang);
+      render(<ExportPanel lang={lang} />);
+      const pressed = formatButtons().find((button) => button.dataset.format === 'md')!;
+      pressed.focus();
+      exportBook.mockRejectedValueOnce(new DownloadNotSaved('kitap.md'));
+      fireEvent.click(pressed);
+      const alert = await screen.findByRole('alert');
+      expect([alert.textContent, alert.className]).toEqual([publishTexts[lang].notSaved, 'failure']);
+      await waitFor(() => expect(pressed.hasAttribute('aria-disabled')).toBe(false));
+      expect(document.activeElement).toBe(pressed);
+    },
+  );
 
   it('shows nothing without an open book', () => {
     act(() => libraryStore.setState({ activeBookId: null }));

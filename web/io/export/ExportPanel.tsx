@@ -37,6 +37,7 @@ export function ExportPanel({ lang }: ExportPanelProps) {
   const texts = publishText(lang);
   const withNotes = hasNotes(book);
   const run = async (format: ExportFormat) => {
+    if (busy) return;
     setBusy(true);
     setFailed(null);
     try {
@@ -79,7 +80,10 @@ export function ExportPanel({ lang }: ExportPanelProps) {
             type="button"
             className="btn"
             data-format={entry.format}
-            disabled={busy}
+            // Held rather than disabled while an export runs: a button disabled under the focus
+            // drops it on the page body, and the writer's next key would start from the top of the
+            // page instead of where they acted.
+            aria-disabled={busy || undefined}
             onClick={() => void run(entry.format)}
           >
             <Download size={16} aria-hidden /> {texts[entry.text]}
@@ -87,7 +91,11 @@ export function ExportPanel({ lang }: ExportPanelProps) {
         ))}
       </div>
       <p className="muted">{texts.pdfNote}</p>
-      {failed && <p role="alert">{texts[failed]}</p>}
+      {failed && (
+        <p className="failure" role="alert">
+          {texts[failed]}
+        </p>
+      )}
       <h3>{texts.channels}</h3>
       <p className="muted">{texts.channelNote}</p>
       <p className="muted">{texts.note}</p>

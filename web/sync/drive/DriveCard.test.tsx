@@ -82,18 +82,25 @@ describe('DriveCard', () => {
     expect(calls.disconnect).toHaveBeenCalledTimes(1);
   });
 
-  it('disables connecting while it runs and says so when it fails', async () => {
+  // Held, not disabled: a button disabled under the focus drops it on the page body.
+  it('holds connecting while it runs, keeping the focus, and says so as a failure when it fails', async () => {
     let fail!: () => void;
     calls.connect.mockReturnValueOnce(
       new Promise((_resolve, reject) => (fail = () => reject(new Error('auth')))),
     );
     show({ status: 'off' });
     const button = screen.getByRole('button');
+    button.focus();
     fireEvent.click(button);
-    expect((button as HTMLButtonElement).disabled).toBe(true);
+    expect(button.getAttribute('aria-disabled')).toBe('true');
+    fireEvent.click(button);
+    expect(calls.connect).toHaveBeenCalledTimes(1);
     await act(async () => fail());
-    expect((button as HTMLButtonElement).disabled).toBe(false);
-    expect(screen.getByRole('alert').textContent).toBe('Could not connect to Google.');
+    expect(button.hasAttribute('aria-disabled')).toBe(false);
+    expect(document.activeElement).toBe(button);
+    const alert = screen.getByRole('alert');
+    expect(alert.textContent).toBe('Could not connect to Google.');
+    expect(alert.className).toBe('failure');
   });
 
   it.each(codes)('speaks %s in every state', (lang) => {

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { HardDrive, RefreshCw } from 'lucide-react';
 import { message, type MessageKey } from '../../i18n';
 import { driveCardText } from './driveCardTexts';
@@ -33,13 +33,36 @@ export function DriveCard({ lang }: { lang: string }) {
   const connected = status !== 'off';
   // Named through every pass until it goes: a status alone would say "Sync failed" only between passes.
   const unsent = useUnsentBookLines(lang, 'drive', unsentDriveBooks, connected);
+  const cardRef = useRef<HTMLDivElement>(null);
+
+  // A button that the engine disabled while it had the focus would drop the focus on the page body,
+  // out of the dialog that holds the card: Escape and Tab would then reach the page behind it. So the
+  // pressed button stays focusable while its work runs, marked busy, and a press then does nothing.
+  const held = busy || undefined;
+
+  // Connecting, reconnecting or disconnecting swaps the card's buttons, taking away the one the
+  // writer pressed; the focus goes to the first button of the card as it now is rather than to the
+  // page body.
+  const buttons = !connected ? 'connect' : status === 'needs-auth' ? 'reconnect' : 'connected';
+  const pressedAmong = useRef<typeof buttons | null>(null);
+  useEffect(() => {
+    const pressed = pressedAmong.current;
+    if (pressed === null || pressed === buttons) return;
+    pressedAmong.current = null;
+    const active = document.activeElement;
+    if (active && active !== document.body && active.isConnected) return;
+    cardRef.current?.querySelector<HTMLElement>('button')?.focus();
+  }, [buttons]);
 
   const connect = async () => {
+    if (busy) return;
+    pressedAmong.current = buttons;
     setBusy(true);
     setError('');
     try {
       await connectDrive();
     } catch {
+      pressedAmong.current = null;
       setError(message(lang, 'driveFail'));
     } finally {
       setBusy(false);
@@ -49,11 +72,14 @@ export function DriveCard({ lang }: { lang: string }) {
   // The card keeps showing the connection until the shell has removed the stored sign-in: a failure
   // leaves it connected, as the token file is, and says so.
   const disconnect = async () => {
+    if (busy) return;
+    pressedAmong.current = buttons;
     setBusy(true);
     setError('');
     try {
       await disconnectDrive();
     } catch {
+      pressedAmong.current = null;
       setError(driveCardText(lang).disconnectFailed);
     } finally {
       setBusy(false);
@@ -61,7 +87,7 @@ export function DriveCard({ lang }: { lang: string }) {
   };
 
   return (
-    <div className="card">
+    <div className="card" ref={cardRef}>
       <div className="kv">
         <span>
           <HardDrive size={14} /> {message(lang, 'driveTitle')}
@@ -83,7 +109,7 @@ export function DriveCard({ lang }: { lang: string }) {
         </p>
       ))}
       {(!connected || status === 'needs-auth') && (
-        <button type="button" className="btn primary" disabled={busy} onClick={() => void connect()}>
+        <button type="button" className="btn primary" aria-disabled={held} onClick={() => void connect()}>
           {message(lang, connected ? 'driveReconnect' : 'driveConnect')}
         </button>
       )}
@@ -94,14 +120,14 @@ export function DriveCard({ lang }: { lang: string }) {
       )}
       {connected && (
         <>
-          <button type="button" className="btn" disabled={busy} onClick={() => void disconnect()}>
+          <button type="button" className="btn" aria-disabled={held} onClick={() => void disconnect()}>
             {message(lang, 'driveDisconnect')}
           </button>
           <p className="muted">{message(lang, 'driveKept')}</p>
         </>
       )}
       {error !== '' && (
-        <p className="muted" role="alert">
+        <p className="failure" role="alert">
           {error}
         </p>
       )}

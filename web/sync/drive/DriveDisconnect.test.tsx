@@ -2,7 +2,7 @@
 import 'fake-indexeddb/auto';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { loadLanguagePack, message } from '../../i18n';
+import { loadLanguagePack, message, uiLanguages } from '../../i18n';
 import { defaultLibrary, libraryStore, type Book } from '../../store';
 import { SHELL_GLOBAL_NAME } from '../account';
 import { DriveCard } from './DriveCard';
@@ -69,7 +69,7 @@ const CONNECTED = { status: 'idle', email: 'w@example.com', marker: 'w@example.c
 const DISCONNECTED = { status: 'off', email: null, marker: null, linked: false };
 
 beforeAll(async () => {
-  await loadLanguagePack('ru');
+  await Promise.all(uiLanguages.map(({ code }) => loadLanguagePack(code)));
 });
 
 beforeEach(async () => {
@@ -94,17 +94,24 @@ describe('disconnecting Drive in the desktop while the token file is locked', ()
     const { container } = render(<DriveCard lang="ru" />);
     const disconnect = () => screen.getByRole('button', { name: message('ru', 'driveDisconnect') });
 
+    disconnect().focus();
     fireEvent.click(disconnect());
     // While the shell waits for the lock the card still shows the connection, and a second press
-    // cannot queue a second wait.
-    expect((disconnect() as HTMLButtonElement).disabled).toBe(true);
+    // cannot queue a second wait. The button keeps the focus meanwhile.
+    expect(disconnect().getAttribute('aria-disabled')).toBe('true');
+    fireEvent.click(disconnect());
     expect(connection()).toEqual(CONNECTED);
     await answerNextSignOut(true);
+    expect(shellCalls).toEqual(['google_token', 'google_sign_out']);
 
-    expect(screen.getByRole('alert').textContent).toBe(driveCardTexts.ru.disconnectFailed);
+    const alert = screen.getByRole('alert');
+    expect(alert.textContent).toBe(driveCardTexts.ru.disconnectFailed);
+    // Drawn as a failure, not in the grey of the card's notes.
+    expect(alert.className).toBe('failure');
     expect(container.querySelector('.dot')?.textContent).toBe(message('ru', 'syncIdle'));
     expect(connection()).toEqual(CONNECTED);
-    expect((disconnect() as HTMLButtonElement).disabled).toBe(false);
+    expect(disconnect().hasAttribute('aria-disabled')).toBe(false);
+    expect(document.activeElement).toBe(disconnect());
     // The access token is still the page's: a pass goes on without asking the shell again.
     await getGoogleToken(false);
     expect(shellCalls).toEqual(['google_token', 'google_sign_out']);
@@ -113,10 +120,30 @@ describe('disconnecting Drive in the desktop while the token file is locked', ()
     await answerNextSignOut(false);
     expect(connection()).toEqual(DISCONNECTED);
     expect(container.querySelector('.dot')?.textContent).toBe(message('ru', 'driveOff'));
+    // The pressed button went with the connection; the focus is on the one in its place.
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: message('ru', 'driveConnect') }));
     expect(screen.queryByRole('alert')).toBeNull();
     await getGoogleToken(false);
     expect(shellCalls).toEqual(['google_token', 'google_sign_out', 'google_sign_out', 'google_token']);
   });
+
+  it.each(uiLanguages.map(({ code }) => code))(
+    'in %s, says so as a failure and keeps the focus on the button',
+    async (lang) => {
+      render(<DriveCard lang={lang} />);
+      const disconnect = screen.getByRole('button', { name: message(lang, 'driveDisconnect') });
+      disconnect.focus();
+      fireEvent.click(disconnect);
+      await answerNextSignOut(true);
+      const alert = screen.getByRole('alert');
+      expect([alert.textContent, alert.className]).toEqual([
+        driveCardTexts[lang].disconnectFailed,
+        'failure',
+      ]);
+      expect(document.activeElement).toBe(disconnect);
+      expect(connection()).toEqual(CONNECTED);
+    },
+  );
 
   it('leaves a library the writer switched to meanwhile as it is, and forgets the token', async () => {
     localStorage.setItem('quillborne:drive:acct-1', 'a@example.com');
