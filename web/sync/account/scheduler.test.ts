@@ -63,6 +63,9 @@ function world(options: { online?: boolean } = {}) {
     libraryGeneration: () => generation,
     online: () => env.online,
     now: () => Date.now(),
+    // As in the desktop: the triggers and questions here are the scheduler's own; the web
+    // edition's question at the start of each pass has tests of its own.
+    sessionShared: () => false,
     api: vi.fn(async (path: string, init?: { method?: string }) => {
       env.calls.push((init?.method ?? 'GET') + ' ' + path);
       if (path === '/me') {
@@ -370,6 +373,7 @@ describe('a pass', () => {
       online: () => true,
       api: async () => ({ status: 200, data: {} }),
       syncBook,
+      sessionShared: () => false,
     });
     await scheduler.runAccountSync();
     expect(w.switchOwner).toHaveBeenCalledTimes(1);
