@@ -12,7 +12,7 @@ import {
   type LibraryStore,
   type SyncStatus,
 } from '../../store';
-import { noteAccountBooksLeft } from './accountBooksLeft';
+import { leavingAccountLibrary } from './accountBooksLeft';
 import { apiFetch, bookPath, type ApiData } from './accountClient';
 import { SyncFailure, syncBookWithServer } from './bookSync';
 import { sharedSession, type SharedSession } from './sharedSession';
@@ -167,15 +167,11 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
    * Shows `user`'s library (the guest's for null) in place of the account's, when the service, not
    * the writer, has ended the account here; the writer is told where the open book stays.
    */
-  async function leaveAccount(user: AccountUser | null): Promise<void> {
-    const before = store.getState();
-    const left = before.owner;
-    await deps.switchOwner(user);
-    const now = store.getState();
-    if (left === null || now.owner === left || now.owner !== (user?.id ?? null)) return;
-    noteAccountBooksLeft(
-      now.owner,
-      before.books.find((book) => book.id === before.activeBookId),
+  function leaveAccount(user: AccountUser | null): Promise<void> {
+    return leavingAccountLibrary(
+      store.getState(),
+      () => deps.switchOwner(user),
+      () => store.getState().owner,
     );
   }
 
