@@ -541,14 +541,121 @@ describe('signing in and out of the web edition', () => {
         window.dispatchEvent(new Event('focus'));
         window.dispatchEvent(new Event('online'));
       });
-      // The focus starts a pass instead; once it has asked for the book list, /me was not asked.
+      // The focus starts a pass instead; once it has asked for the book list, who is signed in was
+      // not asked again: every later /me is the one a pass asks right before its book list.
       await expect
         .poll(() => service.requests().filter((r) => r.path === '/api/books').length, { timeout: 20_000 })
         .toBeGreaterThan(1);
-      expect(meAsked()).toBe(2);
+      const asked = service
+        .requests()
+        .map((r) => r.path)
+        .filter((path) => path === '/api/me' || path === '/api/books');
+      const questions = asked.filter(
+        (path, at) => path === '/api/me' && at + 1 < asked.length && asked[at + 1] !== '/api/books',
+      );
+      expect(questions).toHaveLength(2);
       expect(errors).toEqual([]);
     },
   );
+});
+
+describe('two pages of one browser, one of them signed in as another writer', () => {
+  type QbPage = Device['page'];
+  const owner = (page: QbPage) =>
+    page.evaluate(() => (window as unknown as Fixture).qb.store.getState().owner);
+  const bookIds = (page: QbPage) =>
+    page.evaluate(() => (window as unknown as Fixture).qb.store.getState().books.map((b) => b.id));
+  const storedBookIds = async (page: QbPage, accountId: string) =>
+    (await storedUnder<Book>(page, 'quillborne:library:v2/' + accountId + '/book/')).map((b) => b.id);
+  const signOut = (page: QbPage) => page.evaluate(() => (window as unknown as Fixture).qb.signOut());
+  /** Signs the browser in through the service's own sign-in request, then asks who is signed in. */
+  const signInAs = async (page: QbPage, accountId: string) => {
+    const status = await page.evaluate(async (code) => {
+      const { qb } = window as unknown as Fixture;
+      const reply = await qb.apiFetch('/auth/recover', { body: { code } });
+      await qb.loadMe();
+      return reply.status;
+    }, service.recoveryCode(accountId));
+    expect(status).toBe(200);
+  };
+  const passUntil = async (page: QbPage, holds: () => Promise<unknown>, expected: unknown) => {
+    await expect
+      .poll(
+        async () => {
+          await page.evaluate(() => (window as unknown as Fixture).qb.runPass());
+          return holds();
+        },
+        { timeout: 20_000 },
+      )
+      .toEqual(expected);
+  };
+
+  it('keeps each writer’s books on their own service and in their own library, and sends the first writer’s text once she is back', async () => {
+    const ann = newAccount();
+    const bo = newAccount();
+    const { token: boToken } = service.addAccount({ id: bo });
+    const context = await newIsolatedContext(browser);
+    contexts.push(context);
+    await context.addCookies([service.sessionCookie(ann)]);
+    const [one, two] = [await context.newPage(), await context.newPage()];
+    const errors = [...collectPageErrors(one), ...collectPageErrors(two)];
+    for (const page of [one, two]) {
+      await page.goto(service.url + '/');
+      await page.waitForSelector('body[data-ready]', { state: 'attached' });
+      await page.evaluate(() => (window as unknown as Fixture).qb.start());
+    }
+    await expect.poll(async () => [await owner(one), await owner(two)]).toEqual([ann, ann]);
+
+    const { bookId: annsBook, chapterIds } = await new Device(one, []).addBook(['# Ann\n\nfirst words']);
+    await passUntil(one, async () => service.bookIds(ann).includes(annsBook), true);
+    await passUntil(two, async () => (await bookIds(two)).includes(annsBook), true);
+    const bosBook = crypto.randomUUID();
+    const seeded = await fetch(service.url + '/api/books/' + bosBook + '/sync', {
+      method: 'POST',
+      headers: { authorization: 'Bearer ' + boToken, 'content-type': 'application/json' },
+      body: JSON.stringify({
+        cursor: 0,
+        meta: { title: 'Bo', author: '' },
+        order: ['bo-1'],
+        items: [{ id: 'bo-1', kind: 'chapter', title: '', body: '# Bo', baseSeq: 0 }],
+      }),
+    });
+    expect(seeded.status).toBe(200);
+
+    // Page two types in Ann's book and starts one of its own; page one signs out and in as Bo.
+    const moreWords = '# Ann\n\nfirst words, and more from page two';
+    await new Device(two, []).setBody(annsBook, chapterIds[0], moreWords);
+    const { bookId: newBook } = await new Device(two, []).addBook(['# New\n\nstarted on page two']);
+    await two.evaluate((book) => (window as unknown as Fixture).qb.store.getState().openBook(book), annsBook);
+    await signOut(one);
+    await signInAs(one, bo);
+
+    // Page two follows the browser to Bo and says where Ann's book stays.
+    await passUntil(two, () => owner(two), bo);
+    await passUntil(two, () => bookIds(two), [bosBook]);
+    expect(
+      await two.evaluate(() => (window as unknown as Fixture).qb.accountBooksLeft().map((b) => b.id)),
+    ).toEqual([annsBook]);
+    expect(service.bookIds(bo)).toEqual([bosBook]);
+    expect(serviceBodies(ann, annsBook)).toEqual({ [chapterIds[0]]: '# Ann\n\nfirst words' });
+    await expect.poll(() => storedBookIds(two, bo)).toEqual([bosBook]);
+    expect(await storedBookIds(two, ann)).toEqual(expect.arrayContaining([annsBook, newBook]));
+    expect(await storedBookIds(two, ann)).not.toContain(bosBook);
+
+    // Ann signs in again in page two: her library and page two's words come back and reach her
+    // service; page one follows her back.
+    await signOut(two);
+    await signInAs(two, ann);
+    expect(await owner(two)).toBe(ann);
+    await passUntil(two, async () => serviceBodies(ann, annsBook)[chapterIds[0]], moreWords);
+    expect(service.bookIds(ann)).toEqual(expect.arrayContaining([annsBook, newBook]));
+    expect(service.bookIds(ann)).not.toContain(bosBook);
+    expect(service.bookIds(bo)).toEqual([bosBook]);
+    await passUntil(one, () => owner(one), ann);
+    for (const page of [one, two]) expect(await bookIds(page)).not.toContain(bosBook);
+    expect(await storedBookIds(one, bo)).toEqual([bosBook]);
+    expect(errors).toEqual([]);
+  });
 });
 
 describe('the two modes on the wire', () => {
