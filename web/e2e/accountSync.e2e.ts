@@ -765,6 +765,34 @@ describe('the web edition served by the service', () => {
     }
   });
 
+  it('tells the writer where the open book went when the service ends the sign-in while they type', async () => {
+    const withApp = await startAccountService({ accounts: [{ id: 'ended', name: 'Ended' }] });
+    try {
+      const { page, errors } = await openApp(withApp, 'ended', '?lang=en');
+      await expect.poll(() => withApp.requests().some((r) => r.path === '/api/books')).toBe(true);
+      await newBookFromTemplate(page, 'Blank book');
+      await page.click('.cm-content');
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(' Typed as the sign-in ended.');
+      await expect.poll(() => page.textContent('.status')).toMatch(/Saved$/);
+      const title = (await page.textContent('.titlebar .title-book'))?.trim() ?? '';
+
+      // The session ends on the service: the next pass is refused, and the guest library comes.
+      withApp.fail({ status: 401, count: 1, method: 'GET', path: '/api/me' });
+      await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+      const notice = page.getByRole('status').filter({ hasText: title });
+      await notice.waitFor();
+      expect(await notice.textContent()).toContain(
+        syncNoticeTexts.en.accountBookLeft.replace('{book}', title),
+      );
+      const texts = await storedUnder<string>(page, 'quillborne:library:v2/ended/text/');
+      expect(texts.some((text) => text.includes('Typed as the sign-in ended.'))).toBe(true);
+      expect(errors).toEqual([]);
+    } finally {
+      await withApp.stop();
+    }
+  });
+
   it('boots the built front end at the service’s origin, signed in by its cookie', async () => {
     const withApp = await startAccountService({ accounts: [{ id: 'reader', name: 'Reader' }] });
     try {
