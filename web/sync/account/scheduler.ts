@@ -281,8 +281,13 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
         if (accountId() === owner && deps.libraryGeneration() === generation) setStatus(start.sync.status);
       } else if (error instanceof SessionMoved) {
         failedPasses = 0;
-        moved = true;
-        await leaveAccount(error.user).catch(() => setStatus('error'));
+        // A switch that failed leaves the old library in place, sending nothing; the next trigger asks again.
+        try {
+          await leaveAccount(error.user);
+          moved = true;
+        } catch {
+          setStatus('error');
+        }
       } else if (error instanceof SyncFailure && error.word === 'auth') {
         failedPasses = 0;
         await leaveAccount(null).catch(() => undefined);

@@ -5,6 +5,7 @@ import 'fake-indexeddb/auto';
 import { clear } from 'idb-keyval';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startAccountService, type AccountService } from '../../../tests/standins/account-service.mjs';
+import { CHANGE_HOLD_MS, createSharedSession } from './sharedSession';
 
 let service: AccountService;
 const ANN = { id: 'ann', name: 'Ann' };
@@ -223,5 +224,38 @@ describe('two pages of one browser, one of them signed in as another writer', ()
     // Not one of Ann's books went out after the sign-in began, to either service.
     const sent = service.requests().filter((r) => r.method === 'POST' && r.path.endsWith('/sync'));
     expect(sent.map((r) => r.path).filter((path) => !path.includes('bos-book'))).toEqual([]);
+  });
+});
+
+describe('the notices between pages', () => {
+  it('holds the other pages while a change is under way and lets them ask once it ends, or once a closed page’s hold runs out', async () => {
+    const [one, two] = [createSharedSession(), createSharedSession()];
+    let asked = 0;
+    two.onSettled(() => (asked += 1));
+    let finish!: () => void;
+    const change = one.change(() => new Promise<void>((resolve) => (finish = resolve)));
+    await vi.waitFor(() => expect(two.changing()).toBe(true));
+    const during = two.epoch();
+    expect(asked).toBe(0);
+    finish();
+    await change;
+    await vi.waitFor(() => expect(asked).toBe(1));
+    expect(two.changing()).toBe(false);
+    expect(two.epoch()).toBeGreaterThan(during);
+
+    // A page that closes in the middle of its change never says it ended.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      void one.change(() => new Promise<void>(() => undefined));
+      // The notice comes on a turn of the event loop, which the faked timers do not drive.
+      while (!two.changing()) await new Promise((resolve) => setImmediate(resolve));
+      vi.advanceTimersByTime(CHANGE_HOLD_MS - 1);
+      expect(two.changing()).toBe(true);
+      vi.advanceTimersByTime(1);
+      expect(two.changing()).toBe(false);
+      expect(asked).toBe(2);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
