@@ -487,6 +487,19 @@ describe('signing in and out of the web edition', () => {
   const owner = (page: Device['page']) =>
     page.evaluate(() => (window as unknown as Fixture).qb.store.getState().owner);
   const meAsked = () => service.requests().filter((r) => r.path === '/api/me').length;
+  /**
+   * The times the page asked who is signed in; the /me that each pass of the web edition asks
+   * right before its book list is no such question (one still out, the log's last, counts neither).
+   */
+  const questionsAsked = () => {
+    const asked = service
+      .requests()
+      .map((r) => r.path)
+      .filter((path) => path === '/api/me' || path === '/api/books');
+    return asked.filter(
+      (path, at) => path === '/api/me' && at + 1 < asked.length && asked[at + 1] !== '/api/books',
+    ).length;
+  };
 
   it('changes nothing when the sign-out gets no reply, so the next start is still signed in', async () => {
     const account = newAccount();
@@ -536,7 +549,7 @@ describe('signing in and out of the web edition', () => {
 
       await page.evaluate(() => window.dispatchEvent(new Event('focus')));
       await expect.poll(() => owner(page), { timeout: 20_000 }).toBe(account);
-      expect(meAsked()).toBe(2);
+      expect(questionsAsked()).toBe(2);
       await page.evaluate(() => {
         window.dispatchEvent(new Event('focus'));
         window.dispatchEvent(new Event('online'));
@@ -546,14 +559,7 @@ describe('signing in and out of the web edition', () => {
       await expect
         .poll(() => service.requests().filter((r) => r.path === '/api/books').length, { timeout: 20_000 })
         .toBeGreaterThan(1);
-      const asked = service
-        .requests()
-        .map((r) => r.path)
-        .filter((path) => path === '/api/me' || path === '/api/books');
-      const questions = asked.filter(
-        (path, at) => path === '/api/me' && at + 1 < asked.length && asked[at + 1] !== '/api/books',
-      );
-      expect(questions).toHaveLength(2);
+      expect(questionsAsked()).toBe(2);
       expect(errors).toEqual([]);
     },
   );
@@ -621,6 +627,12 @@ describe('two pages of one browser, one of them signed in as another writer', ()
       }),
     });
     expect(seeded.status).toBe(200);
+    // Both pages have written what they hold, as they do within 600 ms of any change.
+    for (const page of [one, two]) {
+      await expect
+        .poll(() => page.evaluate(() => (window as unknown as Fixture).qb.store.getState().saving))
+        .toBe(false);
+    }
 
     // Page two types in Ann's book and starts one of its own; page one signs out and in as Bo.
     const moreWords = '# Ann\n\nfirst words, and more from page two';
