@@ -22,7 +22,7 @@ export interface LoggedRequest {
 
 export interface StoredItem {
   id: string;
-  kind: 'part' | 'chapter' | 'scene';
+  kind: "part" | "chapter" | "scene";
   title: string;
   body: string;
   seq: number;
@@ -67,10 +67,12 @@ export interface AccountService {
     value: string;
     url: string;
     httpOnly: boolean;
-    sameSite: 'Lax';
+    sameSite: "Lax";
   };
+  /** A fresh recovery code of the account, for a sign-in through POST /api/auth/recover. */
+  recoveryCode(accountId: string): string;
   fail(rule?: RequestMatch & { status?: number; count?: number }): void;
-  stall(rule?: RequestMatch & { phase?: 'before' | 'after' }): Stall;
+  stall(rule?: RequestMatch & { phase?: "before" | "after" }): Stall;
   /** A slow line: request bodies are read, and replies written, at this many bytes a second; 0 for none. */
   setLineRate(bytesPerSecond: number): void;
   requests(): LoggedRequest[];
@@ -94,7 +96,9 @@ export interface StandInGoogle {
   }): string;
 }
 
-export declare function createStandInGoogle(options?: { clientId?: string }): StandInGoogle;
+export declare function createStandInGoogle(options?: {
+  clientId?: string;
+}): StandInGoogle;
 
 export declare function startAccountService(options?: {
   accounts?: StandInAccount[];

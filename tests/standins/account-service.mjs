@@ -54,52 +54,65 @@
 // on standard input "fail STATUS [COUNT] [METHOD] [PATH-PREFIX]" fails the next matching requests;
 // "books ID" answers one line on standard output: "books " and the JSON list of the account's
 // stored books ({id, title, author, items: [{kind, title}]}, deleted ones left out).
-import { createHash, createPublicKey, generateKeyPairSync, randomBytes, sign, verify } from 'node:crypto';
-import { createRequire } from 'node:module';
-import { createServer } from 'node:http';
-import { resolve } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { endAtRate, readAtRate } from './slow-line.mjs';
-import { serveFrontEnd } from './static-files.mjs';
+import {
+  createHash,
+  createPublicKey,
+  generateKeyPairSync,
+  randomBytes,
+  sign,
+  verify,
+} from "node:crypto";
+import { createRequire } from "node:module";
+import { createServer } from "node:http";
+import { resolve } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { endAtRate, readAtRate } from "./slow-line.mjs";
+import { serveFrontEnd } from "./static-files.mjs";
 
-export const SESSION_COOKIE = 'qb_session';
+export const SESSION_COOKIE = "qb_session";
 const MAX_BODY = 64 * 1024 * 1024;
-const defaultDist = fileURLToPath(new URL('../../dist', import.meta.url));
+const defaultDist = fileURLToPath(new URL("../../dist", import.meta.url));
 
-const WIRE_KINDS = ['part', 'chapter', 'scene'];
+const WIRE_KINDS = ["part", "chapter", "scene"];
 
 function token(prefix) {
-  return prefix + randomBytes(18).toString('base64url');
+  return prefix + randomBytes(18).toString("base64url");
 }
 
 function base64urlSha256(text) {
-  return createHash('sha256').update(text, 'utf8').digest('base64url');
+  return createHash("sha256").update(text, "utf8").digest("base64url");
 }
 
-const CEREMONY_COOKIE = 'qb_ceremony';
-const RECOVERY_ALPHABET = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
+const CEREMONY_COOKIE = "qb_ceremony";
+const RECOVERY_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 const MAX_RECOVERY_FAILURES = 5;
 
 let webAuthnServer;
 /** The passkey checker, from the front end's own dependencies; only the passkey routes need it. */
 function passkeyServer() {
   webAuthnServer ??= (async () => {
-    const require = createRequire(new URL('../../web/package.json', import.meta.url));
-    return import(pathToFileURL(require.resolve('@simplewebauthn/server')).href);
+    const require = createRequire(
+      new URL("../../web/package.json", import.meta.url),
+    );
+    return import(
+      pathToFileURL(require.resolve("@simplewebauthn/server")).href
+    );
   })();
   return webAuthnServer;
 }
 
 function recoveryCode() {
   const bytes = randomBytes(20);
-  const chars = [...bytes].map((byte) => RECOVERY_ALPHABET[byte % RECOVERY_ALPHABET.length]);
-  return [0, 5, 10, 15].map((at) => chars.slice(at, at + 5).join('')).join('-');
+  const chars = [...bytes].map(
+    (byte) => RECOVERY_ALPHABET[byte % RECOVERY_ALPHABET.length],
+  );
+  return [0, 5, 10, 15].map((at) => chars.slice(at, at + 5).join("")).join("-");
 }
 
 /** Blanks and case do not count: a code copied by hand still matches. */
 function recoveryHash(code) {
-  return base64urlSha256(String(code).replace(/\s+/g, '').toUpperCase());
+  return base64urlSha256(String(code).replace(/\s+/g, "").toUpperCase());
 }
 
 /**
@@ -107,21 +120,28 @@ function recoveryHash(code) {
  * account service checks them with the public half, as the real service checks Google's.
  */
 export function createStandInGoogle({
-  clientId = 'quillborne-web-client-id.apps.googleusercontent.com',
+  clientId = "quillborne-web-client-id.apps.googleusercontent.com",
 } = {}) {
-  const { privateKey, publicKey } = generateKeyPairSync('rsa', {
+  const { privateKey, publicKey } = generateKeyPairSync("rsa", {
     modulusLength: 2048,
   });
-  const issuer = 'https://accounts.google.com';
+  const issuer = "https://accounts.google.com";
   return {
     clientId,
     issuer,
     publicKey,
     /** An ID token for a Google identity; `expiresIn` in seconds (negative for an expired one). */
-    idToken({ sub, email = sub + '@example.com', name = sub, audience = clientId, expiresIn = 600 }) {
+    idToken({
+      sub,
+      email = sub + "@example.com",
+      name = sub,
+      audience = clientId,
+      expiresIn = 600,
+    }) {
       const now = Math.floor(Date.now() / 1000);
-      const part = (value) => Buffer.from(JSON.stringify(value)).toString('base64url');
-      const head = part({ alg: 'RS256', typ: 'JWT', kid: 'stand-in' });
+      const part = (value) =>
+        Buffer.from(JSON.stringify(value)).toString("base64url");
+      const head = part({ alg: "RS256", typ: "JWT", kid: "stand-in" });
       const body = part({
         iss: issuer,
         aud: audience,
@@ -131,31 +151,41 @@ export function createStandInGoogle({
         iat: now,
         exp: now + expiresIn,
       });
-      const signature = sign('sha256', Buffer.from(head + '.' + body), privateKey).toString('base64url');
-      return head + '.' + body + '.' + signature;
+      const signature = sign(
+        "sha256",
+        Buffer.from(head + "." + body),
+        privateKey,
+      ).toString("base64url");
+      return head + "." + body + "." + signature;
     },
   };
 }
 
 /** The claims of a well-signed, current ID token for this client, or null. */
 function readIdToken(credential, google) {
-  if (!google || typeof credential !== 'string') return null;
-  const parts = credential.split('.');
+  if (!google || typeof credential !== "string") return null;
+  const parts = credential.split(".");
   if (parts.length !== 3) return null;
   try {
-    const header = JSON.parse(Buffer.from(parts[0], 'base64url').toString('utf8'));
-    if (header.alg !== 'RS256') return null;
+    const header = JSON.parse(
+      Buffer.from(parts[0], "base64url").toString("utf8"),
+    );
+    if (header.alg !== "RS256") return null;
     const good = verify(
-      'sha256',
-      Buffer.from(parts[0] + '.' + parts[1]),
+      "sha256",
+      Buffer.from(parts[0] + "." + parts[1]),
       google.publicKey,
-      Buffer.from(parts[2], 'base64url'),
+      Buffer.from(parts[2], "base64url"),
     );
     if (!good) return null;
-    const claims = JSON.parse(Buffer.from(parts[1], 'base64url').toString('utf8'));
-    if (claims.iss !== google.issuer || claims.aud !== google.clientId) return null;
-    if (typeof claims.exp !== 'number' || claims.exp * 1000 < Date.now()) return null;
-    if (typeof claims.sub !== 'string' || claims.sub === '') return null;
+    const claims = JSON.parse(
+      Buffer.from(parts[1], "base64url").toString("utf8"),
+    );
+    if (claims.iss !== google.issuer || claims.aud !== google.clientId)
+      return null;
+    if (typeof claims.exp !== "number" || claims.exp * 1000 < Date.now())
+      return null;
+    if (typeof claims.sub !== "string" || claims.sub === "") return null;
     return claims;
   } catch {
     return null;
@@ -165,7 +195,7 @@ function readIdToken(credential, google) {
 function matches(rule, method, path) {
   if (rule.method && rule.method !== method) return false;
   if (rule.path instanceof RegExp) return rule.path.test(path);
-  if (typeof rule.path === 'string') return path.startsWith(rule.path);
+  if (typeof rule.path === "string") return path.startsWith(rule.path);
   return true;
 }
 
@@ -195,18 +225,30 @@ function wireItem(stored) {
 }
 
 function readSyncRequest(body) {
-  if (typeof body !== 'object' || body === null) return null;
+  if (typeof body !== "object" || body === null) return null;
   const { cursor, items, meta, order } = body;
-  if (typeof cursor !== 'number' || !Array.isArray(items)) return null;
+  if (typeof cursor !== "number" || !Array.isArray(items)) return null;
   for (const item of items) {
-    if (typeof item !== 'object' || item === null) return null;
-    if (typeof item.id !== 'string' || item.id === '' || !WIRE_KINDS.includes(item.kind)) return null;
-    if (typeof item.title !== 'string' || typeof item.body !== 'string') return null;
-    if (typeof item.baseSeq !== 'number') return null;
+    if (typeof item !== "object" || item === null) return null;
+    if (
+      typeof item.id !== "string" ||
+      item.id === "" ||
+      !WIRE_KINDS.includes(item.kind)
+    )
+      return null;
+    if (typeof item.title !== "string" || typeof item.body !== "string")
+      return null;
+    if (typeof item.baseSeq !== "number") return null;
   }
-  if (meta !== undefined && (typeof meta?.title !== 'string' || typeof meta?.author !== 'string'))
+  if (
+    meta !== undefined &&
+    (typeof meta?.title !== "string" || typeof meta?.author !== "string")
+  )
     return null;
-  if (order !== undefined && !(Array.isArray(order) && order.every((id) => typeof id === 'string')))
+  if (
+    order !== undefined &&
+    !(Array.isArray(order) && order.every((id) => typeof id === "string"))
+  )
     return null;
   return { cursor, items, meta, order };
 }
@@ -233,7 +275,8 @@ export async function startAccountService(options = {}) {
   const next = () => ++changeCounter;
 
   function addAccount({ id, name = id, token: fixed } = {}) {
-    if (typeof id !== 'string' || id === '') throw new Error('an account needs an id');
+    if (typeof id !== "string" || id === "")
+      throw new Error("an account needs an id");
     const account = accounts.get(id) ?? {
       user: { id, name },
       books: new Map(),
@@ -242,7 +285,7 @@ export async function startAccountService(options = {}) {
       googleSub: null,
     };
     accounts.set(id, account);
-    const bearer = fixed ?? token('qb-tok-');
+    const bearer = fixed ?? token("qb-tok-");
     tokens.set(bearer, id);
     return { id, name: account.user.name, token: bearer };
   }
@@ -251,9 +294,10 @@ export async function startAccountService(options = {}) {
 
   function cookies(req) {
     const found = new Map();
-    for (const part of (req.headers.cookie ?? '').split(';')) {
-      const eq = part.indexOf('=');
-      if (eq > 0) found.set(part.slice(0, eq).trim(), part.slice(eq + 1).trim());
+    for (const part of (req.headers.cookie ?? "").split(";")) {
+      const eq = part.indexOf("=");
+      if (eq > 0)
+        found.set(part.slice(0, eq).trim(), part.slice(eq + 1).trim());
     }
     return found;
   }
@@ -261,7 +305,7 @@ export async function startAccountService(options = {}) {
   /** The account a request speaks for, and how it proved it. */
   function caller(req) {
     const auth = req.headers.authorization;
-    if (typeof auth === 'string' && auth.startsWith('Bearer ')) {
+    if (typeof auth === "string" && auth.startsWith("Bearer ")) {
       const id = tokens.get(auth.slice(7));
       return id ? { account: accounts.get(id), bearer: auth.slice(7) } : null;
     }
@@ -271,7 +315,9 @@ export async function startAccountService(options = {}) {
   }
 
   function liveOrder(book) {
-    const order = book.order.filter((id) => book.items.get(id)?.deleted === false);
+    const order = book.order.filter(
+      (id) => book.items.get(id)?.deleted === false,
+    );
     for (const item of book.items.values())
       if (!item.deleted && !order.includes(item.id)) order.push(item.id);
     return order;
@@ -286,13 +332,13 @@ export async function startAccountService(options = {}) {
 
   function syncBook(account, bookId, request) {
     let book = account.books.get(bookId);
-    if (book?.deleted) return [410, { error: 'book deleted' }];
+    if (book?.deleted) return [410, { error: "book deleted" }];
     const isNew = !book;
     if (!book) {
       book = {
         id: bookId,
-        title: '',
-        author: '',
+        title: "",
+        author: "",
         metaSeq: 0,
         order: [],
         orderSeq: 0,
@@ -304,7 +350,7 @@ export async function startAccountService(options = {}) {
     const { cursor } = request;
     const metadataConflicts = [];
     if (request.meta && !sameMeta(book, request.meta)) {
-      if (!isNew && book.metaSeq > cursor) metadataConflicts.push('meta');
+      if (!isNew && book.metaSeq > cursor) metadataConflicts.push("meta");
       else {
         book.title = request.meta.title;
         book.author = request.meta.author;
@@ -314,7 +360,7 @@ export async function startAccountService(options = {}) {
       }
     }
     if (request.order && !sameList(book.order, request.order)) {
-      if (!isNew && book.orderSeq > cursor) metadataConflicts.push('order');
+      if (!isNew && book.orderSeq > cursor) metadataConflicts.push("order");
       else {
         book.order = [...request.order];
         book.orderSeq = next();
@@ -332,8 +378,8 @@ export async function startAccountService(options = {}) {
           book.items.set(item.id, {
             id: item.id,
             kind: item.kind,
-            title: '',
-            body: '',
+            title: "",
+            body: "",
             seq,
             deleted: true,
           });
@@ -350,8 +396,8 @@ export async function startAccountService(options = {}) {
       book.items.set(item.id, {
         id: item.id,
         kind: item.kind,
-        title: deleted ? '' : item.title,
-        body: deleted ? '' : item.body,
+        title: deleted ? "" : item.title,
+        body: deleted ? "" : item.body,
         seq,
         deleted,
       });
@@ -369,13 +415,17 @@ export async function startAccountService(options = {}) {
       items: [...answered.values()].sort((a, b) => a.seq - b.seq).map(wireItem),
       conflicts,
     };
-    if (metadataConflicts.length > 0) reply.metadataConflicts = metadataConflicts;
-    if (book.orderSeq > cursor || metadataConflicts.includes('order')) reply.order = liveOrder(book);
-    if (book.metaSeq > cursor || metadataConflicts.includes('meta')) reply.meta = metaOf(book);
+    if (metadataConflicts.length > 0)
+      reply.metadataConflicts = metadataConflicts;
+    if (book.orderSeq > cursor || metadataConflicts.includes("order"))
+      reply.order = liveOrder(book);
+    if (book.metaSeq > cursor || metadataConflicts.includes("meta"))
+      reply.meta = metaOf(book);
     // The counter is global, but a book's cursor only moves with the book's own changes, so a pass
     // over books that nobody touched changes nothing on the device.
     let latest = Math.max(cursor, book.metaSeq, book.orderSeq);
-    for (const stored of book.items.values()) latest = Math.max(latest, stored.seq);
+    for (const stored of book.items.values())
+      latest = Math.max(latest, stored.seq);
     reply.cursor = latest;
     return [200, reply];
   }
@@ -388,50 +438,52 @@ export async function startAccountService(options = {}) {
 
   /** A reply that signs the browser in to the account with a new session cookie. */
   function signedIn(account, reply) {
-    const value = token('qb-ses-');
+    const value = token("qb-ses-");
     sessions.set(value, account.user.id);
     return [
       200,
       reply,
       {
-        'set-cookie': `${SESSION_COOKIE}=${value}; Path=/; HttpOnly; SameSite=Lax`,
+        "set-cookie": `${SESSION_COOKIE}=${value}; Path=/; HttpOnly; SameSite=Lax`,
       },
     ];
   }
 
   /** The relying party is the page's own host: the browser checks it against the page's origin. */
   function relyingParty(req) {
-    const host = String(req.headers.host ?? '127.0.0.1');
-    return { rpID: host.replace(/:\d+$/, ''), origin: 'http://' + host };
+    const host = String(req.headers.host ?? "127.0.0.1");
+    return { rpID: host.replace(/:\d+$/, ""), origin: "http://" + host };
   }
 
   async function passkeyRoute(req, kind, step, body, who) {
     const server = await passkeyServer();
     const { rpID, origin } = relyingParty(req);
-    if (kind === 'passkey' && !who) return [401, {}];
-    if (step === 'options') {
-      const ceremony = token('qb-cer-');
+    if (kind === "passkey" && !who) return [401, {}];
+    if (step === "options") {
+      const ceremony = token("qb-cer-");
       let options;
-      if (kind === 'login') {
+      if (kind === "login") {
         options = await server.generateAuthenticationOptions({
           rpID,
-          userVerification: 'preferred',
+          userVerification: "preferred",
         });
       } else {
-        const account = kind === 'passkey' ? who.account : null;
-        const name = account ? account.user.name : String(body?.name ?? '').trim();
+        const account = kind === "passkey" ? who.account : null;
+        const name = account
+          ? account.user.name
+          : String(body?.name ?? "").trim();
         options = await server.generateRegistrationOptions({
-          rpName: 'Quillborne',
+          rpName: "Quillborne",
           rpID,
-          userName: name || 'writer',
+          userName: name || "writer",
           userDisplayName: name,
-          attestationType: 'none',
+          attestationType: "none",
           excludeCredentials: (account?.passkeys ?? []).map((key) => ({
             id: key.id,
           })),
           authenticatorSelection: {
-            residentKey: 'required',
-            userVerification: 'preferred',
+            residentKey: "required",
+            userVerification: "preferred",
           },
         });
       }
@@ -445,13 +497,14 @@ export async function startAccountService(options = {}) {
         200,
         options,
         {
-          'set-cookie': `${CEREMONY_COOKIE}=${ceremony}; Path=/api/auth; HttpOnly; SameSite=Strict`,
+          "set-cookie": `${CEREMONY_COOKIE}=${ceremony}; Path=/api/auth; HttpOnly; SameSite=Strict`,
         },
       ];
     }
     const ceremonyId = cookies(req).get(CEREMONY_COOKIE);
     const ceremony = ceremonyId ? ceremonies.get(ceremonyId) : undefined;
-    if (!ceremony || ceremony.kind !== kind) return [400, { error: 'no ceremony' }];
+    if (!ceremony || ceremony.kind !== kind)
+      return [400, { error: "no ceremony" }];
     ceremonies.delete(ceremonyId);
     const expected = {
       expectedChallenge: ceremony.challenge,
@@ -460,13 +513,15 @@ export async function startAccountService(options = {}) {
       requireUserVerification: false,
     };
     try {
-      if (kind === 'login') {
+      if (kind === "login") {
         const credentialId = body?.response?.id;
         const account = [...accounts.values()].find((candidate) =>
           candidate.passkeys.some((key) => key.id === credentialId),
         );
         if (!account) return [401, {}];
-        const key = account.passkeys.find((candidate) => candidate.id === credentialId);
+        const key = account.passkeys.find(
+          (candidate) => candidate.id === credentialId,
+        );
         const result = await server.verifyAuthenticationResponse({
           response: body.response,
           ...expected,
@@ -488,27 +543,27 @@ export async function startAccountService(options = {}) {
         counter: credential.counter,
         transports: credential.transports,
       };
-      if (kind === 'passkey') {
+      if (kind === "passkey") {
         if (ceremony.accountId !== who.account.user.id) return [400, {}];
         who.account.passkeys.push(key);
         return [200, {}];
       }
       const account = accounts.get(
         addAccount({
-          id: token('u-'),
-          name: String(ceremony.name ?? '').trim(),
+          id: token("u-"),
+          name: String(ceremony.name ?? "").trim(),
         }).id,
       );
       account.passkeys.push(key);
       return signedIn(account, { recoveryCode: newRecoveryCode(account) });
     } catch {
-      return [400, { error: 'passkey not verified' }];
+      return [400, { error: "passkey not verified" }];
     }
   }
 
   function segments(path) {
     try {
-      return path.split('/').slice(1).map(decodeURIComponent);
+      return path.split("/").slice(1).map(decodeURIComponent);
     } catch {
       return null;
     }
@@ -516,84 +571,103 @@ export async function startAccountService(options = {}) {
 
   async function route(req, method, path, body) {
     const parts = segments(path);
-    if (!parts) return [400, { error: 'bad path' }];
+    if (!parts) return [400, { error: "bad path" }];
     const [, resource, id, action] = parts;
     const who = caller(req);
-    if (resource === 'auth') {
-      if (id === 'logout' && method === 'POST') {
+    if (resource === "auth") {
+      if (id === "logout" && method === "POST") {
         if (who?.session) sessions.delete(who.session);
         if (who?.bearer) tokens.delete(who.bearer);
         return [
           200,
           {},
           {
-            'set-cookie': `${SESSION_COOKIE}=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0`,
+            "set-cookie": `${SESSION_COOKIE}=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0`,
           },
         ];
       }
-      if (id === 'desktop' && action === 'code' && method === 'POST') {
+      if (id === "desktop" && action === "code" && method === "POST") {
         if (!who) return [401, {}];
         const challenge = body?.challenge;
-        if (typeof challenge !== 'string' || !/^[A-Za-z0-9_-]{43}$/.test(challenge)) return [400, {}];
-        const code = token('qb-code-');
+        if (
+          typeof challenge !== "string" ||
+          !/^[A-Za-z0-9_-]{43}$/.test(challenge)
+        )
+          return [400, {}];
+        const code = token("qb-code-");
         desktopCodes.set(code, { challenge, accountId: who.account.user.id });
         return [200, { code }];
       }
       if (
-        ['register', 'login', 'passkey'].includes(id) &&
-        (action === 'options' || action === 'verify') &&
-        method === 'POST'
+        ["register", "login", "passkey"].includes(id) &&
+        (action === "options" || action === "verify") &&
+        method === "POST"
       ) {
         return passkeyRoute(req, id, action, body, who);
       }
-      if (id === 'recover' && method === 'POST') {
+      if (id === "recover" && method === "POST") {
         if (recoveryFailures >= MAX_RECOVERY_FAILURES) return [429, {}];
-        const hash = typeof body?.code === 'string' ? recoveryHash(body.code) : '';
-        const account = [...accounts.values()].find((candidate) => candidate.recovery === hash);
-        if (!account || hash === '') {
+        const hash =
+          typeof body?.code === "string" ? recoveryHash(body.code) : "";
+        const account = [...accounts.values()].find(
+          (candidate) => candidate.recovery === hash,
+        );
+        if (!account || hash === "") {
           recoveryFailures += 1;
           return [401, {}];
         }
         recoveryFailures = 0;
         return signedIn(account, { recoveryCode: newRecoveryCode(account) });
       }
-      if (id === 'google' && method === 'POST') {
+      if (id === "google" && method === "POST") {
         const claims = readIdToken(body?.credential, google);
         if (!claims) return [401, {}];
-        const owner = [...accounts.values()].find((candidate) => candidate.googleSub === claims.sub);
+        const owner = [...accounts.values()].find(
+          (candidate) => candidate.googleSub === claims.sub,
+        );
         if (who) {
           if (owner && owner !== who.account) return [409, {}];
           who.account.googleSub = claims.sub;
           return [200, { linked: true }];
         }
         if (owner) return signedIn(owner, {});
-        const created = accounts.get(addAccount({ id: token('u-'), name: claims.name ?? '' }).id);
+        const created = accounts.get(
+          addAccount({ id: token("u-"), name: claims.name ?? "" }).id,
+        );
         created.googleSub = claims.sub;
         return signedIn(created, { recoveryCode: newRecoveryCode(created) });
       }
-      if (id === 'desktop' && action === 'token' && method === 'POST') {
-        const entry = typeof body?.code === 'string' ? desktopCodes.get(body.code) : undefined;
+      if (id === "desktop" && action === "token" && method === "POST") {
+        const entry =
+          typeof body?.code === "string"
+            ? desktopCodes.get(body.code)
+            : undefined;
         if (
           !entry ||
-          typeof body.verifier !== 'string' ||
+          typeof body.verifier !== "string" ||
           base64urlSha256(body.verifier) !== entry.challenge
         ) {
-          return [400, { error: 'invalid code' }];
+          return [400, { error: "invalid code" }];
         }
         desktopCodes.delete(body.code);
-        const issued = token('qb-tok-');
+        const issued = token("qb-tok-");
         tokens.set(issued, entry.accountId);
         return [200, { token: issued }];
       }
-      return [404, { error: 'not modelled' }];
+      return [404, { error: "not modelled" }];
     }
-    if (resource === 'me' && parts.length === 2 && method === 'GET') {
-      return who ? [200, { user: who.account.user, google: who.account.googleSub !== null }] : [401, {}];
+    if (resource === "me" && parts.length === 2 && method === "GET") {
+      return who
+        ? [
+            200,
+            { user: who.account.user, google: who.account.googleSub !== null },
+          ]
+        : [401, {}];
     }
-    if (resource !== 'books') return [404, { error: 'not found' }];
+    if (resource !== "books") return [404, { error: "not found" }];
     if (!who) return [401, {}];
     const { account } = who;
-    if (parts.length === 2 && method === 'GET') {
+    if (parts.length === 2 && method === "GET") {
       const books = [...account.books.values()]
         .filter((book) => !book.deleted)
         .map((book) => ({
@@ -603,7 +677,7 @@ export async function startAccountService(options = {}) {
         }));
       return [200, { books }];
     }
-    if (parts.length === 3 && method === 'DELETE' && id) {
+    if (parts.length === 3 && method === "DELETE" && id) {
       const book = account.books.get(id);
       if (book) book.deleted = true;
       else
@@ -615,11 +689,13 @@ export async function startAccountService(options = {}) {
         });
       return [200, {}];
     }
-    if (parts.length === 4 && action === 'sync' && method === 'POST' && id) {
+    if (parts.length === 4 && action === "sync" && method === "POST" && id) {
       const request = readSyncRequest(body);
-      return request ? syncBook(account, id, request) : [400, { error: 'bad sync request' }];
+      return request
+        ? syncBook(account, id, request)
+        : [400, { error: "bad sync request" }];
     }
-    return [404, { error: 'not found' }];
+    return [404, { error: "not found" }];
   }
 
   function serveStatic(res, path) {
@@ -629,20 +705,20 @@ export async function startAccountService(options = {}) {
   function corsHeaders(req) {
     const origin = req.headers.origin;
     if (!origin || origin === service.url) return {};
-    return { 'access-control-allow-origin': origin, vary: 'Origin' };
+    return { "access-control-allow-origin": origin, vary: "Origin" };
   }
 
   async function handle(req, res) {
-    const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+    const url = new URL(req.url ?? "/", "http://127.0.0.1");
     const path = url.pathname;
-    const method = req.method ?? 'GET';
-    if (!path.startsWith('/api/')) return serveStatic(res, path);
-    if (method === 'OPTIONS') {
+    const method = req.method ?? "GET";
+    if (!path.startsWith("/api/")) return serveStatic(res, path);
+    if (method === "OPTIONS") {
       res.writeHead(204, {
         ...corsHeaders(req),
-        'access-control-allow-methods': 'GET, POST, DELETE',
-        'access-control-allow-headers': 'authorization, content-type',
-        'access-control-max-age': '600',
+        "access-control-allow-methods": "GET, POST, DELETE",
+        "access-control-allow-headers": "authorization, content-type",
+        "access-control-max-age": "600",
       });
       return res.end();
     }
@@ -650,7 +726,7 @@ export async function startAccountService(options = {}) {
     let body;
     if (raw.length > 0) {
       try {
-        body = JSON.parse(raw.toString('utf8'));
+        body = JSON.parse(raw.toString("utf8"));
       } catch {
         body = undefined;
       }
@@ -667,27 +743,34 @@ export async function startAccountService(options = {}) {
     };
     log.push(entry);
 
-    const stall = stallRules.find((rule) => !rule.used && matches(rule, method, path));
+    const stall = stallRules.find(
+      (rule) => !rule.used && matches(rule, method, path),
+    );
     if (stall) stall.used = true;
-    if (stall?.phase === 'before' && !(await stall.hold(res))) return;
+    if (stall?.phase === "before" && !(await stall.hold(res))) return;
 
-    const failing = failRules.find((rule) => rule.count > 0 && matches(rule, method, path));
+    const failing = failRules.find(
+      (rule) => rule.count > 0 && matches(rule, method, path),
+    );
     let status;
     let reply;
     let extra = {};
     if (failing) {
       failing.count -= 1;
-      [status, reply] = [failing.status, failing.status === 401 ? {} : { error: 'stand-in failure' }];
+      [status, reply] = [
+        failing.status,
+        failing.status === 401 ? {} : { error: "stand-in failure" },
+      ];
     } else {
       [status, reply, extra = {}] = await route(req, method, path, body);
     }
-    if (stall?.phase === 'after' && !(await stall.hold(res))) return;
+    if (stall?.phase === "after" && !(await stall.hold(res))) return;
 
     const text = JSON.stringify(reply);
     entry.status = status;
     entry.responseBytes = Buffer.byteLength(text);
     res.writeHead(status, {
-      'content-type': 'application/json',
+      "content-type": "application/json",
       ...corsHeaders(req),
       ...extra,
     });
@@ -696,13 +779,14 @@ export async function startAccountService(options = {}) {
 
   const server = createServer((req, res) => {
     handle(req, res).catch((error) => {
-      if (!res.headersSent) res.writeHead(500, { 'content-type': 'text/plain' });
+      if (!res.headersSent)
+        res.writeHead(500, { "content-type": "text/plain" });
       res.end(String(error?.message ?? error));
     });
   });
   await new Promise((done, fail) => {
-    server.once('error', fail);
-    server.listen(options.port ?? 0, '127.0.0.1', done);
+    server.once("error", fail);
+    server.listen(options.port ?? 0, "127.0.0.1", done);
   });
   const address = server.address();
 
@@ -716,16 +800,26 @@ export async function startAccountService(options = {}) {
      * gives the session's value (the command line's --session), else a random one is made.
      */
     sessionCookie(accountId, fixed) {
-      if (!accounts.has(accountId)) throw new Error('no account ' + accountId);
-      const value = fixed ?? token('qb-ses-');
+      if (!accounts.has(accountId)) throw new Error("no account " + accountId);
+      const value = fixed ?? token("qb-ses-");
       sessions.set(value, accountId);
       return {
         name: SESSION_COOKIE,
         value,
         url: service.url,
         httpOnly: true,
-        sameSite: 'Lax',
+        sameSite: "Lax",
       };
+    },
+
+    /**
+     * A fresh recovery code of the account (the old one stops working), so that a page can sign in
+     * to it through the service's own sign-in request.
+     */
+    recoveryCode(accountId) {
+      const account = accounts.get(accountId);
+      if (!account) throw new Error("no account " + accountId);
+      return newRecoveryCode(account);
     },
 
     /** The next `count` requests that match `method` and `path` (a prefix or a RegExp) get `status`. */
@@ -739,7 +833,7 @@ export async function startAccountService(options = {}) {
      * `release()` lets it go on; `drop()` breaks the connection in the middle of the reply, so the
      * client gets no usable reply.
      */
-    stall({ method, path, phase = 'before' } = {}) {
+    stall({ method, path, phase = "before" } = {}) {
       let reached;
       const arrived = new Promise((done) => (reached = done));
       let decide;
@@ -756,7 +850,7 @@ export async function startAccountService(options = {}) {
             // Cut in the middle of the reply: a browser retries a request whose connection closed
             // before any reply byte came, so a plain close would not lose the reply.
             res.socket?.end(
-              'HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: 1000\r\n\r\n{',
+              "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: 1000\r\n\r\n{",
             );
             res.socket?.destroySoon?.();
           }
@@ -797,7 +891,9 @@ export async function startAccountService(options = {}) {
     },
 
     bookIds: (accountId) =>
-      [...(accounts.get(accountId)?.books.values() ?? [])].filter((b) => !b.deleted).map((b) => b.id),
+      [...(accounts.get(accountId)?.books.values() ?? [])]
+        .filter((b) => !b.deleted)
+        .map((b) => b.id),
 
     cursor: () => changeCounter,
 
@@ -816,29 +912,29 @@ async function main(args) {
   for (let at = 0; at < args.length; at += 1) {
     const flag = args[at];
     const value = args[at + 1];
-    if (flag === '--port') options.port = Number(value);
-    else if (flag === '--dist') options.staticDir = value;
-    else if (flag === '--account') {
-      const [id, name, fixed] = value.split(':');
+    if (flag === "--port") options.port = Number(value);
+    else if (flag === "--dist") options.staticDir = value;
+    else if (flag === "--account") {
+      const [id, name, fixed] = value.split(":");
       options.accounts.push({ id, name, token: fixed });
-    } else if (flag === '--session') {
-      const [id, fixed] = value.split(':');
+    } else if (flag === "--session") {
+      const [id, fixed] = value.split(":");
       sessions.push({ id, fixed });
-    } else throw new Error('unknown option ' + flag);
+    } else throw new Error("unknown option " + flag);
     at += 1;
   }
   if (options.accounts.length === 0)
     options.accounts.push({
-      id: 'writer',
-      name: 'Writer',
-      token: 'qb-test-token',
+      id: "writer",
+      name: "Writer",
+      token: "qb-test-token",
     });
   const service = await startAccountService(options);
   for (const { id, fixed } of sessions) service.sessionCookie(id, fixed);
-  process.stdout.write(service.url + '\n');
-  createInterface({ input: process.stdin }).on('line', (line) => {
+  process.stdout.write(service.url + "\n");
+  createInterface({ input: process.stdin }).on("line", (line) => {
     const [command, status, count, method, path] = line.trim().split(/\s+/);
-    if (command === 'books') {
+    if (command === "books") {
       const accountId = status;
       const books = service.bookIds(accountId).map((bookId) => {
         const book = service.book(accountId, bookId);
@@ -850,8 +946,8 @@ async function main(args) {
           items: items.map((item) => ({ kind: item.kind, title: item.title })),
         };
       });
-      process.stdout.write('books ' + JSON.stringify(books) + '\n');
-    } else if (command === 'fail') {
+      process.stdout.write("books " + JSON.stringify(books) + "\n");
+    } else if (command === "fail") {
       service.fail({
         status: Number(status) || 500,
         count: Number(count) || 1,
@@ -861,13 +957,16 @@ async function main(args) {
     }
   });
   const stop = () => service.stop().then(() => process.exit(0));
-  process.on('SIGTERM', stop);
-  process.on('SIGINT', stop);
+  process.on("SIGTERM", stop);
+  process.on("SIGINT", stop);
 }
 
-if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+if (
+  process.argv[1] &&
+  resolve(process.argv[1]) === fileURLToPath(import.meta.url)
+) {
   main(process.argv.slice(2)).catch((error) => {
-    process.stderr.write(String(error?.message ?? error) + '\n');
+    process.stderr.write(String(error?.message ?? error) + "\n");
     process.exit(1);
   });
 }

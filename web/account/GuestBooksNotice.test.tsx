@@ -2,13 +2,15 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
 import { message } from '../i18n';
-import { libraryStore, useGuestBooksKept } from '../store';
+import { libraryGeneration, libraryStore, useGuestBooksKept } from '../store';
+import { useAccountBooksLeft } from '../sync/account';
 import { GuestBooksNotice } from './GuestBooksNotice';
 import { syncNoticeTexts } from './syncNoticeTexts';
 
 afterEach(() => {
   cleanup();
   useGuestBooksKept.setState({ owner: null, books: [] });
+  useAccountBooksLeft.setState({ owner: null, generation: -1, from: null, books: [] });
 });
 
 it('tells the account’s writer where each guest book went, in the interface language, until dismissed', () => {
@@ -35,5 +37,27 @@ it('tells the account’s writer where each guest book went, in the interface la
 
   // Another library on screen (signed out, or another account) is not told about them.
   act(() => libraryStore.setState({ owner: null }));
+  expect(texts()).toEqual([]);
+});
+
+it('tells the writer where the open book of an account went, until dismissed, and only in the library shown since', () => {
+  act(() => {
+    libraryStore.setState({ owner: null });
+    useAccountBooksLeft.setState({
+      owner: null,
+      generation: libraryGeneration(),
+      from: 'u1',
+      books: [{ id: 'b1', title: 'Winter' }],
+    });
+  });
+  render(<GuestBooksNotice lang="de" />);
+  const texts = () =>
+    screen.queryAllByRole('status').map((notice) => notice.querySelector('span')?.textContent);
+  expect(texts()).toEqual([syncNoticeTexts.de.accountBookLeft.replace('{book}', 'Winter')]);
+
+  act(() => libraryStore.setState({ owner: 'u2' }));
+  expect(texts()).toEqual([]);
+  act(() => libraryStore.setState({ owner: null }));
+  fireEvent.click(screen.getByRole('button', { name: message('de', 'close') }));
   expect(texts()).toEqual([]);
 });

@@ -1,20 +1,38 @@
 import { message } from '../i18n';
 import { dismissGuestBookKept, useGuestBooksKept, useLibrary } from '../store';
+import { accountBooksLeftNow, dismissAccountBookLeft, useAccountBooksLeft } from '../sync/account';
 import { syncNoticeText } from './syncNoticeTexts';
 
 /**
- * Tells the writer where a book went that the switch to the account's library took away while they
- * had it in hand: it stays in this device's guest library, which signing out brings back.
+ * Tells the writer where a book went that a switch of libraries took away while they had it in
+ * hand: a guest book stays in this device's guest library, which signing out brings back; the open
+ * book of an account the sync found no longer signed in stays in that account's library, which
+ * signing in again brings back.
  */
 export function GuestBooksNotice({ lang }: { lang: string }) {
   const owner = useLibrary((state) => state.owner);
   const kept = useGuestBooksKept();
-  if (kept.owner !== owner) return null;
+  const left = useAccountBooksLeft((state) => accountBooksLeftNow(state, owner));
   const t = syncNoticeText(lang);
-  return kept.books.map((book) => (
-    <div className="card" role="status" key={book.id}>
-      <span>{t.guestBookKept.replace('{book}', book.title || message(lang, 'untitled'))}</span>
-      <button type="button" className="btn" onClick={() => dismissGuestBookKept(book.id)}>
+  const title = (book: { title: string }) => book.title || message(lang, 'untitled');
+  const notices = [
+    ...(kept.owner === owner
+      ? kept.books.map((book) => ({
+          key: 'guest:' + book.id,
+          text: t.guestBookKept.replace('{book}', title(book)),
+          close: () => dismissGuestBookKept(book.id),
+        }))
+      : []),
+    ...left.map((book) => ({
+      key: 'account:' + book.id,
+      text: t.accountBookLeft.replace('{book}', title(book)),
+      close: () => dismissAccountBookLeft(book.id),
+    })),
+  ];
+  return notices.map((notice) => (
+    <div className="card" role="status" key={notice.key}>
+      <span>{notice.text}</span>
+      <button type="button" className="btn" onClick={notice.close}>
         {message(lang, 'close')}
       </button>
     </div>

@@ -1,10 +1,12 @@
 import { useGuestBooksKept, useLibrary } from '../store';
+import { accountBooksLeftNow, useAccountBooksLeft } from '../sync/account';
 import { GuestBooksNotice as LazyGuestBooksNotice } from './laterParts';
 
-/** Draws the guest books' notice only when the open library has such a book to name. */
+/** Draws the notice of books a switch of libraries took away only when the open library has one to name. */
 export function GuestBooksNotice({ lang }: { lang: string }) {
   const owner = useLibrary((state) => state.owner);
-  const due = useGuestBooksKept((kept) => kept.owner === owner && kept.books.length > 0);
-  if (!due) return null;
+  const guestDue = useGuestBooksKept((kept) => kept.owner === owner && kept.books.length > 0);
+  const accountDue = useAccountBooksLeft((left) => accountBooksLeftNow(left, owner).length > 0);
+  if (!guestDue && !accountDue) return null;
   return <LazyGuestBooksNotice lang={lang} />;
 }

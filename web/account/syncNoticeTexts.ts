@@ -4,9 +4,10 @@ import { pickStringTable, type UiLanguageCode } from '../i18n';
  * What the account sync tells the writer beyond its status: a sign-out that did not reach the
  * service, a sign-out that could not remove the sign-in stored on this device, a chapter whose text
  * another device replaced, and a book of the guest library that the switch to the account's library
- * took off the screen (what a book the account no longer has says of itself is in
- * `bookRemovedTexts`). `chapterReplaced` names the chapter where it says `{chapter}`,
- * `guestBookKept` the book where it says `{book}`.
+ * took off the screen, and the open book of an account's library that the sync took off the screen
+ * because the account is no longer signed in here (what a book the account no longer has says of
+ * itself is in `bookRemovedTexts`). `chapterReplaced` names the chapter where it says `{chapter}`,
+ * `guestBookKept` and `accountBookLeft` the book where they say `{book}`.
  */
 export interface SyncNoticeTexts {
   signOutUnreached: string;
@@ -14,6 +15,7 @@ export interface SyncNoticeTexts {
   chapterReplaced: string;
   openVersions: string;
   guestBookKept: string;
+  accountBookLeft: string;
 }
 
 export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
@@ -27,6 +29,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     openVersions: 'Sürümleri aç',
     guestBookKept:
       '“{book}” hesabınızda değil, bu cihazın misafir kitaplığında duruyor; bu yüzden artık gösterilmiyor. Ona dönmek için oturumu kapatın.',
+    accountBookLeft:
+      '“{book}” hesabınızın kitaplığında. Burada artık o hesapta oturumunuz açık değil, bu yüzden kitap şu an gösterilmiyor; metni bu cihazda saklı. Ona dönmek için yeniden giriş yapın.',
   },
   en: {
     signOutUnreached:
@@ -38,6 +42,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     openVersions: 'Open versions',
     guestBookKept:
       '“{book}” is in this device’s guest library, not in your account, so it is no longer shown. Sign out to get back to it.',
+    accountBookLeft:
+      '“{book}” is in your account’s library. You are no longer signed in to that account here, so the book is not shown now; its text is kept on this device. Sign in again to get back to it.',
   },
   ar: {
     signOutUnreached: 'تعذّر الوصول إلى خدمة الحساب، لذا ما زلت مسجّل الدخول. حاول مجددًا حين تكون متصلًا.',
@@ -48,6 +54,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     openVersions: 'افتح سجل النسخ',
     guestBookKept:
       '«{book}» في مكتبة الضيف على هذا الجهاز وليس في حسابك، لذا لم يعد معروضًا. سجّل الخروج لتعود إليه.',
+    accountBookLeft:
+      '«{book}» في مكتبة حسابك. لم تعد مسجّل الدخول إلى ذلك الحساب هنا، لذا لا يُعرض الكتاب الآن؛ ونصّه محفوظ على هذا الجهاز. سجّل الدخول مجددًا لتعود إليه.',
   },
   ota: {
     signOutUnreached: 'حساب خدمتنه اولاشیلامادی؛ اوطورومڭز حالا آچیق. چوریمیچی اولدیغڭزده یڭیدن دنه یڭز.',
@@ -58,6 +66,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     openVersions: 'نسخهلری آچ',
     guestBookKept:
       '«{book}» حسابڭزده دگل، بو جهازڭ مسافر كتابخانه‌سنده طوریور؛ بو سببدن آرتیق گوسترلمیور. اوڭا دونمك ایچون اوطورومی قاپایڭ.',
+    accountBookLeft:
+      '«{book}» حسابڭزڭ كتابخانه‌سنده. بوراده آرتیق او حسابه كیرمش دگلسڭز، بو سببدن كتاب شمدی گوسترلمیور؛ متنی بو جهازده صاقلی. اوڭا دونمك ایچون یڭیدن كیریڭ.',
   },
   ku: {
     signOutUnreached:
@@ -69,6 +79,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     openVersions: 'Guhertoyan veke',
     guestBookKept:
       '“{book}” ne di hesabê te de ye, di pirtûkxaneya mêvan a vê amûrê de ye; ji ber vê êdî nayê nîşandan. Ji bo ku vegerî wê, ji hesabê derkeve.',
+    accountBookLeft:
+      '“{book}” di pirtûkxaneya hesabê te de ye. Tu êdî li vir di wî hesabî de têketî nînî, ji ber vê pirtûk niha nayê nîşandan; nivîsa wê li vê amûrê parastî ye. Ji bo ku vegerî wê, dîsa têkeve.',
   },
   de: {
     signOutUnreached:
@@ -80,6 +92,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     openVersions: 'Versionen öffnen',
     guestBookKept:
       '„{book}“ liegt in der Gastbibliothek dieses Geräts, nicht in deinem Konto, und wird deshalb nicht mehr angezeigt. Melde dich ab, um wieder dorthin zu gelangen.',
+    accountBookLeft:
+      '„{book}“ liegt in der Bibliothek deines Kontos. Du bist hier nicht mehr bei diesem Konto angemeldet, deshalb wird das Buch gerade nicht angezeigt; sein Text bleibt auf diesem Gerät erhalten. Melde dich wieder an, um dorthin zurückzukehren.',
   },
   fr: {
     signOutUnreached:
@@ -91,6 +105,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     openVersions: 'Ouvrir les versions',
     guestBookKept:
       '« {book} » se trouve dans la bibliothèque invité de cet appareil, pas dans votre compte : il n’est donc plus affiché. Déconnectez-vous pour le retrouver.',
+    accountBookLeft:
+      '« {book} » se trouve dans la bibliothèque de votre compte. Vous n’êtes plus connecté à ce compte ici : le livre n’est donc plus affiché, mais son texte est conservé sur cet appareil. Reconnectez-vous pour le retrouver.',
   },
   ru: {
     signOutUnreached:
@@ -102,6 +118,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     openVersions: 'Открыть версии',
     guestBookKept:
       '«{book}» находится в гостевой библиотеке этого устройства, а не в вашей учётной записи, поэтому больше не показывается. Выйдите из учётной записи, чтобы вернуться к нему.',
+    accountBookLeft:
+      '«{book}» находится в библиотеке вашей учётной записи. Здесь вы больше не вошли в эту учётную запись, поэтому книга сейчас не показывается; её текст сохранён на этом устройстве. Войдите снова, чтобы вернуться к ней.',
   },
   ja: {
     signOutUnreached:
@@ -113,6 +131,8 @@ export const syncNoticeTexts: Record<UiLanguageCode, SyncNoticeTexts> = {
     openVersions: 'バージョンを開く',
     guestBookKept:
       '「{book}」はアカウントではなくこの端末のゲスト用ライブラリにあるため、表示されなくなりました。サインアウトすると戻れます。',
+    accountBookLeft:
+      '「{book}」はあなたのアカウントのライブラリにあります。ここではそのアカウントにサインインしていないため、今は表示されていません。文章はこの端末に保存されています。もう一度サインインすると戻れます。',
   },
 };
 

@@ -601,6 +601,19 @@ describe('signing in and out of the web edition', () => {
   const owner = (page: Device['page']) =>
     page.evaluate(() => (window as unknown as Fixture).qb.store.getState().owner);
   const meAsked = () => service.requests().filter((r) => r.path === '/api/me').length;
+  /**
+   * The times the page asked who is signed in; the /me that each pass of the web edition asks
+   * right before its book list is no such question (one still out, the log's last, counts neither).
+   */
+  const questionsAsked = () => {
+    const asked = service
+      .requests()
+      .map((r) => r.path)
+      .filter((path) => path === '/api/me' || path === '/api/books');
+    return asked.filter(
+      (path, at) => path === '/api/me' && at + 1 < asked.length && asked[at + 1] !== '/api/books',
+    ).length;
+  };
 
   it('changes nothing when the sign-out gets no reply, so the next start is still signed in', async () => {
     const account = newAccount();
@@ -650,19 +663,125 @@ describe('signing in and out of the web edition', () => {
 
       await page.evaluate(() => window.dispatchEvent(new Event('focus')));
       await expect.poll(() => owner(page), { timeout: 20_000 }).toBe(account);
-      expect(meAsked()).toBe(2);
+      expect(questionsAsked()).toBe(2);
       await page.evaluate(() => {
         window.dispatchEvent(new Event('focus'));
         window.dispatchEvent(new Event('online'));
       });
-      // The focus starts a pass instead; once it has asked for the book list, /me was not asked.
+      // The focus starts a pass instead; once it has asked for the book list, who is signed in was
+      // not asked again: every later /me is the one a pass asks right before its book list.
       await expect
         .poll(() => service.requests().filter((r) => r.path === '/api/books').length, { timeout: 20_000 })
         .toBeGreaterThan(1);
-      expect(meAsked()).toBe(2);
+      expect(questionsAsked()).toBe(2);
       expect(errors).toEqual([]);
     },
   );
+});
+
+describe('two pages of one browser, one of them signed in as another writer', () => {
+  type QbPage = Device['page'];
+  const owner = (page: QbPage) =>
+    page.evaluate(() => (window as unknown as Fixture).qb.store.getState().owner);
+  const bookIds = (page: QbPage) =>
+    page.evaluate(() => (window as unknown as Fixture).qb.store.getState().books.map((b) => b.id));
+  const storedBookIds = async (page: QbPage, accountId: string) =>
+    (await storedUnder<Book>(page, 'quillborne:library:v2/' + accountId + '/book/')).map((b) => b.id);
+  const signOut = (page: QbPage) => page.evaluate(() => (window as unknown as Fixture).qb.signOut());
+  /** Signs the browser in through the service's own sign-in request, then asks who is signed in. */
+  const signInAs = async (page: QbPage, accountId: string) => {
+    const status = await page.evaluate(async (code) => {
+      const { qb } = window as unknown as Fixture;
+      const reply = await qb.apiFetch('/auth/recover', { body: { code } });
+      await qb.loadMe();
+      return reply.status;
+    }, service.recoveryCode(accountId));
+    expect(status).toBe(200);
+  };
+  const passUntil = async (page: QbPage, holds: () => Promise<unknown>, expected: unknown) => {
+    await expect
+      .poll(
+        async () => {
+          await page.evaluate(() => (window as unknown as Fixture).qb.runPass());
+          return holds();
+        },
+        { timeout: 20_000 },
+      )
+      .toEqual(expected);
+  };
+
+  it('keeps each writer’s books on their own service and in their own library, and sends the first writer’s text once she is back', async () => {
+    const ann = newAccount();
+    const bo = newAccount();
+    const { token: boToken } = service.addAccount({ id: bo });
+    const context = await newIsolatedContext(browser);
+    contexts.push(context);
+    await context.addCookies([service.sessionCookie(ann)]);
+    const [one, two] = [await context.newPage(), await context.newPage()];
+    const errors = [...collectPageErrors(one), ...collectPageErrors(two)];
+    for (const page of [one, two]) {
+      await page.goto(service.url + '/');
+      await page.waitForSelector('body[data-ready]', { state: 'attached' });
+      await page.evaluate(() => (window as unknown as Fixture).qb.start());
+    }
+    await expect.poll(async () => [await owner(one), await owner(two)]).toEqual([ann, ann]);
+
+    const { bookId: annsBook, chapterIds } = await new Device(one, []).addBook(['# Ann\n\nfirst words']);
+    await passUntil(one, async () => service.bookIds(ann).includes(annsBook), true);
+    await passUntil(two, async () => (await bookIds(two)).includes(annsBook), true);
+    const bosBook = crypto.randomUUID();
+    const seeded = await fetch(service.url + '/api/books/' + bosBook + '/sync', {
+      method: 'POST',
+      headers: { authorization: 'Bearer ' + boToken, 'content-type': 'application/json' },
+      body: JSON.stringify({
+        cursor: 0,
+        meta: { title: 'Bo', author: '' },
+        order: ['bo-1'],
+        items: [{ id: 'bo-1', kind: 'chapter', title: '', body: '# Bo', baseSeq: 0 }],
+      }),
+    });
+    expect(seeded.status).toBe(200);
+    // Both pages have written what they hold, as they do within 600 ms of any change.
+    for (const page of [one, two]) {
+      await expect
+        .poll(() => page.evaluate(() => (window as unknown as Fixture).qb.store.getState().saving))
+        .toBe(false);
+    }
+
+    // Page two types in Ann's book and starts one of its own; page one signs out and in as Bo.
+    const moreWords = '# Ann\n\nfirst words, and more from page two';
+    await new Device(two, []).setBody(annsBook, chapterIds[0], moreWords);
+    const { bookId: newBook } = await new Device(two, []).addBook(['# New\n\nstarted on page two']);
+    await two.evaluate((book) => (window as unknown as Fixture).qb.store.getState().openBook(book), annsBook);
+    await signOut(one);
+    await signInAs(one, bo);
+
+    // Page two follows the browser to Bo and says where Ann's book stays.
+    await passUntil(two, () => owner(two), bo);
+    await passUntil(two, () => bookIds(two), [bosBook]);
+    expect(
+      await two.evaluate(() => (window as unknown as Fixture).qb.accountBooksLeft().map((b) => b.id)),
+    ).toEqual([annsBook]);
+    expect(service.bookIds(bo)).toEqual([bosBook]);
+    expect(serviceBodies(ann, annsBook)).toEqual({ [chapterIds[0]]: '# Ann\n\nfirst words' });
+    await expect.poll(() => storedBookIds(two, bo)).toEqual([bosBook]);
+    expect(await storedBookIds(two, ann)).toEqual(expect.arrayContaining([annsBook, newBook]));
+    expect(await storedBookIds(two, ann)).not.toContain(bosBook);
+
+    // Ann signs in again in page two: her library and page two's words come back and reach her
+    // service; page one follows her back.
+    await signOut(two);
+    await signInAs(two, ann);
+    expect(await owner(two)).toBe(ann);
+    await passUntil(two, async () => serviceBodies(ann, annsBook)[chapterIds[0]], moreWords);
+    expect(service.bookIds(ann)).toEqual(expect.arrayContaining([annsBook, newBook]));
+    expect(service.bookIds(ann)).not.toContain(bosBook);
+    expect(service.bookIds(bo)).toEqual([bosBook]);
+    await passUntil(one, () => owner(one), ann);
+    for (const page of [one, two]) expect(await bookIds(page)).not.toContain(bosBook);
+    expect(await storedBookIds(one, bo)).toEqual([bosBook]);
+    expect(errors).toEqual([]);
+  });
 });
 
 describe('the two modes on the wire', () => {
@@ -810,6 +929,34 @@ describe('the web edition served by the service', () => {
       const texts = await storedUnder<string>(page, 'quillborne:library:v2/guest/text/');
       expect(texts.some((text) => text.includes('Written while the account was out of reach.'))).toBe(true);
       expect(withApp.bookIds('later')).toEqual([]);
+      expect(errors).toEqual([]);
+    } finally {
+      await withApp.stop();
+    }
+  });
+
+  it('tells the writer where the open book went when the service ends the sign-in while they type', async () => {
+    const withApp = await startAccountService({ accounts: [{ id: 'ended', name: 'Ended' }] });
+    try {
+      const { page, errors } = await openApp(withApp, 'ended', '?lang=en');
+      await expect.poll(() => withApp.requests().some((r) => r.path === '/api/books')).toBe(true);
+      await newBookFromTemplate(page, 'Blank book');
+      await page.click('.cm-content');
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(' Typed as the sign-in ended.');
+      await expect.poll(() => page.textContent('.status')).toMatch(/Saved$/);
+      const title = (await page.textContent('.titlebar .title-book'))?.trim() ?? '';
+
+      // The session ends on the service: the next pass is refused, and the guest library comes.
+      withApp.fail({ status: 401, count: 1, method: 'GET', path: '/api/me' });
+      await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+      const notice = page.getByRole('status').filter({ hasText: title });
+      await notice.waitFor();
+      expect(await notice.textContent()).toContain(
+        syncNoticeTexts.en.accountBookLeft.replace('{book}', title),
+      );
+      const texts = await storedUnder<string>(page, 'quillborne:library:v2/ended/text/');
+      expect(texts.some((text) => text.includes('Typed as the sign-in ended.'))).toBe(true);
       expect(errors).toEqual([]);
     } finally {
       await withApp.stop();

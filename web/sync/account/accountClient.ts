@@ -3,6 +3,7 @@
 // they go to the page's own origin with its cookies.
 import type { AccountUser } from '../../store';
 import { sendWithinLimit } from '../transferLimit';
+import { sharedSession } from './sharedSession';
 import { shellApi } from './shellApi';
 
 /** The service's origin for desktop mode, fixed when the front end is built. */
@@ -128,11 +129,30 @@ function readBody(text: string): ApiData {
 }
 
 /**
+ * The web edition's requests whose reply may sign the browser in to another account or out of one:
+ * the session is the cookie every page of the origin shares, so the other pages are told around them.
+ */
+const SESSION_PATHS = new Set([
+  '/auth/login/verify',
+  '/auth/register/verify',
+  '/auth/recover',
+  '/auth/google',
+  '/auth/logout',
+]);
+
+/**
  * Sends one JSON request to `/api` + `path` and yields the reply's status and body. A reply of any
  * status is a result; only a request that gets no reply, or stays silent for the time limit, fails.
  * Desktop mode without a token yields 401 and sends nothing.
  */
 export async function apiFetch(path: string, options: ApiOptions = {}): Promise<ApiResult> {
+  if (SESSION_PATHS.has(path) && shellApi() === undefined) {
+    return sharedSession.change(() => sendRequest(path, options));
+  }
+  return sendRequest(path, options);
+}
+
+async function sendRequest(path: string, options: ApiOptions): Promise<ApiResult> {
   const headers: Record<string, string> = {};
   const hasBody = options.body !== undefined;
   if (hasBody) headers['content-type'] = 'application/json';

@@ -38,3 +38,7 @@ export { dismissReplacedChapter, useReplacedChapters } from './replacedChapters'
 export type { ReplacedChapter } from './replacedChapters';
 export { createChapterNotices } from './chapterNotices';
 export type { NoticedChapter } from './chapterNotices';
+export { accountBooksLeftNow, dismissAccountBookLeft, useAccountBooksLeft } from './accountBooksLeft';
+export type { AccountBookLeft, AccountBooksLeft } from './accountBooksLeft';
+export { createSharedSession, sharedSession } from './sharedSession';
+export type { SharedSession } from './sharedSession';

@@ -6,6 +6,7 @@ import { SyncFailure } from './bookSync';
 import { accountSyncPending, createAccountScheduler, type SchedulerDeps } from './scheduler';
 import { MalformedSyncReply } from './syncProtocol';
 import { createUnsentBooks } from '../unsentBooks';
+import type { SharedSession } from './sharedSession';
 
 const ANN: AccountUser = { id: 'u1', name: 'Ann' };
 
@@ -35,7 +36,7 @@ function book(id: string, extra: Partial<Book> = {}): Book {
 }
 
 /** A fake world around the scheduler: the real store, a synchronous owner switch and a scripted service. */
-function world(options: { online?: boolean } = {}) {
+function world(options: { online?: boolean; session?: SharedSession } = {}) {
   let generation = 0;
   const env = {
     online: options.online ?? true,
@@ -68,6 +69,10 @@ function world(options: { online?: boolean } = {}) {
     libraryGeneration: () => generation,
     online: () => env.online,
     now: () => Date.now(),
+    // As in the desktop: the triggers and questions here are the scheduler's own; the web
+    // edition's question at the start of each pass has tests of its own.
+    sessionShared: () => options.session !== undefined,
+    ...(options.session ? { session: options.session } : {}),
     api: vi.fn(async (path: string, init?: { method?: string }) => {
       env.calls.push((init?.method ?? 'GET') + ' ' + path);
       if (path === '/me') {
@@ -406,6 +411,7 @@ describe('a pass', () => {
       online: () => true,
       api: async () => ({ status: 200, data: {} }),
       syncBook,
+      sessionShared: () => false,
     });
     await scheduler.runAccountSync();
     expect(w.switchOwner).toHaveBeenCalledTimes(1);
@@ -591,5 +597,95 @@ describe('a reply that never comes', () => {
     expect(lists).toBe(2);
     expect(libraryStore.getState().sync.status).toBe('idle');
     vi.unstubAllGlobals();
+  });
+});
+
+describe('a pass of the web edition, whose session every page of the browser shares', () => {
+  /** A session another page may be changing: `start` and `end` stand for that page's notices. */
+  function otherPages() {
+    let epoch = 0;
+    let changing = false;
+    const settled: Array<() => void> = [];
+    const session: SharedSession = {
+      epoch: () => epoch,
+      changing: () => changing,
+      onSettled: (listener) => {
+        settled.push(listener);
+        return () => undefined;
+      },
+      change: (run) => run(),
+    };
+    return {
+      session,
+      start: () => {
+        epoch += 1;
+        changing = true;
+      },
+      end: () => {
+        epoch += 1;
+        changing = false;
+        for (const listener of settled) listener();
+      },
+    };
+  }
+  const sent = (calls: string[]) => calls.filter((call) => call !== 'GET /me');
+
+  it.each<[string, ApiResult, string[], AccountUser | null | undefined, string]>([
+    [
+      'names the library’s owner',
+      { status: 200, data: { user: ANN } },
+      ['DELETE /books/gone', 'GET /books', 'sync b1'],
+      undefined,
+      'idle',
+    ],
+    [
+      'names another writer',
+      { status: 200, data: { user: { id: 'u2', name: 'Bo' } } },
+      [],
+      { id: 'u2', name: 'Bo' },
+      'idle',
+    ],
+    ['names nobody', { status: 401, data: {} }, [], null, 'off'],
+    ['cannot say', { status: 503, data: {} }, [], undefined, 'error'],
+  ])('sends the library only when the session %s', async (_name, me, expected, switchedTo, status) => {
+    const w = world({ session: otherPages().session });
+    signedInWith([book('b1')], { deletedBooks: ['gone'] });
+    w.env.me = me;
+    await w.scheduler.runAccountSync();
+    expect(w.env.calls[0]).toBe('GET /me');
+    expect(sent(w.env.calls)).toEqual(expected);
+    if (switchedTo === undefined) expect(w.switchOwner).not.toHaveBeenCalled();
+    else expect(w.switchOwner).toHaveBeenCalledWith(switchedTo);
+    expect(libraryStore.getState().sync.status).toBe(status);
+  });
+
+  it('stops before its next request when another page starts to sign in, and follows once it has', async () => {
+    const pages = otherPages();
+    const w = world({ session: pages.session });
+    signedInWith([book('b1')]);
+    w.scheduler.startAccountSync(w.win, w.doc);
+    await settle();
+    await vi.advanceTimersByTimeAsync(1);
+    w.env.calls.length = 0;
+    w.env.synced.length = 0;
+    let answer!: (reply: ApiResult) => void;
+    (w.env as { list: unknown }).list = new Promise<ApiResult>((resolve) => (answer = resolve));
+    const pass = w.scheduler.runAccountSync();
+    await settle();
+    pages.start();
+    answer({ status: 200, data: { books: [{ id: 'bos', title: 'B', author: '' }] } });
+    await pass;
+    expect(w.env.synced).toEqual([]);
+    expect(libraryStore.getState().books.map((b) => b.id)).toEqual(['b1']);
+    expect(libraryStore.getState().sync.status).toBe('idle');
+
+    // While the change is under way nothing starts; its end asks who is signed in, and follows.
+    await w.scheduler.runAccountSync();
+    expect(w.env.calls).toEqual(['GET /me', 'GET /books']);
+    w.env.me = { status: 200, data: { user: { id: 'u2', name: 'Bo' } } };
+    w.env.list = { status: 200, data: { books: [] } };
+    pages.end();
+    await settle();
+    expect(w.switchOwner).toHaveBeenLastCalledWith({ id: 'u2', name: 'Bo' });
   });
 });

@@ -12,8 +12,11 @@ import {
   type LibraryStore,
   type SyncStatus,
 } from '../../store';
+import { leavingAccountLibrary } from './accountBooksLeft';
 import { RequestTimedOut, apiFetch, bookPath, type ApiData } from './accountClient';
 import { SyncFailure, syncBookWithServer } from './bookSync';
+import { sharedSession, type SharedSession } from './sharedSession';
+import { isDesktop } from './shellApi';
 import { MalformedSyncReply } from './syncProtocol';
 import { unsentAccountBooks } from './unsentAccountBooks';
 import type { UnsentBook, UnsentBooks } from '../unsentBooks';
@@ -101,6 +104,13 @@ class AccountChanged extends Error {
   }
 }
 
+/** The session speaks for another account than the library's: nothing of the library may go out. */
+class SessionMoved extends Error {
+  constructor(readonly user: AccountUser) {
+    super('session_moved');
+  }
+}
+
 export interface SchedulerDeps {
   store: typeof libraryStore;
   switchOwner: (user: AccountUser | null) => Promise<void>;
@@ -111,6 +121,13 @@ export interface SchedulerDeps {
   now: () => number;
   /** The books that could not be sent, shown to the writer and taken last by the next pass. */
   unsent: UnsentBooks;
+  /** The session as the pages of the browser share it, and what they tell one another of it. */
+  session: SharedSession;
+  /**
+   * Whether a pass first asks who the session speaks for: in the web edition it is the browser's
+   * cookie, which another page may have changed; the desktop's token belongs to its one page.
+   */
+  sessionShared: () => boolean;
 }
 
 export interface AccountScheduler {
@@ -132,6 +149,8 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
     online: () => typeof navigator === 'undefined' || navigator.onLine !== false,
     now: () => Date.now(),
     unsent: unsentAccountBooks,
+    session: sharedSession,
+    sessionShared: () => !isDesktop(),
     ...overrides,
   };
   const { store } = deps;
@@ -158,6 +177,18 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
     store.setState({ sync: { status, last: next } });
   };
 
+  /**
+   * Shows `user`'s library (the guest's for null) in place of the account's, when the service, not
+   * the writer, has ended the account here; the writer is told where the open book stays.
+   */
+  function leaveAccount(user: AccountUser | null): Promise<void> {
+    return leavingAccountLibrary(
+      store.getState(),
+      () => deps.switchOwner(user),
+      () => store.getState().owner,
+    );
+  }
+
   const changeDelay = (): number =>
     failedPasses === 0 ? CHANGE_DELAY_MS : Math.min(CHANGE_DELAY_MS * 2 ** failedPasses, MAX_BACKOFF_MS);
 
@@ -181,11 +212,11 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
       if (user !== null || saysWhoIsSignedIn(reply.status)) meAnswered = true;
       if (ticket !== meCounter || generation !== deps.libraryGeneration()) return;
       if (user) {
-        await deps.switchOwner(user);
+        await leaveAccount(user);
         failedPasses = 0;
         scheduleAccountSync(0);
       } else if (store.getState().account !== null) {
-        await deps.switchOwner(null);
+        await leaveAccount(null);
       }
     } catch {
       // Nobody is told: the dialog offers a new sign-in, and a start without network stays a guest.
@@ -199,6 +230,8 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
       rerun = true;
       return;
     }
+    // Another page is signing the browser in or out: its end asks who is signed in, and a pass follows.
+    if (deps.session.changing()) return;
     if (!deps.online()) {
       // Only a real change is written; a trigger while offline must not save the library again.
       if (start.sync.status !== 'offline') {
@@ -208,15 +241,28 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
     }
     const generation = deps.libraryGeneration();
     const owner = start.account.id;
-    const unchanged = (): boolean => deps.libraryGeneration() === generation && accountId() === owner;
+    const epoch = deps.session.epoch();
+    const sessionKept = (): boolean => deps.session.epoch() === epoch;
+    const unchanged = (): boolean =>
+      deps.libraryGeneration() === generation && accountId() === owner && sessionKept();
     // Every reply is checked in the same turn as the change it leads to, so no answer meant for one
     // account ever lands in another's library.
     const check = (): void => {
       if (!unchanged()) throw new AccountChanged();
     };
     running = true;
+    let moved = false;
     setStatus('syncing');
     try {
+      if (deps.sessionShared()) {
+        // Nothing goes out before the session is known to speak for the library's owner: another
+        // page may have signed the browser out and in as someone else.
+        const me = await deps.api('/me');
+        check();
+        const user = readUser(me.data);
+        if (user === null) throw new SyncFailure(saysWhoIsSignedIn(me.status) ? 'auth' : 'sync');
+        if (user.id !== owner) throw new SessionMoved(user);
+      }
       for (const id of [...store.getState().deletedBooks]) {
         const reply = await deps.api(bookPath(id), { method: 'DELETE' });
         check();
@@ -239,7 +285,7 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
         owner,
         store.getState().books.map((b) => b.id),
         async (book) => {
-          if (accountId() !== owner) throw new AccountChanged();
+          if (accountId() !== owner || !sessionKept()) throw new AccountChanged();
           await deps.syncBook(book);
         },
         (error) => {
@@ -257,17 +303,32 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
     } catch (error) {
       // A failure of an old account's request says nothing about the library shown now.
       if (error instanceof AccountChanged || !unchanged()) {
-        // The owner switch set the status.
+        // The owner switch set the status; a change of the session that left the owner in place
+        // ends in a question of who is signed in, and its pass says how things stand.
+        if (accountId() === owner && deps.libraryGeneration() === generation) setStatus(start.sync.status);
+      } else if (error instanceof SessionMoved) {
+        failedPasses = 0;
+        // A switch that failed leaves the old library in place, sending nothing; the next trigger asks again.
+        try {
+          await leaveAccount(error.user);
+          moved = true;
+        } catch {
+          setStatus('error');
+        }
       } else if (error instanceof SyncFailure && error.word === 'auth') {
         failedPasses = 0;
-        await deps.switchOwner(null).catch(() => undefined);
+        await leaveAccount(null).catch(() => undefined);
       } else {
         failedPasses += 1;
         setStatus(deps.online() ? 'error' : 'offline');
       }
     } finally {
       running = false;
-      if (rerun) {
+      if (moved) {
+        // The account the session speaks for now gets its pass at once, as after a sign-in.
+        rerun = false;
+        scheduleAccountSync(0);
+      } else if (rerun) {
         rerun = false;
         scheduleAccountSync(RERUN_DELAY_MS);
       }
@@ -297,6 +358,8 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
       win.removeEventListener('focus', soon);
       doc.removeEventListener('visibilitychange', visible);
     });
+    // Another page signed the browser in or out: this page follows, or learns that nothing changed.
+    undo.push(deps.session.onSettled(() => void loadMe()));
     const unsubscribe = store.subscribe((state) => {
       if (state.books === seenBooks) return;
       seenBooks = state.books;

@@ -128,6 +128,7 @@ describe('a sign-out during a running pass', () => {
         return Response.json({ books: [{ id: 'ann-other', title: 'Other', author: '' }] });
       }
       if (url === '/api/auth/logout') return Response.json({});
+      if (url === '/api/me') return Response.json({ user: ANN });
       return Response.json({ accepted: {}, items: [], conflicts: [], cursor: 1 });
     });
     vi.stubGlobal('fetch', fetchMock);

@@ -1,5 +1,6 @@
 import { switchOwner, type AccountUser } from '../../store';
 import { apiFetch, forgetAccountToken, removeStoredAccountToken } from './accountClient';
+import { sharedSession, type SharedSession } from './sharedSession';
 import { isDesktop } from './shellApi';
 
 export interface SignOutDeps {
@@ -9,6 +10,7 @@ export interface SignOutDeps {
   forgetToken: () => void | Promise<void>;
   switchOwner: (user: AccountUser | null) => Promise<void>;
   desktop: () => boolean;
+  session: SharedSession;
 }
 
 /**
@@ -51,8 +53,15 @@ export async function signOutAccount(overrides: Partial<SignOutDeps> = {}): Prom
     forgetToken: forgetAccountToken,
     switchOwner,
     desktop: isDesktop,
+    session: sharedSession,
     ...overrides,
   };
+  // One change of the session from the logout to the guest library: a pass that starts or goes on
+  // meanwhile would take the logged-out service's 401 for a sign-in that ended by itself.
+  await deps.session.change(() => signOutSteps(deps));
+}
+
+async function signOutSteps(deps: SignOutDeps): Promise<void> {
   if (deps.desktop()) {
     try {
       await deps.removeStoredToken();

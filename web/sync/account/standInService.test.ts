@@ -480,6 +480,36 @@ describe('a start while the service cannot say who is signed in', () => {
   });
 });
 
+describe('a sign-in that ends while the writer types', () => {
+  it('names the open book, kept in the account’s library, until the writer signs in again and its text goes out', async () => {
+    service.addAccount({ id: 'eve', name: 'Eve', token: 'tok-eve' });
+    const eve = { id: 'eve', name: 'Eve' };
+    const page = await desktopPage('tok-eve');
+    await page.libraryStore.getState().init();
+    await page.switchOwner(eve);
+    const bookId = page.libraryStore.getState().addBook();
+    const { activeId: chapterId, title } = page.libraryStore.getState().books[0];
+    await page.runAccountSync();
+    const left = () =>
+      page.accountBooksLeftNow(page.useAccountBooksLeft.getState(), page.libraryStore.getState().owner);
+    expect(left()).toEqual([]);
+
+    page.libraryStore.getState().setBody(chapterId, '# Eve\n\nwritten as the sign-in ended');
+    service.fail({ status: 401, count: 1, method: 'POST', path: '/api' + page.bookPath(bookId, 'sync') });
+    await page.runAccountSync();
+    expect(page.libraryStore.getState()).toMatchObject({ owner: null, sync: { status: 'off' } });
+    expect(left()).toEqual([{ id: bookId, title }]);
+
+    await page.loadMe();
+    expect(page.libraryStore.getState().owner).toBe('eve');
+    expect(left()).toEqual([]);
+    await page.runAccountSync();
+    expect(service.book('eve', bookId)?.items.find((item) => item.id === chapterId)?.body).toBe(
+      '# Eve\n\nwritten as the sign-in ended',
+    );
+  });
+});
+
 describe('the stand-in’s desktop approval', () => {
   const verifier = randomBytes(48).toString('base64url');
   const challenge = createHash('sha256').update(verifier).digest('base64url');
