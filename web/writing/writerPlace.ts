@@ -1,8 +1,9 @@
 /**
- * Where the writer's caret stands in the open chapter, kept in the page's session storage so that a
- * page the desktop program opens again after its process ended puts the caret back there. A fresh
- * editor opens with its caret at the start, where a key typed before the writer placed it goes in
- * front of the chapter's heading; the reopened page must not do that to a writer who was typing on.
+ * Where the writer's caret stands in the open chapter, and whether the keys go there, kept in the
+ * page's session storage so that a page the desktop program opens again after its process ended
+ * puts the caret back there. A fresh editor opens with its caret at the start, where a key typed
+ * before the writer placed it goes in front of the chapter's heading; the reopened page must not do
+ * that to a writer who was typing on, nor take into the chapter keys meant for another field.
  *
  * The engine keeps session storage outside the page's process, for as long as the window lives, so
  * it outlives the ended page; a restart or another window starts without it, as it should.
