@@ -193,6 +193,237 @@ TEST(ShellPageEnding, KeysTypedAsTheEndedPageComesBackGoWhereTheWriterWasNeverBe
       << editor_text(app);
 }
 
+// The open editor's text as the editor holds it, marks and guide comments included (the live
+// preview hides them in the drawn lines); "" without an editor.
+std::string editor_doc(TestApp& app) {
+  const auto doc = app.js("return String(document.querySelector('.cm-content')?.cmTile?.root?.view?.state.doc ?? '');");
+  if (!doc.ok()) return {};
+  const auto value = nlohmann::json::parse(doc.value(), nullptr, /*allow_exceptions=*/false);
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+// Puts the caret right after the first `marker` in the open chapter's text, or at its end when
+// `marker` is empty, in the focused editor, as a click would.
+bool caret_after(TestApp& app, const std::string& marker) {
+  const auto placed = app.js(R"(
+    const content = document.querySelector('.cm-content');
+    const view = content?.cmTile?.root?.view;
+    if (!view) return false;
+    const marker = )" + nlohmann::json(marker).dump() +
+                             R"(;
+    const doc = view.state.doc.toString();
+    const at = marker === '' ? doc.length : doc.indexOf(marker) + marker.length;
+    view.focus();
+    view.dispatch({ selection: { anchor: at }, userEvent: 'select.pointer' });
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    return document.activeElement === content;)");
+  return placed.ok() && placed.value() == "true";
+}
+
+// Whether the page's focus is in the editor.
+bool editor_focused(TestApp& app) {
+  const auto focused = app.js("return document.activeElement?.closest('.cm-content') != null;");
+  return focused.ok() && focused.value() == "true";
+}
+
+// How many key presses the page has handled (the shell's page script counts them).
+long keys_seen(TestApp& app) {
+  const auto seen = app.js("return window.__QUILLBORNE_KEYS_SEEN__ ?? -1;");
+  return seen.ok() ? std::atol(seen.value().c_str()) : -1;
+}
+
+// Types `keys` a key on each turn of the main loop, as a quick writer's keys come.
+void type_on(TestApp& app, std::string_view keys) {
+  std::size_t next = 0;
+  wait_for([&] {
+    if (next == keys.size()) return true;
+    app.type(keys.substr(next++, 1));
+    return false;
+  });
+}
+
+// The words the writer types before the page's process ends: none of them holds a "q" or a "y",
+// the letters of the keys typed on after it.
+constexpr std::string_view kWords = " a1b a2b a3b a4b a5b a6b a7b a8b a9b";
+// The keys the writer types on as the page comes back after each ending, two letters that no word
+// typed before holds, and what the writer types once the page shows them.
+struct TypedOn {
+  std::string_view letters;
+  std::string_view words;
+};
+constexpr TypedOn kTypedOn[] = {{"qy", " Typed on after one ending."}, {"xz", " Typed on after two endings."}};
+
+// Waits until what the page shows is stored: the status line says so once the page has drawn
+// what the last key changed.
+bool wait_stored(TestApp& app) {
+  return app.js("await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))); return true;")
+             .ok() &&
+         wait_for([&] { return page_has(app, ".status[data-state=saved]"); });
+}
+
+// Kills the page's process while the writer types `kWords` at the caret, some of them stored and
+// the last ones not, and goes on typing `on.letters` by turns as the page comes back, without a
+// click, until the page shows some of them; then types `on.words`. True when the page came back
+// and took the keys.
+bool type_through_an_ending(TestApp& app, const TypedOn& on) {
+  const std::string_view stored = kWords.substr(0, kWords.size() / 2);
+  type_on(app, stored);
+  if (!wait_stored(app)) return false;
+  type_on(app, kWords.substr(stored.size()));
+  const pid_t ended = own_web_process();
+  if (ended <= 0) return false;
+  app.expect_new_load();
+  ::kill(ended, SIGKILL);
+  const std::string shows = std::string(on.letters) + on.letters[0];
+  std::size_t keys = 0;
+  const bool shown = wait_for([&] {
+    app.type(on.letters.substr(keys++ % 2, 1));
+    return app.wait_loaded(0ms) && editor_doc(app).find(shows) != std::string::npos;
+  });
+  if (!shown) return false;
+  app.type(on.words);
+  return wait_for([&] { return editor_doc(app).find(on.words) != std::string::npos; });
+}
+
+// `text` is what the writer left between `prefix` and `suffix` after typing through an ending:
+// what was stored of `kWords`, and every key the page took after it, in the order typed, and the
+// first of them never joined to the word before it.
+void expect_typed_on_where_the_writer_was(const std::string& doc, const std::string& prefix, const std::string& suffix,
+                                          const TypedOn& on) {
+  ASSERT_EQ(doc.rfind(prefix, 0), 0U) << "the text before the caret changed:\n" << doc;
+  ASSERT_GE(doc.size(), prefix.size() + suffix.size()) << doc;
+  ASSERT_EQ(doc.compare(doc.size() - suffix.size(), suffix.size(), suffix), 0)
+      << "the keys did not go where the writer was:\n"
+      << doc;
+  const std::string typed = doc.substr(prefix.size(), doc.size() - prefix.size() - suffix.size());
+  const auto later = typed.find_first_of(on.letters);
+  ASSERT_NE(later, std::string::npos) << typed;
+  const std::string before = typed.substr(0, later);
+  const std::string after = typed.substr(later);
+  ASSERT_GE(after.size(), on.words.size()) << typed;
+  // The keys taken after the ending, in order: only its two letters, then what was typed once they
+  // showed.
+  EXPECT_EQ(after.find_first_not_of(on.letters), after.size() - on.words.size()) << typed;
+  EXPECT_EQ(after.compare(after.size() - on.words.size(), on.words.size(), on.words), 0) << typed;
+  // Before them, what was stored of the words typed before the ending, in order, and a space: the
+  // first key after the ending never joins the word before it, which may have lost its last letters.
+  ASSERT_FALSE(before.empty()) << "joined to the text before the caret: " << doc;
+  EXPECT_EQ(before.back(), ' ') << "joined to the word before: " << typed;
+  const bool stored = kWords.substr(0, before.size()) == before ||
+                      kWords.substr(0, before.size() - 1) == before.substr(0, before.size() - 1);
+  EXPECT_TRUE(stored) << "not what was typed before the ending: " << typed;
+}
+
+// A book whose chapter holds a few lines below its heading, stored.
+bool book_with_a_story(TestApp& app) {
+  return start_new_book(app) && caret_at_chapter_end(app) &&
+         (app.type("\nThe keeper climbed the stairs and lit the lamp.\nThe sea was calm that night."), true) &&
+         wait_for([&] { return editor_doc(app).find("calm that night.") != std::string::npos; }) && wait_stored(app);
+}
+
+// The writer types in the middle of a chapter, or at its end, when the page's process ends, and
+// goes on typing as the page comes back, without a click: the keys go on where the writer was,
+// after what was stored, in order, and never join a word that was there. Twice, since a page
+// opened again keeps the writer's place for the next ending as the first did.
+void keys_typed_through_endings_go_where_the_writer_was(bool at_end) {
+  TestApp app(generated::front_end_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  ASSERT_TRUE(book_with_a_story(app)) << editor_doc(app);
+  for (const TypedOn& on : kTypedOn) {
+    SCOPED_TRACE(on.words);
+    const std::string doc = editor_doc(app);
+    const std::string marker = at_end ? "" : "climbed";
+    const std::size_t caret = at_end ? doc.size() : doc.find(marker) + marker.size();
+    ASSERT_TRUE(caret_after(app, marker)) << doc;
+    ASSERT_TRUE(type_through_an_ending(app, on)) << editor_doc(app) << "\nfocus in the editor: " << editor_focused(app);
+    EXPECT_TRUE(wait_for([&] { return page_has(app, ".storage-notice .reopened"); }));
+    expect_typed_on_where_the_writer_was(editor_doc(app), doc.substr(0, caret), doc.substr(caret), on);
+    // And so it is stored.
+    ASSERT_TRUE(wait_stored(app));
+  }
+  const std::string typed = editor_doc(app);
+  app.expect_new_load();
+  ASSERT_TRUE(app.js("location.reload(); return true;").ok());
+  ASSERT_TRUE(app.wait_loaded());
+  EXPECT_TRUE(wait_for([&] { return editor_doc(app) == typed; })) << editor_doc(app);
+}
+
+TEST(ShellPageEnding, KeysTypedInTheMiddleOfAChapterAsThePageComesBackGoOnWhereTheWriterWas) {
+  keys_typed_through_endings_go_where_the_writer_was(/*at_end=*/false);
+}
+
+TEST(ShellPageEnding, KeysTypedAtTheChaptersEndAsThePageComesBackGoOnThereInOrderApartFromItsLastWord) {
+  keys_typed_through_endings_go_where_the_writer_was(/*at_end=*/true);
+}
+
+// Kills the page's process while the writer types `keys` (cycled) wherever the focus is, and goes
+// on typing as the page comes back, until it shows the chapter's editor and the notice; then types
+// a few more and waits until the page has handled them. False when the page did not come back.
+bool type_elsewhere_through_an_ending(TestApp& app, std::string_view keys) {
+  type_on(app, keys.substr(0, 3));
+  const pid_t ended = own_web_process();
+  if (ended <= 0) return false;
+  app.expect_new_load();
+  ::kill(ended, SIGKILL);
+  std::size_t next = 3;
+  const bool back = wait_for([&] {
+    app.type(keys.substr(next++ % keys.size(), 1));
+    return app.wait_loaded(0ms) && page_has(app, ".cm-content") && page_has(app, ".storage-notice .reopened");
+  });
+  if (!back) return false;
+  const long seen = keys_seen(app);
+  constexpr std::string_view kMore = "lighthouse";
+  type_on(app, kMore);
+  return wait_for([&] { return keys_seen(app) >= seen + static_cast<long>(kMore.size()); });
+}
+
+// The writer types in the contents' search field, or in a note just opened, when the page's
+// process ends, and goes on typing as the page comes back: those keys never go into the chapter
+// the page opens on. The keys typed in the search field are lost with its query; a page that
+// opens on the note may take them there.
+void keys_meant_elsewhere_stay_out_of_the_chapter(bool note) {
+  TestApp app(generated::front_end_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  ASSERT_TRUE(book_with_a_story(app)) << editor_doc(app);
+  // The contents sidebar pinned (it stays so after a reload).
+  ASSERT_TRUE(page_click(app, ".titlebar button[title$='(⌘\\\\)']"));
+  ASSERT_TRUE(wait_for([&] { return !open_chapter(app).empty(); }));
+  const std::string chapter = open_chapter(app);
+  if (note) {
+    // A note, made and left, so that the page stores the chapter as the open one.
+    ASSERT_TRUE(page_click(app, ".notes-head button"));
+    ASSERT_TRUE(wait_for([&] { return page_has(app, ".tree > .row.note.active"); }));
+    ASSERT_TRUE(page_click(app, (".tree > .row[data-id='" + chapter + "']").c_str()));
+    ASSERT_TRUE(
+        wait_for([&] { return open_chapter(app) == chapter && editor_doc(app).find("calm") != std::string::npos; }));
+    ASSERT_TRUE(wait_stored(app));
+  }
+  const std::string doc = editor_doc(app);
+  ASSERT_TRUE(caret_after(app, "climbed"));
+  if (note) {
+    ASSERT_TRUE(page_click(app, ".tree > .row.note"));
+    ASSERT_TRUE(wait_for([&] { return open_chapter(app) != chapter && editor_focused(app); }));
+  } else {
+    ASSERT_TRUE(app.js("document.querySelector('.sidebar .search input').focus(); return true;").ok());
+  }
+  ASSERT_TRUE(type_elsewhere_through_an_ending(app, "beacon")) << editor_doc(app);
+  if (open_chapter(app) != chapter) {
+    // The page opened on the note itself: the keys may go there.
+    std::printf("the page came back on the note\n");
+    return;
+  }
+  EXPECT_EQ(editor_doc(app), doc);
+  EXPECT_FALSE(editor_focused(app));
+}
+
+TEST(ShellPageEnding, KeysTypedInTheSearchFieldAsThePageComesBackNeverGoIntoTheChapter) {
+  keys_meant_elsewhere_stay_out_of_the_chapter(/*note=*/false);
+}
+
+TEST(ShellPageEnding, KeysTypedInANoteJustOpenedAsThePageComesBackNeverGoIntoTheChapter) {
+  keys_meant_elsewhere_stay_out_of_the_chapter(/*note=*/true);
+}
+
 // The real program, whose page's process is killed whenever a page of it commits (the first page,
 // and each one opened again). The program gives up at the third ending within a minute; on a
 // machine so busy that three endings take longer, it rightly opens the page again, so the test

@@ -28,6 +28,7 @@ import {
   visibleHighlighting,
 } from './markdown';
 import { takeOutsideText } from './outsideText';
+import { firstKeyApart } from './keyApart';
 import { focusMode, typewriterMode } from './writingModes';
 
 export interface EditorProps {
@@ -58,6 +59,12 @@ export interface EditorProps {
    * writer places the cursor.
    */
   takeFocus?: boolean;
+  /**
+   * Whether the writer's first key, typed at the cursor placed at creation, is kept apart by a space
+   * from the word before it (taken at creation only): so is it in a page opened again after its
+   * process ended, where the word before the cursor is not the one the writer was typing.
+   */
+  keyApart?: boolean;
   /**
    * Taken at creation: called with a function that brings a text changed outside the editor into
    * it as an edit; returns the function that stops the following.
@@ -167,8 +174,13 @@ export function Editor(props: EditorProps) {
       }
     });
 
+    // The cursor stands where it belongs before the editor takes the keyboard, so that no key and
+    // no report of the focus ever meets it anywhere else.
+    const at =
+      initial.at !== undefined && initial.at >= 0 && initial.at <= initial.value.length ? initial.at : null;
     const state = EditorState.create({
       doc: initial.value,
+      selection: at === null ? undefined : EditorSelection.cursor(at),
       extensions: [
         history(),
         editorKeys,
@@ -183,6 +195,7 @@ export function Editor(props: EditorProps) {
         EditorView.lineWrapping,
         langSlot.of(contentAttributes(initial.bookLang)),
         updateListener,
+        initial.keyApart ? firstKeyApart() : [],
       ],
     });
     const view = new EditorView({
@@ -200,10 +213,7 @@ export function Editor(props: EditorProps) {
     viewRef.current = view;
     initial.onView(view);
     if (initial.takeFocus !== false) view.focus();
-    const at = initial.at;
-    if (at !== undefined && at >= 0 && at <= state.doc.length) {
-      view.dispatch({ selection: { anchor: at }, effects: EditorView.scrollIntoView(at, { y: 'center' }) });
-    }
+    if (at !== null) view.dispatch({ effects: EditorView.scrollIntoView(at, { y: 'center' }) });
 
     // The bubble toolbar stands over the selection's start: when the text scrolls, it moves along
     // (once per frame), and it goes when that start leaves the editor's visible area.

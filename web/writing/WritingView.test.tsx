@@ -15,6 +15,7 @@ let latest: EditorProps | null = null;
 let keys: HTMLElement | null = null;
 vi.mock('./LazyEditor', async () => {
   const { useEffect, useRef } = await import('react');
+  const { EditorState } = await import('@codemirror/state');
   return {
     LazyEditor: (props: EditorProps) => {
       latest = props;
@@ -26,7 +27,9 @@ vi.mock('./LazyEditor', async () => {
         const content = keys;
         host.current?.append(content);
         content.focus();
-        props.onView({ contentDOM: content, focus: () => content.focus() } as unknown as EditorView);
+        // The writer's place is read from the view's state when the focus moves.
+        const state = EditorState.create({ doc: props.value });
+        props.onView({ contentDOM: content, state, focus: () => content.focus() } as unknown as EditorView);
         return () => props.onView(null);
         // eslint-disable-next-line react-hooks/exhaustive-deps
       }, [props.docId]);

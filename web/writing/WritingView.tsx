@@ -46,7 +46,13 @@ import { useDictation } from './useDictation';
 import { useFullScreen } from './useFullScreen';
 import { editorDocId, isPeekZone, isWideWindow } from './writingModel';
 import { heldIsLive, holdAfter, withHeldBack, type HeldChapter } from './heldChapter';
-import { keepWriterPlace, sessionPlaceStorage, takePlaceAfterEnding, type PlaceKeeper } from './writerPlace';
+import {
+  keepWriterPlace,
+  placeIn,
+  sessionPlaceStorage,
+  takePlaceAfterEnding,
+  type PlaceKeeper,
+} from './writerPlace';
 
 const dictationApi = { canDictate, startDictation, insertDictation };
 
@@ -132,10 +138,19 @@ export function WritingView(props: WritingViewProps) {
       const view = viewRef.current;
       if (!view) return null;
       const { book, chapter } = openIds.current;
-      return { book, chapter, pos: view.state.selection.main.head, length: view.state.doc.length };
+      const focused = view.contentDOM.contains(document.activeElement);
+      return placeIn(book, chapter, view.state.doc, view.state.selection.main.head, focused);
     });
     placeKeeper.current = keeper;
+    // Where the keys go is kept as soon as the focus moves (to the search field, to the editor of
+    // the chapter or note just opened): a page that ends a moment later must not hand the keys the
+    // writer types on to the chapter it opens on.
+    const focusMoved = () => keeper.now();
+    document.addEventListener('focusin', focusMoved);
+    document.addEventListener('focusout', focusMoved);
     return () => {
+      document.removeEventListener('focusin', focusMoved);
+      document.removeEventListener('focusout', focusMoved);
       keeper.stop();
       placeKeeper.current = null;
     };
@@ -250,23 +265,28 @@ export function WritingView(props: WritingViewProps) {
   const docId = editorDocId(editorOf, reloads, tickShown.current);
   // The first time in a page load that a book's bookmarked chapter shows, the editor opens at the
   // bookmark. The position stays with this editor identity, so renders before the editor module has
-  // loaded (or a second render in development) still hand it over.
-  const markFor = useRef<{ docId: string; pos: number } | null>(null);
+  // loaded (or a second render in development) still hand it over. `ending` is set for the first
+  // editor of a page opened again after an ending: whether it takes the keyboard.
+  const markFor = useRef<{ docId: string; pos: number | undefined; ending?: boolean } | null>(null);
   // Once that editor is gone the position is spent: coming back to the chapter later opens it at its
   // start, even when the editor's identity reads the same again.
   if (markFor.current && markFor.current.docId !== docId) markFor.current = null;
   // The first editor of a page opened again after its process ended goes back where the writer was,
   // not to the start, where keys still coming in would land before the chapter's heading; the
-  // writer's place also stands in for the bookmark that a fresh page would apply.
-  const placeAfterEnding = markFor.current
-    ? undefined
-    : takePlaceAfterEnding(book.id, chapter.id, chapter.body);
-  if (placeAfterEnding !== undefined) {
+  // writer's place also stands in for the bookmark that a fresh page would apply. It takes the keys
+  // only when they were this chapter's, and keeps the first apart from the word before the caret,
+  // which, keys having been lost, is not the one the writer is typing.
+  const afterEnding = markFor.current ? undefined : takePlaceAfterEnding(book.id, chapter.id, chapter.body);
+  const bookmark =
+    book.mark && book.mark.item === chapter.id && !props.appliedMarks.has(book.id)
+      ? book.mark.pos
+      : undefined;
+  if (afterEnding !== undefined) {
     props.appliedMarks.add(book.id);
-    markFor.current = { docId, pos: placeAfterEnding };
-  } else if (book.mark && book.mark.item === chapter.id && !props.appliedMarks.has(book.id)) {
+    markFor.current = { docId, pos: afterEnding.at ?? bookmark, ending: afterEnding.takeFocus };
+  } else if (bookmark !== undefined) {
     props.appliedMarks.add(book.id);
-    markFor.current = { docId, pos: book.mark.pos };
+    markFor.current = { docId, pos: bookmark };
   }
   // A chapter brought back from the trash by its notice opens where the writer's words end.
   const openAtEnd = useRef<string | null>(null);
@@ -275,7 +295,8 @@ export function WritingView(props: WritingViewProps) {
     markFor.current = { docId, pos: chapter.body.length };
   }
   if (turned === 'notice') markFor.current = { docId, pos: chapter.body.length };
-  const at = markFor.current?.docId === docId ? markFor.current.pos : undefined;
+  const opening = markFor.current?.docId === docId ? markFor.current : undefined;
+  const at = opening?.pos;
   // When the open chapter changes because the one shown went away while the keys were not going
   // into it (the writer's own delete, a page in the background), the editor standing in for it
   // leaves the keys alone until the writer places the cursor. Taking them, it put the words the
@@ -292,7 +313,7 @@ export function WritingView(props: WritingViewProps) {
     refocus.current = false;
     viewRef.current?.focus();
   });
-  const takeFocus = standIn.current !== docId;
+  const takeFocus = standIn.current !== docId && opening?.ending !== false;
 
   const onContextMenu = (event: ReactMouseEvent) => {
     const view = viewRef.current;
@@ -441,6 +462,7 @@ export function WritingView(props: WritingViewProps) {
               docId={docId}
               at={at}
               takeFocus={takeFocus}
+              keyApart={opening?.ending === true}
               value={chapter.body}
               focus={settings.focus || fullScreen}
               typewriter={settings.typewriter || fullScreen}

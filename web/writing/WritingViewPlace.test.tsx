@@ -12,26 +12,33 @@ import {
   WRITER_PLACE_KEY,
   forgetPlaceAfterEnding,
   holdPlaceAfterEnding,
+  placeIn,
 } from './writerPlace';
 
 const body = '# Fenerin Son Gecesi\n\nThe keeper climbed the stairs.';
 const middle = body.indexOf(' climbed');
+/** `body` with `typed` where the writer was, in the middle. */
+const typedIn = (typed: string) => body.slice(0, middle) + typed + body.slice(middle);
 
-function openBook(mark?: number): Book {
+/** A book whose one chapter holds `text`, open in the store. */
+function openBook(text = body, mark?: number): Book {
   const made = makeBook('Lighthouse', 'en');
-  const chapter = { ...made.items[0], body };
+  const chapter = { ...made.items[0], body: text };
   const book: Book = { ...made, items: [chapter], activeId: chapter.id };
   if (mark !== undefined) book.mark = { item: chapter.id, pos: mark };
   libraryStore.setState({ books: [book], activeBookId: book.id, ready: true });
   return book;
 }
 
-function keep(book: Book, pos: number, length = body.length) {
-  sessionStorage.setItem(
-    WRITER_PLACE_KEY,
-    JSON.stringify({ book: book.id, chapter: book.items[0].id, pos, length }),
-  );
+/** Keeps the place of the caret at `pos` of `text`, as the ended page did. */
+function keep(book: Book, text: string, pos: number, extra: { chapter?: string; focused?: boolean } = {}) {
+  const doc = { length: text.length, sliceString: (from: number, to: number) => text.slice(from, to) };
+  const place = placeIn(book.id, extra.chapter ?? book.items[0].id, doc, pos, extra.focused ?? true);
+  sessionStorage.setItem(WRITER_PLACE_KEY, JSON.stringify(place));
 }
+
+const kept = () => JSON.parse(sessionStorage.getItem(WRITER_PLACE_KEY) ?? 'null') as Record<string, unknown>;
+const storedBody = () => libraryStore.getState().books[0].items[0].body;
 
 /** The writing view of the book's open chapter, with the running editor once it is there. */
 async function show(book: Book) {
@@ -55,10 +62,21 @@ async function show(book: Book) {
   return { frame, view };
 }
 
-/** A key typed where the caret stands, as the keyboard's input would. */
-function typeKey(view: EditorView, text: string) {
-  const at = view.state.selection.main.head;
-  act(() => view.dispatch({ changes: { from: at, insert: text }, selection: { anchor: at + text.length } }));
+/** Keys typed where the caret stands, handed to the editor one by one as the browser's typing is. */
+function type(view: EditorView, keys: string) {
+  for (const key of keys) {
+    const at = view.state.selection.main.head;
+    const insert = () =>
+      view.state.update({
+        changes: { from: at, insert: key },
+        selection: { anchor: at + 1 },
+        userEvent: 'input.type',
+      });
+    act(() => {
+      if (!view.state.facet(EditorView.inputHandler).some((handle) => handle(view, at, at, key, insert)))
+        view.dispatch(insert());
+    });
+  }
 }
 
 beforeEach(() => {
@@ -70,48 +88,109 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe('the caret of the first editor in a page opened again after an ending', () => {
+describe('the first editor in a page opened again after an ending', () => {
   it.each([
-    ['where the writer was, when the stored text is the one the place was taken in', body.length, middle],
-    ['at the end, when the ended page lost keys after the place was taken', body.length + 5, body.length],
+    ['the stored text is the one the place was taken in', body, middle, body, ' qyq', typedIn(' qyq')],
+    [
+      // " hand" was typed, " ha" stored: the next word neither lands at the end nor joins "ha".
+      'the last keys typed there were lost',
+      typedIn(' hand'),
+      middle + 5,
+      typedIn(' ha'),
+      'qyq',
+      typedIn(' ha qyq'),
+    ],
+    [
+      'every key of the word typed there was lost',
+      typedIn(' hand'),
+      middle + 5,
+      body,
+      'qyq',
+      typedIn(' qyq'),
+    ],
+    [
+      'keys typed there were stored after the place was kept',
+      body,
+      middle,
+      typedIn(' ha'),
+      'nd',
+      typedIn(' ha nd'),
+    ],
   ])(
-    'stands %s, and the keys typed on go there, not before the heading',
-    async (_case, keptLength, expected) => {
+    'puts the caret where the writer was when %s, takes the keys typed on there, never joining a word',
+    async (_case, keptText, keptAt, stored, keys, expected) => {
       // A bookmark at the very start: a fresh page would open there, but the writer was elsewhere.
-      const book = openBook(0);
-      keep(book, middle, keptLength);
+      const book = openBook(stored, 0);
+      keep(book, keptText, keptAt);
       holdPlaceAfterEnding();
       const { view } = await show(book);
-      expect(view().state.selection.main.head).toBe(expected);
-      typeKey(view(), 'qyq');
-      const stored = libraryStore.getState().books[0].items[0].body;
-      expect(stored.startsWith('# Fenerin Son Gecesi\n')).toBe(true);
-      expect(stored.slice(expected, expected + 3)).toBe('qyq');
+      expect(document.activeElement).toBe(view().contentDOM);
+      type(view(), keys);
+      expect(storedBody()).toBe(expected);
+      // Only the first key is kept apart: the writer's own words go on as typed.
+      type(view(), 'ab');
+      expect(storedBody()).toBe(expected.replace(keys, keys + 'ab'));
     },
   );
 
+  it('a writer who places the caret first, or deletes, gets nothing added', async () => {
+    const book = openBook(typedIn(' ha'));
+    keep(book, typedIn(' hand'), middle + 5);
+    holdPlaceAfterEnding();
+    const { view } = await show(book);
+    act(() => view().dispatch({ selection: { anchor: middle }, userEvent: 'select.pointer' }));
+    type(view(), 'ly');
+    expect(storedBody()).toBe(body.slice(0, middle) + 'ly ha' + body.slice(middle));
+  });
+
+  it.each([
+    ['in the search field, or anywhere but this chapter', { focused: false }, middle],
+    ['in another chapter or note', { chapter: 'a note' }, 0],
+  ])('leaves the keys alone when the writer was typing %s', async (_case, where, caret) => {
+    const book = openBook(body, 0);
+    keep(book, body, middle, where);
+    holdPlaceAfterEnding();
+    const { view } = await show(book);
+    expect(document.activeElement).not.toBe(view().contentDOM);
+    expect(view().state.selection.main.head).toBe(caret);
+  });
+
   it('a page that was not opened again opens the chapter at its start, as ever', async () => {
     const book = openBook();
-    keep(book, middle);
+    keep(book, body, middle);
     const { view } = await show(book);
     expect(view().state.selection.main.head).toBe(0);
+    expect(document.activeElement).toBe(view().contentDOM);
   });
 });
 
 describe('the place kept as the writer works', () => {
-  it('is in the session storage a moment after the caret moved, with the text it stands in', async () => {
+  it('is in the session storage a moment after the caret moved, with the text around it', async () => {
     const book = openBook();
     const { view } = await show(book);
     act(() => view().dispatch({ selection: { anchor: middle } }));
-    typeKey(view(), 'ab');
+    type(view(), 'ab');
     await vi.waitFor(() => {
-      const kept = JSON.parse(sessionStorage.getItem(WRITER_PLACE_KEY) ?? 'null');
-      expect(kept).toEqual({
+      expect(kept()).toEqual({
         book: book.id,
         chapter: book.items[0].id,
         pos: middle + 2,
         length: body.length + 2,
+        before: body.slice(0, middle) + 'ab',
+        after: body.slice(middle),
+        focused: true,
       });
     }, WAIT_BOUND + PLACE_KEEP_DELAY_MS);
+  });
+
+  it('says at once where the keys go when the focus leaves the editor and comes back', async () => {
+    const book = openBook();
+    const { view } = await show(book);
+    const search = document.body.appendChild(document.createElement('input'));
+    act(() => search.focus());
+    expect(kept()).toMatchObject({ chapter: book.items[0].id, focused: false });
+    act(() => view().focus());
+    expect(kept()).toMatchObject({ chapter: book.items[0].id, focused: true });
+    search.remove();
   });
 });

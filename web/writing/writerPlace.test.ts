@@ -4,7 +4,9 @@ import {
   forgetPlaceAfterEnding,
   holdPlaceAfterEnding,
   keepWriterPlace,
+  findWriterPlace,
   placeAfterEnding,
+  placeIn,
   readWriterPlace,
   takePlaceAfterEnding,
   type WriterPlace,
@@ -37,11 +39,9 @@ function memoryStorage(refuse = false): Storage & { writes: number } {
 }
 
 const chapterText = '# Fenerin Son Gecesi\n\nThe keeper climbed the stairs.';
-const kept = (extra: Partial<WriterPlace> = {}): WriterPlace => ({
-  book: 'B',
-  chapter: 'C',
-  pos: 30,
-  length: chapterText.length,
+/** The place of the caret at `pos` in `text` (this chapter's, by default), as the page keeps it. */
+const kept = (pos = 30, text = chapterText, extra: Partial<WriterPlace> = {}): WriterPlace => ({
+  ...placeIn('B', 'C', { length: text.length, sliceString: (from, to) => text.slice(from, to) }, pos, true),
   ...extra,
 });
 
@@ -50,23 +50,135 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe('where the caret goes in the page opened again after an ending', () => {
+// A chapter long enough for the kept text around the caret to be only part of it, with a word that
+// comes back in it, so that a place found by a short stretch of text could be found twice.
+const story = [
+  '# Fenerin Son Gecesi',
+  '',
+  'The keeper climbed the stairs and lit the lamp. The sea was calm that night.',
+  '',
+  'At midnight the keeper heard a bell. The lamp flickered twice and the sea rose.',
+  '',
+  'By morning the lamp was cold.',
+].join('\n');
+const at = (text: string, marker: string) => text.indexOf(marker) + marker.length;
+const middle = at(story, 'heard a bell');
+const writing = story.slice(0, middle) + ' 12345' + story.slice(middle);
+const typedAt = middle + ' 12345'.length;
+const ending = story + ' 12345';
+const refrain = 'And the sea rose over the rocks, and the sea fell back, and the light went round and round.';
+const song = ['# Song', refrain, 'The keeper sang.', refrain, 'The keeper slept.', refrain].join('\n');
+const inRefrain = song.indexOf(refrain, song.indexOf('sang.')) + refrain.indexOf('fell');
+
+describe("finding the writer's place in the text the ended page left", () => {
   it.each([
-    ['the kept place, when it names this chapter and the text is the one it was taken in', kept(), 30],
-    ['the kept place at the very start, where the writer had put it', kept({ pos: 0 }), 0],
+    ['the text as it was', kept(middle, story), story, middle],
     [
-      'the end, when the ended page lost keys it had not yet written',
-      kept({ length: chapterText.length + 4 }),
-      -1,
+      'the last keys lost at the caret',
+      kept(typedAt, writing),
+      writing.replace(' 12345', ' 123'),
+      middle + 4,
     ],
-    ['the end, when the page opens on another chapter', kept({ chapter: 'other' }), -1],
-    ['the end, when the page opens on another book', kept({ book: 'other' }), -1],
-    ['the end, when no place was kept', null, -1],
-  ])('%s', (_case, place, expected) => {
-    const at = placeAfterEnding(place, 'B', 'C', chapterText);
-    expect(at).toBe(expected === -1 ? chapterText.length : expected);
+    ['every key of the word being typed lost', kept(typedAt, writing), story, middle],
+    [
+      'keys stored after the place was kept, at the caret',
+      kept(middle, story),
+      story.slice(0, middle) + ' 12' + story.slice(middle),
+      middle + 3,
+    ],
+    [
+      'text added before the place, by another page',
+      kept(middle, story),
+      'Foreword.\n\n' + story,
+      middle + 'Foreword.\n\n'.length,
+    ],
+    ['text added after the place', kept(middle, story), story + '\n\nThe end.', middle],
+    [
+      'the text after the caret deleted forward, with the text before it whole',
+      kept(middle, story),
+      story.slice(0, middle) + story.slice(middle + 12),
+      middle,
+    ],
+    ['the very end, with the last keys lost', kept(ending.length, ending), story + ' 123', story.length + 4],
+    [
+      'the very end, with keys stored after the place was kept',
+      kept(story.length, story),
+      story + ' More.',
+      story.length + ' More.'.length,
+    ],
+    ['the very start', kept(0, story), story, 0],
+    // The text around the caret comes back in the chapter: the one nearest the place is taken.
+    ['a refrain, as it was', kept(inRefrain, song), song, inRefrain],
+    [
+      'a refrain, with the last keys lost',
+      kept(inRefrain, song),
+      song.slice(0, inRefrain - 3) + song.slice(inRefrain),
+      inRefrain - 3,
+    ],
+    [
+      'a refrain, with text added before it',
+      kept(inRefrain, song),
+      song.replace('The keeper sang.', 'The keeper sang, and sang.'),
+      inRefrain + ', and sang'.length,
+    ],
+  ])('%s', (_case, place, text, expected) => {
+    expect(findWriterPlace(place, text)).toBe(expected);
+  });
+
+  it.each([
+    ['both sides gone', kept(middle, story), 'Another text altogether.'],
+    ['an empty chapter', kept(middle, story), ''],
+  ])('is not found when %s', (_case, place, text) => {
+    expect(findWriterPlace(place, text)).toBeNull();
+  });
+});
+
+describe('how the first editor of a page opened again after an ending starts', () => {
+  it.each([
+    ['where the writer was, taking the keys', kept(), 'C', { at: 30, takeFocus: true }],
+    [
+      'where the writer was, found again after keys were lost',
+      kept(33, chapterText.slice(0, 30) + 'abc' + chapterText.slice(30)),
+      'C',
+      { at: 30, takeFocus: true },
+    ],
+    ['at the very start, where the writer had put the caret', kept(0), 'C', { at: 0, takeFocus: true }],
+    [
+      'where the writer was, but leaving the keys to the field the writer typed in',
+      kept(30, chapterText, { focused: false }),
+      'C',
+      { at: 30, takeFocus: false },
+    ],
+    [
+      'as a chapter freshly opened, leaving the keys alone, when the writer was in another chapter or note',
+      kept(),
+      'other',
+      { at: undefined, takeFocus: false },
+    ],
+    [
+      'as a chapter freshly opened, leaving the keys alone, when the writer was in another book',
+      kept(30, chapterText, { book: 'other' }),
+      'C',
+      { at: undefined, takeFocus: false },
+    ],
+    [
+      'at the end, taking the keys, when no place was kept',
+      null,
+      'C',
+      { at: chapterText.length, takeFocus: true },
+    ],
+    [
+      'at the end, taking the keys, when the place is not in the text',
+      kept(30, 'Something else entirely, written elsewhere.'),
+      'C',
+      { at: chapterText.length, takeFocus: true },
+    ],
+  ])('%s', (_case, place, chapter, expected) => {
+    const start = placeAfterEnding(place, 'B', chapter, chapterText);
+    expect(start).toEqual(expected);
     // Whatever was kept, the caret never stands before the heading unless the writer put it there.
-    if (place?.pos !== 0) expect(at).toBeGreaterThan(chapterText.indexOf('\n'));
+    if (start.at !== undefined && place?.pos !== 0)
+      expect(start.at).toBeGreaterThan(chapterText.indexOf('\n'));
   });
 });
 
@@ -79,6 +191,10 @@ describe('the kept place as read back', () => {
     ['a negative offset', JSON.stringify({ ...kept(), pos: -1 })],
     ['an offset that is not whole', JSON.stringify({ ...kept(), pos: 1.5 })],
     ['an offset past the text it was taken in', JSON.stringify({ ...kept(), pos: 99, length: 10 })],
+    ['more text before the caret than there was', JSON.stringify({ ...kept(), pos: 2 })],
+    ['more text after the caret than there was', JSON.stringify({ ...kept(), length: 31 })],
+    ['no word of where the keys went', JSON.stringify({ ...kept(), focused: undefined })],
+    ['no text around the caret', JSON.stringify({ ...kept(), before: undefined })],
   ])('%s reads as no place', (_case, stored) => {
     const storage = memoryStorage();
     if (stored !== null) storage.setItem(WRITER_PLACE_KEY, stored);
@@ -96,7 +212,7 @@ describe('keeping the place as the writer works', () => {
     vi.useFakeTimers();
     const storage = memoryStorage();
     let caret = 10;
-    const read = vi.fn(() => kept({ pos: caret }));
+    const read = vi.fn(() => kept(caret));
     const keeper = keepWriterPlace(storage, read, 250);
     for (let key = 0; key < 20; key += 1) {
       caret += 1;
@@ -107,13 +223,13 @@ describe('keeping the place as the writer works', () => {
     expect(storage.writes).toBe(0);
     vi.advanceTimersByTime(250);
     expect(read).toHaveBeenCalledTimes(1);
-    expect(readWriterPlace(storage)).toEqual(kept({ pos: 30 }));
+    expect(readWriterPlace(storage)).toEqual(kept(30));
 
     // A later move writes again; one that leaves the place as it was writes nothing.
     caret = 12;
     keeper.moved();
     vi.advanceTimersByTime(250);
-    expect(readWriterPlace(storage)).toEqual(kept({ pos: 12 }));
+    expect(readWriterPlace(storage)).toEqual(kept(12));
     keeper.moved();
     vi.advanceTimersByTime(250);
     expect(storage.writes).toBe(2);
@@ -132,6 +248,19 @@ describe('keeping the place as the writer works', () => {
     expect(storage.writes).toBe(0);
   });
 
+  it('a move of the focus writes at once, in place of the write still to come', () => {
+    vi.useFakeTimers();
+    const storage = memoryStorage();
+    let place = kept(12);
+    const keeper = keepWriterPlace(storage, () => place, 250);
+    keeper.moved();
+    place = kept(12, chapterText, { focused: false });
+    keeper.now();
+    expect(readWriterPlace(storage)).toEqual(place);
+    vi.advanceTimersByTime(250);
+    expect(storage.writes).toBe(1);
+  });
+
   it('refused storage keeps nothing and the writer sees no failure', () => {
     vi.useFakeTimers();
     const keeper = keepWriterPlace(memoryStorage(true), () => kept(), 250);
@@ -143,17 +272,17 @@ describe('keeping the place as the writer works', () => {
 describe('the place handed to the first editor of a page opened again', () => {
   it('goes to that editor once; later editors open as any chapter does', () => {
     const storage = memoryStorage();
-    storage.setItem(WRITER_PLACE_KEY, JSON.stringify(kept({ pos: 22 })));
+    storage.setItem(WRITER_PLACE_KEY, JSON.stringify(kept(22)));
     holdPlaceAfterEnding(storage);
     // What this page keeps from now on does not change what the ended page left.
-    storage.setItem(WRITER_PLACE_KEY, JSON.stringify(kept({ pos: 5 })));
-    expect(takePlaceAfterEnding('B', 'C', chapterText)).toBe(22);
+    storage.setItem(WRITER_PLACE_KEY, JSON.stringify(kept(5)));
+    expect(takePlaceAfterEnding('B', 'C', chapterText)).toEqual({ at: 22, takeFocus: true });
     expect(takePlaceAfterEnding('B', 'C', chapterText)).toBeUndefined();
   });
 
   it('a page opened again without a kept place puts the caret at the end', () => {
     holdPlaceAfterEnding(memoryStorage());
-    expect(takePlaceAfterEnding('B', 'C', chapterText)).toBe(chapterText.length);
+    expect(takePlaceAfterEnding('B', 'C', chapterText)).toEqual({ at: chapterText.length, takeFocus: true });
   });
 
   it('a page that was not opened again, or opened again on the library page, hands no place', () => {
