@@ -79,6 +79,16 @@ function isCopyOfShown(item: BookItem, before: LibraryStore, bookId: string, sho
   return was !== undefined && was.body === item.body;
 }
 
+/**
+ * The frame's classes: full screen, and the pinned contents and the side panel, which float over the
+ * notices in a narrow window unless the notices make room for them.
+ */
+function appClass(fullScreen: boolean, contents: boolean, panel: boolean): string {
+  return ['app', fullScreen && 'zen', contents && 'contents-over', panel && 'panel-over']
+    .filter(Boolean)
+    .join(' ');
+}
+
 /** The frame around the editor: bars, sidebar, editor, chapter arrows, status and side panel. */
 export function WritingView(props: WritingViewProps) {
   const { book, chapter, lang, pinned, toolsShown, panel } = props;
@@ -262,7 +272,7 @@ export function WritingView(props: WritingViewProps) {
       : accountButtonTitle(lang, icon.signedIn ? icon.status : 'off');
   const focusLabel = message(lang, 'focus');
   return (
-    <div className={fullScreen ? 'app zen' : 'app'}>
+    <div className={appClass(fullScreen, showSidebar && pinned, panel !== null && !fullScreen)}>
       {!accountOpen && <DesktopApprovalDialog lang={lang} onSignIn={() => setAccountDialogOpen(true)} />}
       <TitleBar
         lang={lang}
