@@ -1,3 +1,4 @@
+import { Name, NamedText } from '../frame';
 import { message } from '../i18n';
 import { dismissGuestBookKept, useGuestBooksKept, useLibrary } from '../store';
 import { syncNoticeText } from './syncNoticeTexts';
@@ -13,7 +14,13 @@ export function GuestBooksNotice({ lang }: { lang: string }) {
   const t = syncNoticeText(lang);
   return kept.books.map((book) => (
     <div className="card" role="status" key={book.id}>
-      <span>{t.guestBookKept.replace('{book}', book.title || message(lang, 'untitled'))}</span>
+      <span>
+        <NamedText
+          text={t.guestBookKept}
+          slot="{book}"
+          name={<Name>{book.title || message(lang, 'untitled')}</Name>}
+        />
+      </span>
       <button type="button" className="btn" onClick={() => dismissGuestBookKept(book.id)}>
         {message(lang, 'close')}
       </button>

@@ -27,7 +27,8 @@ export function ReplacedChapterNotice({ lang, book, onOpenVersions }: ReplacedCh
     <ChapterNotice
       key={item.id}
       lang={lang}
-      text={t.chapterReplaced.replace('{chapter}', displayTitle(item, message(lang, 'untitled')))}
+      text={t.chapterReplaced}
+      chapter={displayTitle(item, message(lang, 'untitled'))}
       action={t.openVersions}
       onAction={() => {
         dismissReplacedChapter(entry);

@@ -31,7 +31,8 @@ export function TrashedChapterNotices<T extends NotedChapter>({
       <ChapterNotice
         key={item.id}
         lang={lang}
-        text={text.replace('{chapter}', displayTitle(item, message(lang, 'untitled')))}
+        text={text}
+        chapter={displayTitle(item, message(lang, 'untitled'))}
         action={message(lang, 'untrash')}
         onAction={() => {
           dismiss(entry);
