@@ -169,19 +169,27 @@ const buttonsInReach = () =>
 
 describe('notices above the editor at 800 × 600', () => {
   test.each([
-    ['en', 'seven', 7, false],
-    ['ar', 'seven', 7, false],
+    ['en', 'seven', 7, 'nothing'],
+    ['ar', 'seven', 7, 'nothing'],
     // the conflict banner, the storage notice, seven replaced chapters, two guest books, the Drive trash
-    ['en', 'all', 12, false],
-    ['ar', 'all', 12, false],
-    // The pinned contents float over the editor in a window this narrow; the notices stand beside them.
-    ['en', 'all', 12, true],
-    ['ar', 'all', 12, true],
+    ['en', 'all', 12, 'nothing'],
+    ['ar', 'all', 12, 'nothing'],
+    // The pinned contents and the side panel float over the editor in a window this narrow; the
+    // notices stand beside them.
+    ['en', 'all', 12, 'the contents'],
+    ['ar', 'all', 12, 'the contents'],
+    ['en', 'all', 12, 'the contents and the side panel'],
+    ['ar', 'all', 12, 'the contents and the side panel'],
   ] as const)(
-    '%s, %s notices (%i), contents pinned: %s: the editor keeps 200 px and every button is in reach',
-    async (lang, kind, cards, pinned) => {
-      await open(lang, kind, cards, pinned);
-      expect(await page.locator('.sb-wrap').count()).toBe(pinned ? 1 : 0);
+    '%s, %s notices (%i) under %s: the editor keeps 200 px and every button is in reach',
+    async (lang, kind, cards, floating) => {
+      await open(lang, kind, cards, floating !== 'nothing');
+      expect(await page.locator('.sb-wrap').count()).toBe(floating === 'nothing' ? 0 : 1);
+      if (floating === 'the contents and the side panel') {
+        // The title bar's last button opens the side panel.
+        await page.locator('.titlebar button').last().click();
+        await page.locator('.body > .panel').waitFor();
+      }
       expect(await editorHeight()).toBeGreaterThanOrEqual(200);
       const buttons = await buttonsInReach();
       expect(buttons.length).toBeGreaterThanOrEqual(cards);
