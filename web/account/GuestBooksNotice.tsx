@@ -1,4 +1,5 @@
-import { Name, NamedText } from '../frame';
+// Not through the frame's face: the notice's chunk brings it, not the entry script.
+import { Name, NamedText } from '../frame/NamedText';
 import { message } from '../i18n';
 import { dismissGuestBookKept, useGuestBooksKept, useLibrary } from '../store';
 import { syncNoticeText } from './syncNoticeTexts';

@@ -4,7 +4,6 @@ export { EmptyTrashButton } from './EmptyTrashButton';
 export { ErrorBoundary } from './ErrorBoundary';
 export { IconButton } from './IconButton';
 export { LanguagePicker } from './LanguagePicker';
-export { Name, NamedText } from './NamedText';
 export { PlainChapter } from './PlainChapter';
 export { ScreenError } from './ScreenError';
 export { StorageNotice } from './storageNoticeGate';

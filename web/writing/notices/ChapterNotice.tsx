@@ -1,4 +1,4 @@
-import { Name, NamedText } from '../../frame';
+import type { ReactNode } from 'react';
 import { message } from '../../i18n';
 import { useLibrary, type Book, type BookItem } from '../../store';
 
@@ -27,10 +27,8 @@ export function useNotedItems<T extends NotedChapter>(
 
 export interface ChapterNoticeProps {
   lang: string;
-  /** What happened to the chapter, with `{chapter}` where its title goes. */
-  text: string;
-  /** The chapter's title. */
-  chapter: string;
+  /** What happened to the chapter, with its title in it. */
+  text: ReactNode;
   /** The button that leads to where the writer's text went. */
   action: string;
   onAction(): void;
@@ -38,12 +36,10 @@ export interface ChapterNoticeProps {
 }
 
 /** One notice about one chapter that a sync changed from outside, with the way to its text. */
-export function ChapterNotice({ lang, text, chapter, action, onAction, onClose }: ChapterNoticeProps) {
+export function ChapterNotice({ lang, text, action, onAction, onClose }: ChapterNoticeProps) {
   return (
     <div className="card" role="status">
-      <span>
-        <NamedText text={text} slot="{chapter}" name={<Name>{chapter}</Name>} />
-      </span>
+      <span>{text}</span>
       <button type="button" className="btn" onClick={onAction}>
         {action}
       </button>
