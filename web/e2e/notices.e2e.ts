@@ -191,6 +191,9 @@ describe('notices above the editor at 800 × 600', () => {
         await page.locator('.body > .panel').waitFor();
       }
       expect(await editorHeight()).toBeGreaterThanOrEqual(200);
+      // However many notices come, they take no more than their share of the window.
+      const area = await page.$eval('.notices', (notices) => notices.getBoundingClientRect().height);
+      expect(area).toBeLessThanOrEqual(0.37 * 600 + 0.5);
       const buttons = await buttonsInReach();
       expect(buttons.length).toBeGreaterThanOrEqual(cards);
       expect(buttons.filter((button) => !button.reached)).toEqual([]);
