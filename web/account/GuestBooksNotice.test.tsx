@@ -31,6 +31,8 @@ it('tells the account’s writer where each guest book went, in the interface la
     syncNoticeTexts.fr.guestBookKept.replace('{book}', 'Winter'),
     syncNoticeTexts.fr.guestBookKept.replace('{book}', message('fr', 'untitled')),
   ]);
+  // The writer's name for the book keeps its own direction inside the sentence.
+  expect(screen.getAllByRole('status')[0]?.querySelector('bdi')?.textContent).toBe('Winter');
 
   fireEvent.click(screen.getAllByRole('button', { name: message('fr', 'close') })[0]);
   expect(texts()).toHaveLength(1);

@@ -1,3 +1,5 @@
+// Not through the frame's face: the notice's chunk brings it, not the entry script.
+import { Name, NamedText } from '../frame/NamedText';
 import { message } from '../i18n';
 import { dismissGuestBookKept, useGuestBooksKept, useLibrary } from '../store';
 import { accountBooksLeftNow, dismissAccountBookLeft, useAccountBooksLeft } from '../sync/account';
@@ -19,19 +21,23 @@ export function GuestBooksNotice({ lang }: { lang: string }) {
     ...(kept.owner === owner
       ? kept.books.map((book) => ({
           key: 'guest:' + book.id,
-          text: t.guestBookKept.replace('{book}', title(book)),
+          text: t.guestBookKept,
+          name: title(book),
           close: () => dismissGuestBookKept(book.id),
         }))
       : []),
     ...left.map((book) => ({
       key: 'account:' + book.id,
-      text: t.accountBookLeft.replace('{book}', title(book)),
+      text: t.accountBookLeft,
+      name: title(book),
       close: () => dismissAccountBookLeft(book.id),
     })),
   ];
   return notices.map((notice) => (
     <div className="card" role="status" key={notice.key}>
-      <span>{notice.text}</span>
+      <span>
+        <NamedText text={notice.text} slot="{book}" name={<Name>{notice.name}</Name>} />
+      </span>
       <button type="button" className="btn" onClick={notice.close}>
         {message(lang, 'close')}
       </button>

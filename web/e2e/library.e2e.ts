@@ -222,3 +222,64 @@ test.each([
     await context.close();
   },
 );
+
+// The lines a card shows in a right-to-left page, where Arabic letters reach further below the line
+// than Latin ones: the clamped excerpt, the cover's clamped title and the author below it each end on
+// a whole line, never on one cut through by the box that hides the lines after it.
+test('in ar at 800 × 600 a book card shows its last lines whole', async () => {
+  const context = await newIsolatedContext(session.browser);
+  const page = await context.newPage();
+  await page.setViewportSize({ width: 800, height: 600 });
+  const errors = collectPageErrors(page);
+  await page.goto(session.server.origin + '/');
+  await page.waitForSelector('.workspace-library');
+  // Letters that reach far below the line (ي ج ع ق), and the marks written under them.
+  const sentence = 'فِي يَوْمٍ جَمِيلٍ خَرَجَ الْقَوْمُ إِلَى الْمِينَاءِ يُوَدِّعُونَ سُفُنًا تُبْحِرُ نَحْوَ جُزُرٍ بَعِيدَةٍ فِي الْجَنُوبِ ';
+  const books = [
+    ['ar', 'مِينَاءُ الْجَنُوبِ فِي لَيْلَةٍ طَوِيلَةٍ عَلَى شَاطِئِ الْبَحْرِ الْبَعِيدِ', 'عَبْدُ الرَّحْمَنِ بْنُ خَلْدُونَ'],
+    ['en', 'The long night of the southern harbour on the far shore', 'Mira Ocak'],
+  ].map(([lang, title, author], at) => ({
+    id: `bk${at}`,
+    title,
+    author,
+    genre: 'roman',
+    lang,
+    created: 1,
+    items: [
+      seededChapter(
+        'c1',
+        `# One\n\n${lang === 'ar' ? sentence.repeat(3) : 'The town went down to the harbour. '.repeat(6)}`,
+      ),
+    ],
+    activeId: 'c1',
+  }));
+  const library = guestLibrary(books, null);
+  await putStored(page, 'quillborne:platform:v1:guest', {
+    ...library,
+    settings: { ...library.settings, lang: 'ar' },
+  });
+  await page.reload();
+  await expect.poll(() => page.locator('html[lang="ar"] article.book .book-last').count()).toBe(2);
+  const cut = await page.$$eval('article.book', (cards) =>
+    cards.flatMap((card, at) =>
+      ['.book-last', '.cover > strong', '.cover > small'].flatMap((selector) => {
+        const element = card.querySelector(selector)!;
+        // The box that hides what goes past it: the clamped text's own, or the cover's.
+        const clip = (
+          selector === '.cover > small' ? element.parentElement! : element
+        ).getBoundingClientRect();
+        const range = document.createRange();
+        range.selectNodeContents(element);
+        // Lines past the clamp start at or below the box's end, hidden on purpose; a line begun
+        // inside the box must end inside it.
+        return [...range.getClientRects()]
+          .filter((line) => line.height > 0 && line.top < clip.bottom - 0.5)
+          .filter((line) => line.bottom > clip.bottom + 0.5)
+          .map((line) => `card ${at} ${selector}: a line to ${line.bottom}, shown to ${clip.bottom}`);
+      }),
+    ),
+  );
+  expect(cut).toEqual([]);
+  expect(errors).toEqual([]);
+  await context.close();
+});

@@ -1,6 +1,8 @@
+import { Fragment } from 'react';
 import { message } from '../i18n';
 import { dismissMergeNotice, displayTitle, useLibrary, type CopiedChapter } from '../store';
 import { conflictCopyText } from './conflictCopyTexts';
+import { Name, NamedText } from './NamedText';
 import { storageText } from './storageTexts';
 
 /**
@@ -26,9 +28,20 @@ function useCopiedTitles(copies: readonly CopiedChapter[], lang: string): string
 export function ConflictCopiesNote({ lang, copies }: { lang: string; copies: readonly CopiedChapter[] }) {
   const titles = useCopiedTitles(copies, lang);
   if (titles.length === 0) return null;
+  const { text, quoted, separator } = conflictCopyText(lang, titles.length);
+  const [before = '', after = ''] = quoted.split('{title}');
+  // Each name on its own: the quotation marks and separators belong to the sentence around them.
+  const list = titles.map((title, at) => (
+    <Fragment key={at}>
+      {at > 0 && separator}
+      {before}
+      <Name>{title}</Name>
+      {after}
+    </Fragment>
+  ));
   return (
     <p>
-      {conflictCopyText(lang, titles)}{' '}
+      <NamedText text={text} slot="{chapters}" name={list} />{' '}
       <button type="button" className="btn" onClick={dismissMergeNotice}>
         {storageText(lang).dismiss}
       </button>

@@ -94,6 +94,40 @@ describe('the notice of conflict copies', () => {
     },
   );
 
+  // In a right-to-left sentence, Latin names side by side would join into one run and read backwards.
+  it.each(['ar', 'en'])(
+    'in %s sets each name apart from the sentence, its quotation marks outside',
+    async (lang) => {
+      const items = ['Alpha', 'Bravo', 'Charlie'].map((name) => ({
+        id: name,
+        kind: 'chapter' as const,
+        title: '',
+        body: `# ${name}\n`,
+        updated: 0,
+        versions: [],
+      }));
+      act(() => {
+        libraryStore.setState({
+          saveError: false,
+          books: [{ id: 'b', title: 'B', author: '', created: 0, items, activeId: 'Alpha' }],
+        });
+        storageStatus.setState({ conflictCopies: items.map((item) => ({ bookId: 'b', itemId: item.id })) });
+      });
+      render(<StorageNotice lang={lang} />);
+      const notice = screen.getByRole('alert');
+      await waitFor(() => expect(notice.textContent).toContain('Charlie'));
+      expect([...notice.querySelectorAll('bdi')].map((name) => name.textContent)).toEqual([
+        'Alpha',
+        'Bravo',
+        'Charlie',
+      ]);
+      const { quoted, separator } = conflictCopyTexts[lang as 'ar' | 'en'];
+      expect(notice.textContent).toContain(
+        ['Alpha', 'Bravo', 'Charlie'].map((name) => quoted.replace('{title}', name)).join(separator),
+      );
+    },
+  );
+
   it('names a chapter that two merges copied once', async () => {
     const copy = { bookId: 'gone', itemId: 'gone' };
     act(() => storageStatus.setState({ conflictCopies: [copy, copy] }));

@@ -113,12 +113,15 @@ export function listNumber(count: number, forms: ConflictCopyTexts['copies']): L
   return count === 2 && forms.two !== undefined ? 'two' : 'other';
 }
 
-/** The notice naming the chapters titled `titles`, in agreement with how many it names. */
-export function conflictCopyText(lang: string, titles: readonly string[]): string {
+/**
+ * The notice naming `count` chapters, in agreement with how many it names: its text with `{chapters}`
+ * where the list goes, and how the list quotes and separates the names.
+ */
+export function conflictCopyText(
+  lang: string,
+  count: number,
+): { text: string; quoted: string; separator: string } {
   const texts = conflictCopyTexts[pickStringTable(lang, conflictCopyTexts)];
-  const chapters = titles.map((title) => texts.quoted.replace('{title}', title)).join(texts.separator);
-  return (texts.copies[listNumber(titles.length, texts.copies)] ?? texts.copies.other).replace(
-    '{chapters}',
-    chapters,
-  );
+  const text = texts.copies[listNumber(count, texts.copies)] ?? texts.copies.other;
+  return { text, quoted: texts.quoted, separator: texts.separator };
 }

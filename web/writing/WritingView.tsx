@@ -96,6 +96,16 @@ function editorHasKeys(view: EditorView | null): boolean {
   return view !== null && view.contentDOM.contains(view.contentDOM.ownerDocument.activeElement);
 }
 
+/**
+ * The frame's classes: full screen, and the pinned contents and the side panel, which float over the
+ * notices in a narrow window unless the notices make room for them.
+ */
+function appClass(fullScreen: boolean, contents: boolean, panel: boolean): string {
+  return ['app', fullScreen && 'zen', contents && 'contents-over', panel && 'panel-over']
+    .filter(Boolean)
+    .join(' ');
+}
+
 /** The frame around the editor: bars, sidebar, editor, chapter arrows, status and side panel. */
 export function WritingView(props: WritingViewProps) {
   const { book, chapter, lang, pinned, toolsShown, panel } = props;
@@ -380,7 +390,7 @@ export function WritingView(props: WritingViewProps) {
   ].join(' · ');
   const focusLabel = message(lang, 'focus');
   return (
-    <div className={fullScreen ? 'app zen' : 'app'}>
+    <div className={appClass(fullScreen, showSidebar && pinned, panel !== null && !fullScreen)}>
       {!accountOpen && <DesktopApprovalDialog lang={lang} onSignIn={() => setAccountDialogOpen(true)} />}
       <TitleBar
         lang={lang}

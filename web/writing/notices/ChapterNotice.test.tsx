@@ -57,6 +57,8 @@ it('names the replaced chapter of the open book, opens its versions, and goes wh
   expect(notices.map((notice) => notice.querySelector('span')?.textContent)).toEqual([
     syncNoticeTexts.de.chapterReplaced.replace('{chapter}', 'The storm'),
   ]);
+  // The writer's name for the chapter keeps its own direction inside the sentence.
+  expect(notices[0]?.querySelector('bdi')?.textContent).toBe('The storm');
 
   fireEvent.click(screen.getByRole('button', { name: syncNoticeTexts.de.openVersions }));
   expect(onOpenVersions).toHaveBeenCalledWith('c2');

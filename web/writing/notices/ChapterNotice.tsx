@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import { message } from '../../i18n';
 import { useLibrary, type Book, type BookItem } from '../../store';
 
@@ -27,7 +28,7 @@ export function useNotedItems<T extends NotedChapter>(
 export interface ChapterNoticeProps {
   lang: string;
   /** What happened to the chapter, with its title in it. */
-  text: string;
+  text: ReactNode;
   /** The button that leads to where the writer's text went. */
   action: string;
   onAction(): void;

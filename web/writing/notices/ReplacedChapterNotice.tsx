@@ -1,3 +1,5 @@
+// Not through the frame's face: this notice's chunk brings it, not the entry script.
+import { Name, NamedText } from '../../frame/NamedText';
 import { message } from '../../i18n';
 import { displayTitle, type Book } from '../../store';
 import { dismissReplacedChapter, useReplacedChapters } from '../../sync/account';
@@ -27,7 +29,13 @@ export function ReplacedChapterNotice({ lang, book, onOpenVersions }: ReplacedCh
     <ChapterNotice
       key={item.id}
       lang={lang}
-      text={t.chapterReplaced.replace('{chapter}', displayTitle(item, message(lang, 'untitled')))}
+      text={
+        <NamedText
+          text={t.chapterReplaced}
+          slot="{chapter}"
+          name={<Name>{displayTitle(item, message(lang, 'untitled'))}</Name>}
+        />
+      }
       action={t.openVersions}
       onAction={() => {
         dismissReplacedChapter(entry);

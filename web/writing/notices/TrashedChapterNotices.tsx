@@ -1,3 +1,5 @@
+// Not through the frame's face: this notice's chunk brings it, not the entry script.
+import { Name, NamedText } from '../../frame/NamedText';
 import { message } from '../../i18n';
 import { displayTitle, isTrashed, useLibrary, type BookItem } from '../../store';
 import { ChapterNotice, type NotedChapter } from './ChapterNotice';
@@ -31,7 +33,13 @@ export function TrashedChapterNotices<T extends NotedChapter>({
       <ChapterNotice
         key={item.id}
         lang={lang}
-        text={text.replace('{chapter}', displayTitle(item, message(lang, 'untitled')))}
+        text={
+          <NamedText
+            text={text}
+            slot="{chapter}"
+            name={<Name>{displayTitle(item, message(lang, 'untitled'))}</Name>}
+          />
+        }
         action={message(lang, 'untrash')}
         onAction={() => {
           dismiss(entry);
