@@ -319,15 +319,18 @@ describe('a book both pages took from the account service before either wrote it
     const book = fromService('S', served);
     const chapter = book.items[0].id;
     // As the account sync hands a book in: each page gets its own copy, the first page's write due first.
-    for (const p of [a, b])
+    for (const p of [a, b]) {
       p.store.libraryStore.getState().patch((now) => ({ books: [...now.books, structuredClone(book)] }));
+    }
     first(a, chapter);
     second(b, chapter);
     await advance(600);
     await advance(600);
     await advance(0);
-    expect(a.store.libraryStore.getState().saveError).toBe(false);
-    expect(b.store.libraryStore.getState().saveError).toBe(false);
+    // Both writes landed, the second over a merge with the first.
+    for (const p of [a, b]) {
+      expect(p.store.libraryStore.getState()).toMatchObject({ saving: false, saveError: false });
+    }
     return { a, b, chapter };
   }
 
