@@ -293,6 +293,76 @@ describe('two pages typing at once', () => {
   });
 });
 
+describe('a book both pages took from the account service before either wrote it', () => {
+  // Both pages hold the same new book, the service's copy, and neither's base has it: whichever page
+  // writes second merges with no common text for its chapters.
+  const fromService = (id: string, body: string): Book => ({
+    id,
+    title: 'Served',
+    author: '',
+    created: 0,
+    activeId: id + '-1',
+    items: [
+      { id: id + '-1', kind: 'chapter', title: '', body, updated: 1, versions: [], dirty: false, seq: 1 },
+    ],
+  });
+  const served = '# Served\n\nThe service text.';
+
+  async function servedToBoth(
+    first: (p: Page, chapter: string) => void,
+    second: (p: Page, chapter: string) => void,
+  ): Promise<{ a: Page; b: Page; chapter: string }> {
+    const a = await page();
+    await a.store.libraryStore.getState().init();
+    const b = await page();
+    await b.store.libraryStore.getState().init();
+    const book = fromService('S', served);
+    const chapter = book.items[0].id;
+    // As the account sync hands a book in: each page gets its own copy, the first page's write due first.
+    for (const p of [a, b]) {
+      p.store.libraryStore.getState().patch((now) => ({ books: [...now.books, structuredClone(book)] }));
+    }
+    first(a, chapter);
+    second(b, chapter);
+    await advance(600);
+    await advance(600);
+    await advance(0);
+    // Both writes landed, the second over a merge with the first.
+    for (const p of [a, b]) {
+      expect(p.store.libraryStore.getState()).toMatchObject({ saving: false, saveError: false });
+    }
+    return { a, b, chapter };
+  }
+
+  const type = (text: string) => (p: Page, chapter: string) => {
+    p.store.libraryStore.getState().openBook('S');
+    p.store.libraryStore.getState().setBody(chapter, text);
+  };
+  const idle = () => undefined;
+  const chapterOf = (library: LibrarySnapshot | undefined, chapter: string) =>
+    library?.books.find((book) => book.id === 'S')?.items.find((item) => item.id === chapter)?.body;
+
+  it.each([
+    ['the page that writes second typed in it', idle, type(served + ' Typed in B.'), served + ' Typed in B.'],
+    ['the page that writes first typed in it', type(served + ' Typed in A.'), idle, served + ' Typed in A.'],
+  ])('when %s, the typed text is kept, with no conflict copy', async (_when, inA, inB, expected) => {
+    const { b, chapter } = await servedToBoth(inA, inB);
+    const library = await stored(b);
+    expect(chapterOf(library, chapter)).toBe(expected);
+    expect(bodies(library)).toEqual([expected]);
+    expect(chapterOf(b.store.libraryStore.getState(), chapter)).toBe(expected);
+    expect(b.status.storageStatus.getState().conflictCopies).toEqual([]);
+  });
+
+  it('when both pages typed in it, the stored text stays and the other goes beside it as a conflict copy', async () => {
+    const { b, chapter } = await servedToBoth(type(served + ' Typed in A.'), type(served + ' Typed in B.'));
+    const library = await stored(b);
+    expect(chapterOf(library, chapter)).toBe(served + ' Typed in A.');
+    expect(bodies(library)).toContain(served + ' Typed in B.');
+    expect(b.status.storageStatus.getState().conflictCopies).toEqual([{ bookId: 'S', itemId: chapter }]);
+  });
+});
+
 describe('the parted layout', () => {
   it('a keystroke writes its chapter’s text and its book’s small record; versions only when they change', async () => {
     const p = await page();

@@ -290,6 +290,64 @@ describe('two pages that changed one chapter', () => {
   });
 });
 
+describe('a chapter both pages took in before either wrote it', () => {
+  // The account service's copy reached both pages, so this page's base lacks it: taken in as a new
+  // book, or as a new chapter of a book both pages already had.
+  const served = item('s', 'served', { dirty: false, seq: 1 });
+  const typed = (extra: Partial<BookItem>) => ({ ...served, dirty: true, ...extra });
+  const known = book('bk', [item('k', 'known')]);
+  const base = library([known]);
+  const asNewBook = (s: BookItem) => library([known, book('new', [s])]);
+  const asNewChapter = (s: BookItem) => library([{ ...known, items: [...known.items, s] }]);
+
+  // Each case: this page's item, the stored one (the other page's), the kept chapter's title and
+  // text, and this page's text as a conflict copy beside it, or null.
+  describe.each([
+    ['a new book', asNewBook],
+    ['a new chapter', asNewChapter],
+  ])('as %s', (_as, holding) => {
+    it.each([
+      [
+        'typed in here only: this page’s text',
+        typed({ body: 'served here' }),
+        served,
+        ['', 'served here'],
+        null,
+      ],
+      [
+        'typed in there only: the stored text',
+        served,
+        typed({ body: 'served there' }),
+        ['', 'served there'],
+        null,
+      ],
+      ['renamed here only: this page’s title', typed({ title: 'Named' }), served, ['Named', 'served'], null],
+      [
+        'two texts of the service, neither typed: the stored one',
+        { ...served, body: 'served first' },
+        { ...served, body: 'served later', seq: 2 },
+        ['', 'served later'],
+        null,
+      ],
+      [
+        'typed in both: the stored text, this page’s beside it',
+        typed({ body: 'served here' }),
+        typed({ body: 'served there' }),
+        ['', 'served there'],
+        'served here',
+      ],
+    ])('%s', (_case, here, there, [title, body], copy) => {
+      const outcome = mergeLibraries(base, holding(here), reread(holding(there)));
+      const items = outcome.library.books.flatMap((b) => b.items);
+      expect(items.find((candidate) => candidate.id === 's')).toMatchObject({ title, body });
+      const copies = items.filter((candidate) => candidate.title === CONFLICT_TITLE);
+      expect(copies.map((candidate) => candidate.body)).toEqual(copy === null ? [] : [copy]);
+      expect(outcome.copies).toHaveLength(copy === null ? 0 : 1);
+      expect(items.find((candidate) => candidate.id === 'k')?.body).toBe('known');
+    });
+  });
+});
+
 describe('a chapter one page moved to the trash while the other typed in it', () => {
   const RISING = '# Rising\n\nB: b1q';
   const start = (rising: Partial<BookItem> = {}) =>

@@ -5,9 +5,10 @@
 // words that both changed in different ways keep the stored text, with this page's whole text
 // beside it as a conflict copy. Where a page is (its open book and chapter) is its own and is never
 // taken from another page's write.
-import { mergeLines } from './lineMerge';
+import { mergeLines, type LineMerge } from './lineMerge';
 import {
   CONFLICT_TITLE,
+  isServerDirty,
   isTrashed,
   makeItem,
   pickActiveChapter,
@@ -72,22 +73,57 @@ function withOwnText(was: BookItem, own: BookItem, theirs: BookItem): BookItem {
   return own.dirty === true && kept.dirty !== true ? { ...kept, dirty: true } : kept;
 }
 
+/**
+ * What an item held before either page changed it, when this page's base lacks it: both pages took
+ * it in (from the account service, say) before either wrote it, so that the stored copy is the other
+ * page's and there is no common text to merge against. Taking the stored item then, as for an item
+ * only the other page knew, dropped whatever this page had typed in it meanwhile. The texts cannot
+ * tell which side changed; the unsent mark can, since an item changed here is marked unsent and one
+ * taken from the service is not. Null when both sides changed its text: the two texts are then kept
+ * as words changed two ways are.
+ */
+function assumedBase(own: BookItem, theirs: BookItem): BookItem | null {
+  // Nothing changed here: the stored item holds, as it did before.
+  if (!isServerDirty(own)) return own;
+  // Changed here only: this page's changes go onto the stored item.
+  if (!isServerDirty(theirs)) return theirs;
+  return own.body === theirs.body ? own : null;
+}
+
 function mergeBook(base: Book, mine: Book, stored: Book, copies: CopiedChapter[]): Book {
   const baseItems = byId(base.items);
   const myItems = byId(mine.items);
   const storedIds = new Set(stored.items.map((item) => item.id));
   const items: BookItem[] = [];
   let openCopy: string | null = null;
+  /** A chapter whose text both pages changed: the merged text, and this page's beside it on a conflict. */
+  const keepBoth = (own: BookItem, theirs: BookItem, merged: LineMerge, was: BookItem) => {
+    items.push({ ...withChangedFields(was, own, theirs), body: merged.text });
+    // A copy that holds this very text already (this page's earlier merge of the same divergence,
+    // come back in the stored library) is not made again.
+    if (merged.conflict && !hasCopyOf(stored, mine, own.body)) {
+      const copy = conflictCopy(own);
+      items.push(copy);
+      copies.push({ bookId: stored.id, itemId: theirs.id });
+      // This page's open chapter: the writer goes on in the copy, which holds the very text in
+      // front of them, so that the keys still to come stay with the words they were typed for
+      // rather than landing in the other page's text.
+      if (theirs.id === mine.activeId) openCopy = copy.id;
+    }
+  };
   for (const theirs of stored.items) {
-    const was = baseItems.get(theirs.id);
     const own = myItems.get(theirs.id);
     if (own === undefined) {
       // Deleted here: the deletion holds unless the other page changed the text meanwhile.
+      const was = baseItems.get(theirs.id);
       if (was === undefined || was.body !== theirs.body) items.push(theirs);
       continue;
     }
-    if (was === undefined || own === was) {
+    const was = baseItems.get(theirs.id) ?? assumedBase(own, theirs);
+    if (own === was) {
       items.push(theirs);
+    } else if (was === null) {
+      keepBoth(own, theirs, { text: theirs.body, conflict: true }, theirs);
     } else if (own.body === was.body || own.body === theirs.body) {
       // Only the item's other fields changed here (a rename, a move to the trash), or both pages
       // reached the same text: the stored record with this page's field changes.
@@ -95,19 +131,7 @@ function mergeBook(base: Book, mine: Book, stored: Book, copies: CopiedChapter[]
     } else if (theirs.body === was.body) {
       items.push(withOwnText(was, own, theirs));
     } else {
-      const merged = mergeLines(was.body, own.body, theirs.body);
-      items.push({ ...withChangedFields(was, own, theirs), body: merged.text });
-      // A copy that holds this very text already (this page's earlier merge of the same divergence,
-      // come back in the stored library) is not made again.
-      if (merged.conflict && !hasCopyOf(stored, mine, own.body)) {
-        const copy = conflictCopy(own);
-        items.push(copy);
-        copies.push({ bookId: stored.id, itemId: theirs.id });
-        // This page's open chapter: the writer goes on in the copy, which holds the very text in
-        // front of them, so that the keys still to come stay with the words they were typed for
-        // rather than landing in the other page's text.
-        if (theirs.id === mine.activeId) openCopy = copy.id;
-      }
+      keepBoth(own, theirs, mergeLines(was.body, own.body, theirs.body), was);
     }
   }
   // Items this page added, and items it changed that the other page deleted, are kept.
@@ -246,7 +270,10 @@ export function mergeLibraries(
       if (was === undefined || textChanged(was, theirs)) books.push(theirs);
       continue;
     }
-    books.push(was === undefined || own === was ? theirs : mergeBook(was, own, theirs, copies));
+    if (own === was || own === theirs) books.push(theirs);
+    // A book both pages took in since their last common write: each item is merged against what it
+    // held before either page changed it (see `assumedBase`); the book's own fields are the stored ones.
+    else books.push(mergeBook(was ?? { ...own, items: [] }, own, theirs, copies));
   }
   // A book the other page deleted for good survives when this page changed it.
   for (const own of mine.books) {
