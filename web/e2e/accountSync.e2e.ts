@@ -663,7 +663,9 @@ describe('signing in and out of the web edition', () => {
 
       await page.evaluate(() => window.dispatchEvent(new Event('focus')));
       await expect.poll(() => owner(page), { timeout: 20_000 }).toBe(account);
-      expect(questionsAsked()).toBe(2);
+      // The answered question stays the log's last until the pass that the sign-in starts asks its
+      // own /me, which a busy machine may log a moment after the owner changed.
+      await expect.poll(questionsAsked, { timeout: 20_000 }).toBe(2);
       await page.evaluate(() => {
         window.dispatchEvent(new Event('focus'));
         window.dispatchEvent(new Event('online'));
