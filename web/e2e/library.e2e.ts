@@ -264,6 +264,24 @@ test('in ar at 800 × 600 a book card shows its last lines whole', async () => {
     cards.flatMap((card, at) =>
       ['.book-last', '.cover > strong', '.cover > small'].flatMap((selector) => {
         const element = card.querySelector(selector)!;
+        // The line boxes can fit while the letters drawn in them do not: the marks above and the tails
+        // below Arabic letters reach past a tight line, and a clamp cuts them off the first and last
+        // lines. The ink of the text, measured in the block's own font (with the same fallback face),
+        // must stay inside the line it is set on.
+        const style = getComputedStyle(element);
+        const pen = document.createElement('canvas').getContext('2d')!;
+        pen.font = style.font;
+        const ink = pen.measureText(element.textContent!);
+        const leading =
+          (parseFloat(style.lineHeight) - ink.fontBoundingBoxAscent - ink.fontBoundingBoxDescent) / 2;
+        const overInk = [
+          ink.actualBoundingBoxAscent - ink.fontBoundingBoxAscent - leading,
+          ink.actualBoundingBoxDescent - ink.fontBoundingBoxDescent - leading,
+        ].some((past) => past > 0.5);
+        const inkCut =
+          selector !== '.cover > small' && overInk
+            ? [`card ${at} ${selector}: its letters reach past a ${style.lineHeight} line`]
+            : [];
         // The box that hides what goes past it: the clamped text's own, or the cover's.
         const clip = (
           selector === '.cover > small' ? element.parentElement! : element
@@ -275,7 +293,8 @@ test('in ar at 800 × 600 a book card shows its last lines whole', async () => {
         return [...range.getClientRects()]
           .filter((line) => line.height > 0 && line.top < clip.bottom - 0.5)
           .filter((line) => line.bottom > clip.bottom + 0.5)
-          .map((line) => `card ${at} ${selector}: a line to ${line.bottom}, shown to ${clip.bottom}`);
+          .map((line) => `card ${at} ${selector}: a line to ${line.bottom}, shown to ${clip.bottom}`)
+          .concat(inkCut);
       }),
     ),
   );
