@@ -302,3 +302,53 @@ test('in ar at 800 × 600 a book card shows its last lines whole', async () => {
   expect(errors).toEqual([]);
   await context.close();
 });
+
+// An excerpt takes the direction of the book's writing language when the book names one, so an Arabic
+// sentence that opens with a Latin name still starts at the right with its opening quotation mark and
+// "…"; a book with no language of its own lets the excerpt's first letters decide.
+test('a book card sets its excerpt in the direction of the book’s language', async () => {
+  const context = await newIsolatedContext(session.browser);
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  await page.goto(session.server.origin + '/');
+  await page.waitForSelector('.workspace-library');
+  const cases: [string | undefined, string, 'left' | 'right'][] = [
+    ['ar', '“Quillborne” مدينةٌ على البحرِ البعيدِ.', 'right'],
+    ['ar', `Quillborne ${'مدينةٌ على البحرِ البعيدِ '.repeat(5)}.`, 'right'],
+    ['ota', 'Quillborne شهرى دكز كنارنده در.', 'right'],
+    ['tr', 'Liman kenti «مدينة» diye anılır.', 'left'],
+    [undefined, 'The harbour town was quiet.', 'left'],
+    [undefined, 'مدينةٌ على البحرِ البعيدِ.', 'right'],
+  ];
+  const books = cases.map(([lang, sentence], at) => ({
+    id: `bk${at}`,
+    title: `Book ${at}`,
+    author: '',
+    genre: 'roman',
+    ...(lang ? { lang } : {}),
+    created: 1,
+    items: [seededChapter('c1', `# One\n\n${sentence}`)],
+    activeId: 'c1',
+  }));
+  const library = guestLibrary(books, null);
+  await putStored(page, 'quillborne:platform:v1:guest', {
+    ...library,
+    settings: { ...library.settings, lang: 'ar' },
+  });
+  await page.reload();
+  await expect.poll(() => page.locator('html[lang="ar"] article.book .book-last').count()).toBe(cases.length);
+  // Which end of its first line the excerpt's opening quotation mark stands at.
+  const ends = await page.$$eval('article.book .book-last', (excerpts) =>
+    excerpts.map((excerpt) => {
+      const box = excerpt.getBoundingClientRect();
+      const mark = document.createRange();
+      mark.setStart(excerpt.firstChild!, 0);
+      mark.setEnd(excerpt.firstChild!, 1);
+      const at = mark.getBoundingClientRect();
+      return box.right - at.right < at.left - box.left ? 'right' : 'left';
+    }),
+  );
+  expect(ends).toEqual(cases.map(([, , end]) => end));
+  expect(errors).toEqual([]);
+  await context.close();
+});
