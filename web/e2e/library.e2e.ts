@@ -264,6 +264,24 @@ test('in ar at 800 × 600 a book card shows its last lines whole', async () => {
     cards.flatMap((card, at) =>
       ['.book-last', '.cover > strong', '.cover > small'].flatMap((selector) => {
         const element = card.querySelector(selector)!;
+        // The line boxes can fit while the letters drawn in them do not: the marks above and the tails
+        // below Arabic letters reach past a tight line, and a clamp cuts them off the first and last
+        // lines. The ink of the text, measured in the block's own font (with the same fallback face),
+        // must stay inside the line it is set on.
+        const style = getComputedStyle(element);
+        const pen = document.createElement('canvas').getContext('2d')!;
+        pen.font = style.font;
+        const ink = pen.measureText(element.textContent!);
+        const leading =
+          (parseFloat(style.lineHeight) - ink.fontBoundingBoxAscent - ink.fontBoundingBoxDescent) / 2;
+        const overInk = [
+          ink.actualBoundingBoxAscent - ink.fontBoundingBoxAscent - leading,
+          ink.actualBoundingBoxDescent - ink.fontBoundingBoxDescent - leading,
+        ].some((past) => past > 0.5);
+        const inkCut =
+          selector !== '.cover > small' && overInk
+            ? [`card ${at} ${selector}: its letters reach past a ${style.lineHeight} line`]
+            : [];
         // The box that hides what goes past it: the clamped text's own, or the cover's.
         const clip = (
           selector === '.cover > small' ? element.parentElement! : element
@@ -275,11 +293,62 @@ test('in ar at 800 × 600 a book card shows its last lines whole', async () => {
         return [...range.getClientRects()]
           .filter((line) => line.height > 0 && line.top < clip.bottom - 0.5)
           .filter((line) => line.bottom > clip.bottom + 0.5)
-          .map((line) => `card ${at} ${selector}: a line to ${line.bottom}, shown to ${clip.bottom}`);
+          .map((line) => `card ${at} ${selector}: a line to ${line.bottom}, shown to ${clip.bottom}`)
+          .concat(inkCut);
       }),
     ),
   );
   expect(cut).toEqual([]);
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+// An excerpt takes the direction of the book's writing language when the book names one, so an Arabic
+// sentence that opens with a Latin name still starts at the right with its opening quotation mark and
+// "…"; a book with no language of its own lets the excerpt's first letters decide.
+test('a book card sets its excerpt in the direction of the book’s language', async () => {
+  const context = await newIsolatedContext(session.browser);
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  await page.goto(session.server.origin + '/');
+  await page.waitForSelector('.workspace-library');
+  const cases: [string | undefined, string, 'left' | 'right'][] = [
+    ['ar', '“Quillborne” مدينةٌ على البحرِ البعيدِ.', 'right'],
+    ['ar', `Quillborne ${'مدينةٌ على البحرِ البعيدِ '.repeat(5)}.`, 'right'],
+    ['ota', 'Quillborne شهرى دكز كنارنده در.', 'right'],
+    ['tr', 'Liman kenti «مدينة» diye anılır.', 'left'],
+    [undefined, 'The harbour town was quiet.', 'left'],
+    [undefined, 'مدينةٌ على البحرِ البعيدِ.', 'right'],
+  ];
+  const books = cases.map(([lang, sentence], at) => ({
+    id: `bk${at}`,
+    title: `Book ${at}`,
+    author: '',
+    genre: 'roman',
+    ...(lang ? { lang } : {}),
+    created: 1,
+    items: [seededChapter('c1', `# One\n\n${sentence}`)],
+    activeId: 'c1',
+  }));
+  const library = guestLibrary(books, null);
+  await putStored(page, 'quillborne:platform:v1:guest', {
+    ...library,
+    settings: { ...library.settings, lang: 'ar' },
+  });
+  await page.reload();
+  await expect.poll(() => page.locator('html[lang="ar"] article.book .book-last').count()).toBe(cases.length);
+  // Which end of its first line the excerpt's opening quotation mark stands at.
+  const ends = await page.$$eval('article.book .book-last', (excerpts) =>
+    excerpts.map((excerpt) => {
+      const box = excerpt.getBoundingClientRect();
+      const mark = document.createRange();
+      mark.setStart(excerpt.firstChild!, 0);
+      mark.setEnd(excerpt.firstChild!, 1);
+      const at = mark.getBoundingClientRect();
+      return box.right - at.right < at.left - box.left ? 'right' : 'left';
+    }),
+  );
+  expect(ends).toEqual(cases.map(([, , end]) => end));
   expect(errors).toEqual([]);
   await context.close();
 });

@@ -143,7 +143,7 @@ const covers = ['The Lighthouse Keeper', 'Salt and Iron', 'Letters from the Vall
     <div class="book-info">
       <h3>${title}</h3>
       <p class="book-author">Elin Marsh</p>
-      <p class="book-last">“She climbed the hundred and twelve steps with the logbook under her arm and did not look back at the town, not once, not even when the bell began.”</p>
+      <p class="book-last" dir="auto">“She climbed the hundred and twelve steps with the logbook under her arm and did not look back at the town, not once, not even when the bell began.”</p>
       <button type="button" class="book-continue">Continue writing →</button>
       <div class="meta"><span>${(n + 1) * 4210} words · ${n + 7} chapters</span>${icon(pencil)}<button type="button" class="link-danger">Delete</button></div>
     </div>

@@ -1,6 +1,6 @@
 import { CloudOff, Pencil } from 'lucide-react';
 import type { MouseEvent } from 'react';
-import { htmlLangTag, message, resolveBookLanguage } from '../i18n';
+import { htmlLangTag, isBookLanguage, isRtlBookLanguage, message, resolveBookLanguage } from '../i18n';
 import { useLibrary, type Book } from '../store';
 import { BookCover } from './BookCover';
 import { landFocus, neighbourControl } from '../frame';
@@ -22,6 +22,9 @@ export function BookCard({ book, lang, onEdit }: BookCardProps) {
   const excerpt = lastSentence(book);
   // The book's own words carry its language: capitals, hyphenation and direction follow the book.
   const bookLang = htmlLangTag(resolveBookLanguage(book, lang));
+  // A sentence of an Arabic book may open with a Latin name, and its first letters would then turn
+  // the quotation marks and "…" to the wrong end; a book that names its language sets the direction.
+  const excerptDir = isBookLanguage(book.lang) ? (isRtlBookLanguage(book.lang) ? 'rtl' : 'ltr') : 'auto';
   const open = () => openBook(book.id);
   const removedText = bookRemovedText(lang);
   // The card's own buttons act on the book, never open it.
@@ -44,7 +47,7 @@ export function BookCard({ book, lang, onEdit }: BookCardProps) {
           </p>
         )}
         {excerpt && (
-          <p className="book-last" lang={bookLang} dir="auto">
+          <p className="book-last" lang={bookLang} dir={excerptDir}>
             “{excerpt}”
           </p>
         )}
