@@ -87,7 +87,7 @@ export const database = {
  * sent and has not yet heard back about. A change reads the record and puts back what `change`
  * makes of it in one transaction, so that another page's change in between is not lost, and
  * settles only once the transaction has committed: what it wrote then outlives the page, the same
- * as the library. Reached through one object so that tests can stand in a failing database.
+ * as the library; a removal too. Reached through one object so that tests can stand in a failing database.
  */
 export const sideRecords = {
   read(key: string): Promise<unknown> {
@@ -95,6 +95,9 @@ export const sideRecords = {
   },
   change(key: string, change: (stored: unknown) => unknown): Promise<void> {
     return update<unknown>(key, change, keyvalStore);
+  },
+  remove(key: string): Promise<void> {
+    return del(key, keyvalStore);
   },
 };
 

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { libraryStore, sideRecords, switchOwner, type Book, type BookItem } from '../../store';
 import { SyncFailure, syncBookWithServer } from './bookSync';
 import { useReplacedChapters } from './replacedChapters';
-import { SENT_RECORD_PREFIX, recordedTexts } from './sentRecord';
+import { recordedTexts, sentRecordKey } from './sentRecord';
 import { sentTextPrint } from './unanswered';
 
 const BOOK_ID = 'b 1/ü';
@@ -40,7 +40,7 @@ let fetchMock: ReturnType<typeof vi.fn>;
 let answer: (status: number, body: unknown) => void;
 
 beforeEach(async () => {
-  await del(SENT_RECORD_PREFIX + 'u1');
+  await del(sentRecordKey('u1', BOOK_ID));
   fetchMock = vi.fn(
     () =>
       new Promise<Response>((resolve) => {

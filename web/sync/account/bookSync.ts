@@ -145,6 +145,7 @@ export async function syncBookWithServer(bookId: string): Promise<void> {
     }));
     noteReplacedChapters(accountId, bookId, replaced);
   }
-  // The items this reply names are settled, and what it accepted is the service's text now.
-  await settleRecorded(owner, bookId, texts, reply, stamp);
+  // The items this reply names are settled, and what it accepted is the service's text now. The
+  // pass goes on without waiting for that to commit: this book's next record waits for it.
+  void settleRecorded(owner, bookId, texts, reply, stamp);
 }

@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { libraryStore, type AccountUser, type Book } from '../../store';
+import { libraryStore, sideRecords, type AccountUser, type Book } from '../../store';
 import type { ApiResult } from './accountClient';
 import { RequestTimedOut } from './accountClient';
 import { SyncFailure } from './bookSync';
 import { accountSyncPending, createAccountScheduler, type SchedulerDeps } from './scheduler';
+import { sentRecordKey } from './sentRecord';
 import { MalformedSyncReply } from './syncProtocol';
 import { createUnsentBooks } from '../unsentBooks';
 import type { SharedSession } from './sharedSession';
@@ -129,6 +130,7 @@ const alive: Array<{ stop(): void }> = [];
 afterEach(() => {
   for (const scheduler of alive.splice(0)) scheduler.stop();
   vi.useRealTimers();
+  vi.restoreAllMocks();
 });
 
 describe('accountSyncPending', () => {
@@ -259,6 +261,7 @@ describe('the triggers', () => {
 describe('a pass', () => {
   it('deletes, adds what the service lists, syncs every book in order and ends idle', async () => {
     const w = world();
+    const removed = vi.spyOn(sideRecords, 'remove').mockResolvedValue();
     signedInWith([book('b1'), book('b2', { trashed: 5 })]);
     w.env.list = {
       status: 200,
@@ -275,6 +278,8 @@ describe('a pass', () => {
     expect(w.env.calls.filter((c) => c.startsWith('DELETE'))).toEqual(['DELETE /books/gone']);
     const state = libraryStore.getState();
     expect(state.deletedBooks).toEqual([]);
+    // What this device sent of the deleted book is no longer kept.
+    await expect.poll(() => removed.mock.calls).toEqual([[sentRecordKey('u1', 'gone')]]);
     expect(state.books.map((b) => b.id)).toEqual(['b1', 'b2', 'new']);
     expect(state.books[2]).toEqual({
       id: 'new',
@@ -296,8 +301,10 @@ describe('a pass', () => {
     signedInWith([], { deletedBooks: ['gone'] });
     w.env.deleteStatus = 500;
     w.env.list = { status: 200, data: { books: [{ id: 'gone', title: 'G', author: '' }] } };
+    const removed = vi.spyOn(sideRecords, 'remove').mockResolvedValue();
     await w.scheduler.runAccountSync();
     expect(libraryStore.getState().deletedBooks).toEqual(['gone']);
+    expect(removed).not.toHaveBeenCalled();
     expect(libraryStore.getState().books).toEqual([]);
     expect(libraryStore.getState().sync.status).toBe('idle');
   });

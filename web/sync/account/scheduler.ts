@@ -15,6 +15,7 @@ import {
 import { leavingAccountLibrary } from './accountBooksLeft';
 import { RequestTimedOut, apiFetch, bookPath, type ApiData } from './accountClient';
 import { SyncFailure, syncBookWithServer } from './bookSync';
+import { forgetRecordedBook } from './sentRecord';
 import { sharedSession, type SharedSession } from './sharedSession';
 import { isDesktop } from './shellApi';
 import { MalformedSyncReply } from './syncProtocol';
@@ -269,6 +270,8 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
         if (reply.status === 401) throw new SyncFailure('auth');
         if (reply.status === 200) {
           store.getState().patch((now) => ({ deletedBooks: now.deletedBooks.filter((gone) => gone !== id) }));
+          // What was sent of it no longer matters, and its record would stay for ever.
+          void forgetRecordedBook(store.getState().owner, id);
         }
       }
 

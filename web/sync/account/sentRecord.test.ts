@@ -9,6 +9,7 @@ import {
   forgetRecordedBook,
   recordSending,
   recordedTexts,
+  sentRecordKey,
   sentTexts,
   settleRecorded,
 } from './sentRecord';
@@ -44,7 +45,7 @@ afterEach(() => {
 });
 
 describe('the record of sent texts', () => {
-  it('is kept in the database beside the library, each owner’s apart, by book and item', async () => {
+  it('is kept in the database beside the library, each owner’s and each book’s apart, by item', async () => {
     await recordSending('ann', 'b1', sending({ c1: 'ann one', c2: 'ann two' }));
     await recordSending('bo', 'b1', sending({ c1: 'bo one' }));
     await recordSending('ann', 'b2', sending({ c1: 'other book' }));
@@ -56,8 +57,41 @@ describe('the record of sent texts', () => {
     );
     expect(await recordedTexts('bo', 'b1')).toEqual(new Map([['c1', inDoubt('bo one')]]));
     expect(await recordedTexts(null, 'b1')).toEqual(new Map());
-    expect(await get(SENT_RECORD_PREFIX + 'ann')).toBeDefined();
+    expect(await get(sentRecordKey('ann', 'b1'))).toBeDefined();
+    expect(await get(sentRecordKey('ann', 'b2'))).toBeDefined();
     expect(legacy.size).toBe(0);
+  });
+
+  it('reads and writes only the record of the book a request is about', async () => {
+    await recordSending('ann', 'b1', sending({ c1: 'one' }));
+    const before = await get(sentRecordKey('ann', 'b1'));
+    const reads = vi.spyOn(sideRecords, 'read');
+    const changes = vi.spyOn(sideRecords, 'change');
+    const stamp = await recordSending('ann', 'b2', sending({ c1: 'two', c2: 'three' }));
+    await settleRecorded('ann', 'b2', sending({ c1: 'two' }), reply({ c1: 5 }), stamp);
+    await recordedTexts('ann', 'b2');
+    const b2 = sentRecordKey('ann', 'b2');
+    expect([...reads.mock.calls, ...changes.mock.calls].map(([key]) => key)).toEqual([b2, b2, b2]);
+    expect(await get(sentRecordKey('ann', 'b1'))).toEqual(before);
+    expect(JSON.stringify(await get(b2))).not.toContain('"b1"');
+  });
+
+  it('lands a settle left to run on its own before this page’s next use of the book’s record', async () => {
+    const first = await recordSending('ann', 'b1', sending({ c1: 'FIRST' }));
+    const change = sideRecords.change;
+    let open!: () => void;
+    const gate = new Promise<void>((resolve) => (open = resolve));
+    vi.spyOn(sideRecords, 'change').mockImplementationOnce(async (key, apply) => {
+      await gate;
+      return change.call(sideRecords, key, apply);
+    });
+    const settling = settleRecorded('ann', 'b1', sending({ c1: 'FIRST' }), reply({ c1: 40 }), first);
+    const read = recordedTexts('ann', 'b1');
+    const forgetting = forgetRecordedBook('ann', 'b1');
+    open();
+    expect(await read).toEqual(new Map([['c1', [{ print: print('FIRST'), seq: 40, changed: 7 }]]]));
+    await Promise.all([settling, forgetting]);
+    expect(await get(sentRecordKey('ann', 'b1'))).toBeUndefined();
   });
 
   it('takes the fingerprint and the writing time of each sent item from the book', () => {
@@ -122,7 +156,7 @@ describe('the record of sent texts', () => {
     );
   });
 
-  it('stays bounded: a few texts per item and a limited number of items, the oldest going first', async () => {
+  it('stays bounded: a few texts per item and a limited number of items per book, the oldest going first', async () => {
     const bodies = Array.from({ length: MAX_PRINTS_PER_ITEM + 3 }, (_, at) => 'text ' + at);
     for (const body of bodies) await recordSending('ann', 'b1', sending({ c1: body }));
     // A text sent again moves to the newest place instead of taking a second one.
@@ -138,9 +172,10 @@ describe('the record of sent texts', () => {
     expect(left.size).toBe(MAX_RECORDED_ITEMS);
     expect(left.has('m0')).toBe(false);
     expect(left.has('m' + MAX_RECORDED_ITEMS)).toBe(true);
-    expect((await recordedTexts('ann', 'b1')).size).toBe(0);
+    // Another book's items are its own.
+    expect((await recordedTexts('ann', 'b1')).size).toBe(1);
     // Fingerprints only, whatever the length of the texts.
-    expect(JSON.stringify(await get(SENT_RECORD_PREFIX + 'ann')).length).toBeLessThan(
+    expect(JSON.stringify(await get(sentRecordKey('ann', 'b2'))).length).toBeLessThan(
       MAX_RECORDED_ITEMS * 100,
     );
   });
@@ -150,6 +185,7 @@ describe('the record of sent texts', () => {
     await recordSending('ann', 'b2', sending({ c1: 'two' }));
     await forgetRecordedBook('ann', 'b1');
     expect(await recordedTexts('ann', 'b1')).toEqual(new Map());
+    expect(await get(sentRecordKey('ann', 'b1'))).toBeUndefined();
     expect(await recordedTexts('ann', 'b2')).toEqual(new Map([['c1', inDoubt('two')]]));
   });
 
@@ -163,7 +199,7 @@ describe('the record of sent texts', () => {
   it.each([null, 'not a record', { next: 'x', entries: [] }, { next: 1, entries: [{ book: 'b1' }] }, []])(
     'reads an unreadable stored value %j as empty and writes over it',
     async (stored) => {
-      await set(SENT_RECORD_PREFIX + 'ann', stored);
+      await set(sentRecordKey('ann', 'b1'), stored);
       expect(await recordedTexts('ann', 'b1')).toEqual(new Map());
       expect(await recordSending('ann', 'b1', sending({ c1: 'one' }))).toBeDefined();
       expect(await recordedTexts('ann', 'b1')).toEqual(new Map([['c1', inDoubt('one')]]));

@@ -8,23 +8,25 @@
 // the old seq and is refused with the newer text another page of this device sent, which must not
 // be taken for another device's either.
 //
-// It lives in the database beside the library, one record per owner, and not in the library's
-// books: a change of the book list is a trigger of the account sync, so noting every sent text in
-// the books would start another pass after every pass that sent something. Each change of it is
-// one transaction that has committed before the request leaves, so it holds when the page ends a
-// moment later, and it does not depend on localStorage, which the origin's other data may have
-// filled. The owner in the key keeps one account's record away from another's library across
-// sign-outs and sign-ins. Only fingerprints are kept, a few per item for a bounded number of
-// items, so its size stays small whatever the texts.
+// It lives in the database beside the library, one record per book of an owner, and not in the
+// library's books: a change of the book list is a trigger of the account sync, so noting every sent
+// text in the books would start another pass after every pass that sent something. Each change of
+// it is one transaction that has committed before the request leaves, so it holds when the page
+// ends a moment later, and it does not depend on localStorage, which the origin's other data may
+// have filled. The owner in the key keeps one account's record away from another's library across
+// sign-outs and sign-ins; the book in it keeps each change to the entries of the one book a request
+// is about, so that its cost does not grow with the library (a first pass sends every book). Only
+// fingerprints are kept, a few per item for a bounded number of items per book, and a book's record
+// goes with the book, so its size stays small whatever the texts.
 //
 // Per item it holds the texts sent that no reply has settled yet, and the text the service last
 // took from this device with the seq it took it at: a page that did not see that reply can still
 // tell it for this device's own. Each text carries the time the writer last changed it, so that
 // of two texts of this device the newer one is known.
 //
-// The record used to live in localStorage under the same key, as JSON; a record left there is
-// still read, and settled with the database's, so that nothing sent before is taken for another
-// device's.
+// The record used to live in localStorage, one per owner under the key without the book, as JSON;
+// a record left there is still read, and settled with the database's, so that nothing sent before
+// is taken for another device's.
 import { sideRecords, type Book } from '../../store';
 import { sentTextPrint } from './unanswered';
 import type { SentItem, SyncResponse } from './syncProtocol';
@@ -33,7 +35,7 @@ export const SENT_RECORD_PREFIX = 'quillborne:account-sent:';
 
 /** The most texts kept per item: a few requests in a row without a reply, never a growing list. */
 export const MAX_PRINTS_PER_ITEM = 8;
-/** The most items kept per owner; the ones touched longest ago go first. */
+/** The most items kept per book; the ones touched longest ago go first. */
 export const MAX_RECORDED_ITEMS = 1_000;
 
 /** A text sent: its fingerprint, the stamp of the request that last sent it, and when it was written. */
@@ -49,7 +51,10 @@ interface Entry {
   taken?: Taken;
 }
 
-/** The stored value: entries are kept in the order they were last touched, oldest first. */
+/**
+ * The stored value, one book's (an older page's localStorage record holds all the books of an
+ * owner): entries are kept in the order they were last touched, oldest first.
+ */
 interface StoredRecord {
   /** The stamp of the next request, so that a reply clears only what went out up to its own request. */
   next: number;
@@ -70,7 +75,30 @@ export type SentTexts = ReadonlyMap<string, { print: string; changed: number }>;
 
 export type LegacyStorage = Pick<Storage, 'getItem' | 'setItem'>;
 
-const keyOf = (owner: string | null) => SENT_RECORD_PREFIX + (owner ?? 'guest');
+/** The key of the record an older page kept in localStorage for all of an owner's books. */
+const legacyKeyOf = (owner: string | null) => SENT_RECORD_PREFIX + (owner ?? 'guest');
+/** The key of one book's record in the database. */
+export const sentRecordKey = (owner: string | null, bookId: string) => legacyKeyOf(owner) + ':' + bookId;
+
+const turns = new Map<string, Promise<void>>();
+
+/**
+ * Runs `task` on a book's record once this page's earlier uses of it have ended, so that a settle
+ * left to run on its own still lands before the next request's record and before a read. Another
+ * page's changes are ordered by the stamps instead.
+ */
+function inTurn<T>(key: string, task: () => Promise<T>): Promise<T> {
+  const run = (turns.get(key) ?? Promise.resolve()).then(task);
+  const done = run.then(
+    () => undefined,
+    () => undefined,
+  );
+  turns.set(key, done);
+  void done.then(() => {
+    if (turns.get(key) === done) turns.delete(key);
+  });
+  return run;
+}
 
 const isTime = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 
@@ -202,7 +230,7 @@ function legacyStorage(): LegacyStorage | null {
 function readLegacy(storage: LegacyStorage | null, owner: string | null): StoredRecord | null {
   let stored: string | null;
   try {
-    stored = storage?.getItem(keyOf(owner)) ?? null;
+    stored = storage?.getItem(legacyKeyOf(owner)) ?? null;
   } catch {
     return null;
   }
@@ -226,7 +254,7 @@ function changeLegacy(owner: string | null, change: (record: StoredRecord) => St
   )
     return;
   try {
-    storage!.setItem(keyOf(owner), JSON.stringify(next));
+    storage!.setItem(legacyKeyOf(owner), JSON.stringify(next));
   } catch {
     // A full storage keeps the old entries; they only ever make a refusal count as this device's.
   }
@@ -252,12 +280,15 @@ export async function recordSending(
   texts: SentTexts,
 ): Promise<number | undefined> {
   let stamp: number | undefined;
+  const key = sentRecordKey(owner, bookId);
   try {
-    await sideRecords.change(keyOf(owner), (stored) => {
-      const record = readRecord(stored);
-      stamp = record.next;
-      return withSending(record, bookId, texts);
-    });
+    await inTurn(key, () =>
+      sideRecords.change(key, (stored) => {
+        const record = readRecord(stored);
+        stamp = record.next;
+        return withSending(record, bookId, texts);
+      }),
+    );
     return stamp;
   } catch {
     return undefined;
@@ -270,8 +301,9 @@ export async function recordedTexts(
   bookId: string,
 ): Promise<Map<string, RecordedText[]>> {
   const texts = new Map<string, RecordedText[]>();
+  const key = sentRecordKey(owner, bookId);
   try {
-    textsOf(readRecord(await sideRecords.read(keyOf(owner))), bookId, texts);
+    textsOf(readRecord(await inTurn(key, () => sideRecords.read(key))), bookId, texts);
   } catch {
     // An unreadable database leaves what localStorage holds.
   }
@@ -282,9 +314,13 @@ export async function recordedTexts(
 
 /**
  * A reply to the request with `stamp` (undefined when its texts could not be recorded) came and was
- * merged: the items it names are settled, and the texts it accepted are the service's now.
+ * merged: the items it names are settled, and the texts it accepted are the service's now. The
+ * settle takes its turn at once, before any later request of this page records its texts, so a
+ * caller need not wait for it to commit; until it has, the texts stay in doubt, which after a
+ * reload at worst takes a refusal with one of them for this device's own, as a request without a
+ * reply does.
  */
-export async function settleRecorded(
+export function settleRecorded(
   owner: string | null,
   bookId: string,
   texts: SentTexts,
@@ -295,35 +331,37 @@ export async function settleRecorded(
   const named = new Set(
     [...texts.keys()].filter((id) => Object.hasOwn(reply.accepted, id) || refused.has(id)),
   );
-  if (named.size === 0) return;
+  if (named.size === 0) return Promise.resolve();
   const taken = new Map<string, Taken>();
   for (const [id, { print, changed }] of texts) {
     const seq = reply.accepted[id];
     if (Object.hasOwn(reply.accepted, id) && isTime(seq)) taken.set(id, [print, seq, changed]);
   }
-  // What this page could not record went out before this reply came: settled up to now.
-  const upTo = stamp ?? Number.POSITIVE_INFINITY;
-  try {
-    await sideRecords.change(keyOf(owner), (stored) =>
-      withSettled(readRecord(stored), bookId, named, taken, upTo),
-    );
-  } catch {
-    // Left in doubt: a text left in the record only ever makes a refusal count as this device's.
-  }
   // An older page's texts all went out before this reply.
   changeLegacy(owner, (record) => withSettled(record, bookId, named, new Map(), Number.POSITIVE_INFINITY));
+  // What this page could not record went out before this reply came: settled up to now.
+  const upTo = stamp ?? Number.POSITIVE_INFINITY;
+  const key = sentRecordKey(owner, bookId);
+  return inTurn(key, () =>
+    sideRecords.change(key, (stored) => withSettled(readRecord(stored), bookId, named, taken, upTo)),
+  ).catch(() => {
+    // Left in doubt: a text left in the record only ever makes a refusal count as this device's.
+  });
 }
 
-/** Forgets everything recorded for a book: it is gone, or the service no longer has it. */
+/**
+ * Forgets everything recorded for a book: it is gone, or the service no longer has it. Its record
+ * goes as a whole, stamps too: the book never goes out again under its id from this library.
+ */
 export async function forgetRecordedBook(owner: string | null, bookId: string): Promise<void> {
-  const without = (record: StoredRecord): StoredRecord => ({
+  changeLegacy(owner, (record) => ({
     next: record.next,
     entries: record.entries.filter((entry) => entry.book !== bookId),
-  });
+  }));
+  const key = sentRecordKey(owner, bookId);
   try {
-    await sideRecords.change(keyOf(owner), (stored) => without(readRecord(stored)));
+    await inTurn(key, () => sideRecords.remove(key));
   } catch {
-    // Kept: it names a book this library no longer syncs, and goes as newer items push it out.
+    // Kept: it names a book this library no longer syncs.
   }
-  changeLegacy(owner, without);
 }
