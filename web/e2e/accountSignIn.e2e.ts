@@ -154,6 +154,8 @@ describe('the web edition’s account', () => {
     await page.waitForSelector('.cm-content');
     const button = page.getByRole('button', { name: de.account, exact: true });
     const title = () => button.getAttribute('title');
+    // The status alone: a book that could not be sent is named after it, through the passes that retry it.
+    const status = async () => (await title())?.split(' · ').slice(0, 2).join(' · ');
     const said = (key: 'syncIdle' | 'syncing' | 'syncError' | 'syncOffline') => de.account + ' · ' + de[key];
     const pass = () => page.evaluate(() => window.dispatchEvent(new Event('focus')));
     await expect.poll(title, poll).toBe(said('syncIdle'));
@@ -167,15 +169,17 @@ describe('the web edition’s account', () => {
 
     service.fail({ status: 500, method: 'POST', path: '/api/books/' });
     await pass();
-    await expect.poll(title, poll).toBe(said('syncError'));
+    await expect.poll(status, poll).toBe(said('syncError'));
+    expect(await title()).toMatch(/ · „.+“ .*500/);
     await button.click();
     await expect.poll(() => page.locator('.card .dot').first().textContent(), poll).toBe(de.syncError);
     await page.getByRole('button', { name: de.close, exact: true }).first().click();
 
     await context.setOffline(true);
     await pass();
-    await expect.poll(title, poll).toBe(said('syncOffline'));
+    await expect.poll(status, poll).toBe(said('syncOffline'));
     await context.setOffline(false);
+    // Back online, the pass gets the book through, and its name goes with the failure.
     await expect.poll(title, poll).toBe(said('syncIdle'));
 
     // Signing out brings the guest's book back, as it was.
