@@ -137,6 +137,21 @@ async function failsKeepingFocus(page: Page, button: string, text: string): Prom
   expect(look).toEqual({ className: 'failure', sameAsNotes: false });
 }
 
+/** Opens the desktop page's library in the language and runs the steps at each window size. */
+async function eachSize(lang: Lang, signedIn: boolean, steps: (page: Page) => Promise<void>): Promise<void> {
+  const context = await desktopContext(signedIn);
+  const page = await context.newPage();
+  const errors = collectPageErrors(page);
+  await page.goto(`${session.server.origin}/?lang=${lang}`);
+  await page.waitForSelector(`html[lang="${lang}"] .workspace-library`);
+  for (const size of sizes) {
+    await page.setViewportSize(size);
+    await steps(page);
+  }
+  expect(errors).toEqual([]);
+  await context.close();
+}
+
 async function openAccountDialog(page: Page, lang: Lang): Promise<void> {
   await page.getByRole('button', { name: catalogues[lang].account, exact: true }).first().click();
   await page.getByRole('dialog').waitFor();
@@ -146,34 +161,18 @@ describe.each(languages)('in %s, at both sizes', (lang) => {
   const t = catalogues[lang];
 
   it('Disconnect that the shell could not carry out keeps the focus in the dialog', async () => {
-    const context = await desktopContext(false);
-    const page = await context.newPage();
-    const errors = collectPageErrors(page);
-    await page.goto(`${session.server.origin}/?lang=${lang}`);
-    await page.waitForSelector(`html[lang="${lang}"] .workspace-library`);
-    for (const size of sizes) {
-      await page.setViewportSize(size);
+    await eachSize(lang, false, async (page) => {
       await openAccountDialog(page, lang);
       await failsKeepingFocus(page, t.driveDisconnect, driveCardTexts[lang].disconnectFailed);
-    }
-    expect(errors).toEqual([]);
-    await context.close();
+    });
   });
 
   it('Sign out that the shell could not carry out keeps the focus in the dialog', async () => {
-    const context = await desktopContext(true);
-    const page = await context.newPage();
-    const errors = collectPageErrors(page);
-    await page.goto(`${session.server.origin}/?lang=${lang}`);
-    await page.waitForSelector(`html[lang="${lang}"] .workspace-library`);
-    for (const size of sizes) {
-      await page.setViewportSize(size);
+    await eachSize(lang, true, async (page) => {
       await openAccountDialog(page, lang);
       await page.getByRole('dialog').getByText('Ann', { exact: true }).waitFor();
       await failsKeepingFocus(page, t.signOut, syncNoticeTexts[lang].signOutTokenKept);
-    }
-    expect(errors).toEqual([]);
-    await context.close();
+    });
   });
 
   it('an export the shell did not save, then one it saved, leave the focus on the button pressed', async () => {
