@@ -536,6 +536,51 @@ describe('a start whose question of who is signed in got no answer', () => {
   });
 });
 
+describe('a scheduler stopped with work under way', () => {
+  /** Holds the service's answer to the question or the book list until released. */
+  function hold(w: ReturnType<typeof world>, field: 'me' | 'list', reply: ApiResult): () => void {
+    let release!: () => void;
+    (w.env as Record<typeof field, unknown>)[field] = new Promise<ApiResult>((resolve) => {
+      release = () => resolve(reply);
+    });
+    return release;
+  }
+
+  it.each<[string, (w: ReturnType<typeof world>) => () => void]>([
+    [
+      'a pass that was asked for again meanwhile',
+      (w) => {
+        signedInWith([book('b1')]);
+        const release = hold(w, 'list', { status: 200, data: { books: [] } });
+        void w.scheduler.runAccountSync();
+        void w.scheduler.runAccountSync();
+        return release;
+      },
+    ],
+    [
+      'a question of who is signed in that names the writer',
+      (w) => {
+        const release = hold(w, 'me', { status: 200, data: { user: ANN } });
+        void w.scheduler.loadMe();
+        return release;
+      },
+    ],
+  ])('lets %s end, then starts nothing more', async (_name, underWay) => {
+    const w = world();
+    const release = underWay(w);
+    await settle();
+    let ended = false;
+    const stopped = w.scheduler.stop().then(() => (ended = true));
+    await settle();
+    expect(ended).toBe(false);
+    release();
+    await stopped;
+    w.env.calls.length = 0;
+    await vi.advanceTimersByTimeAsync(5 * 60_000);
+    expect(w.env.calls).toEqual([]);
+  });
+});
+
 describe('a book that keeps failing', () => {
   it('neither re-arms a pass by itself nor changes the store, and backs off under edits', async () => {
     const w = world();

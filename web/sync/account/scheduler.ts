@@ -136,8 +136,11 @@ export interface AccountScheduler {
   loadMe(): Promise<void>;
   runAccountSync(): Promise<void>;
   scheduleAccountSync(delay?: number): void;
-  /** Removes the triggers; the page's own scheduler never stops, a test's does. */
-  stop(): void;
+  /**
+   * Removes the triggers and arms nothing more; settles once the pass and the questions under way
+   * have ended. The page's own scheduler never stops, a test's does.
+   */
+  stop(): Promise<void>;
 }
 
 export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): AccountScheduler {
@@ -164,6 +167,16 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
   let meAnswered = false;
   let meAsking = false;
   let started = false;
+  let stopped = false;
+  // What a stopped scheduler still has under way runs to its end; a test waits for it, so that the
+  // next test's page never meets it.
+  const underWay = new Set<Promise<void>>();
+  const track = (work: Promise<void>): Promise<void> => {
+    underWay.add(work);
+    const ended = (): void => void underWay.delete(work);
+    work.then(ended, ended);
+    return work;
+  };
   const undo: Array<() => void> = [];
   // Passes that failed in a row: a book the service keeps refusing must not have every keystroke
   // start another doomed pass.
@@ -194,6 +207,7 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
     failedPasses === 0 ? CHANGE_DELAY_MS : Math.min(CHANGE_DELAY_MS * 2 ** failedPasses, MAX_BACKOFF_MS);
 
   function scheduleAccountSync(delay: number = CHANGE_DELAY_MS): void {
+    if (stopped) return;
     if (timer !== undefined) clearTimeout(timer);
     timer = setTimeout(() => {
       timer = undefined;
@@ -201,7 +215,9 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
     }, delay);
   }
 
-  async function loadMe(): Promise<void> {
+  const loadMe = (): Promise<void> => track(askWhoIsSignedIn());
+
+  async function askWhoIsSignedIn(): Promise<void> {
     const ticket = ++meCounter;
     const generation = deps.libraryGeneration();
     meAsking = true;
@@ -224,7 +240,9 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
     }
   }
 
-  async function runAccountSync(): Promise<void> {
+  const runAccountSync = (): Promise<void> => track(runPass());
+
+  async function runPass(): Promise<void> {
     const start = store.getState();
     if (start.account === null) return;
     if (running) {
@@ -371,10 +389,12 @@ export function createAccountScheduler(overrides: Partial<SchedulerDeps> = {}): 
     undo.push(unsubscribe);
   }
 
-  function stop(): void {
+  async function stop(): Promise<void> {
+    stopped = true;
     for (const step of undo.splice(0)) step();
     if (timer !== undefined) clearTimeout(timer);
     timer = undefined;
+    await Promise.allSettled([...underWay]);
   }
 
   return { startAccountSync, loadMe, runAccountSync, scheduleAccountSync, stop };

@@ -47,14 +47,15 @@ beforeEach(async () => {
   });
 });
 
-const pages: Array<{ stop(): void; flushSaves(): Promise<void> }> = [];
+const pages: Array<{ stop(): Promise<void>; flushSaves(): Promise<void> }> = [];
 
-// A page's last write lands before the next test empties the database, not in the middle of it.
+// A page's pass under way (and the one asked for meanwhile) and its last write end before the next
+// test empties the database, not in the middle of that test: a page of the test before, still on
+// Ann's library, wrote her books of that test into the next test's library of hers.
 afterEach(async () => {
-  for (const page of pages.splice(0)) {
-    page.stop();
-    await page.flushSaves().catch(() => undefined);
-  }
+  const closing = pages.splice(0);
+  await Promise.all(closing.map((page) => page.stop()));
+  for (const page of closing) await page.flushSaves().catch(() => undefined);
   vi.unstubAllGlobals();
 });
 

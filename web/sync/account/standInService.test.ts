@@ -471,7 +471,7 @@ describe('a start while the service cannot say who is signed in', () => {
       await vi.waitFor(() => expect(page.libraryStore.getState().sync.last).not.toBeNull());
       expect(service.bookIds('dee')).not.toContain(bookId);
     } finally {
-      scheduler.stop();
+      await scheduler.stop();
     }
 
     await page.switchOwner(null);
