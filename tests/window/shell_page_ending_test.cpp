@@ -424,6 +424,73 @@ TEST(ShellPageEnding, KeysTypedInANoteJustOpenedAsThePageComesBackNeverGoIntoThe
   keys_meant_elsewhere_stay_out_of_the_chapter(/*note=*/true);
 }
 
+// Whether the page has kept the writer's place with the caret right after the first `marker` of the
+// open chapter.
+bool place_kept_after(TestApp& app, const std::string& marker) {
+  const auto kept = app.js(R"(
+    const doc = String(document.querySelector('.cm-content')?.cmTile?.root?.view?.state.doc ?? '');
+    const marker = )" + nlohmann::json(marker).dump() +
+                           R"(;
+    const place = JSON.parse(sessionStorage.getItem('quillborne:writer-place') ?? 'null');
+    return place?.pos === doc.indexOf(marker) + marker.length;)");
+  return kept.ok() && kept.value() == "true";
+}
+
+// How the writer goes on after the caret was put right after `marker`.
+struct FirstKey {
+  const char* name;
+  const char* marker;
+  // Whether the page's process ends before the writer goes on.
+  bool ending;
+  // Whether the writer had typed on when it ended, those keys lost with the page.
+  bool keys_lost;
+  // Whether the writer clicks at the caret's place before typing on.
+  bool click;
+};
+
+class ShellPageEndingFirstKey : public ::testing::TestWithParam<FirstKey> {};
+
+// The writer puts the caret somewhere in a chapter, perhaps inside a word to mend it, and stops;
+// the page's process may end, and the writer then types on with no click. The keys go in exactly at
+// the caret: a space goes before the first key only where keys were lost there (the tests above),
+// never where nothing was lost, never where the writer clicked first, and never with no ending.
+TEST_P(ShellPageEndingFirstKey, GoesInExactlyWhereTheCaretIs) {
+  const FirstKey& c = GetParam();
+  TestApp app(generated::front_end_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  ASSERT_TRUE(book_with_a_story(app)) << editor_doc(app);
+  const std::string stored = editor_doc(app);
+  const std::size_t caret = stored.find(c.marker) + std::string(c.marker).size();
+  ASSERT_TRUE(caret_after(app, c.marker)) << stored;
+  // Everything stored, and the place kept where the caret stands: the writer has stopped.
+  ASSERT_TRUE(wait_for([&] { return place_kept_after(app, c.marker); })) << stored;
+  ASSERT_TRUE(wait_stored(app));
+  if (c.ending) {
+    if (c.keys_lost) type_on(app, " lost");
+    const pid_t ended = own_web_process();
+    ASSERT_GT(ended, 0);
+    app.expect_new_load();
+    ASSERT_EQ(::kill(ended, SIGKILL), 0);
+    ASSERT_TRUE(wait_for([&] {
+      return app.wait_loaded(0ms) && page_has(app, ".storage-notice .reopened") && editor_doc(app) == stored;
+    })) << editor_doc(app);
+    if (!c.click) ASSERT_TRUE(wait_for([&] { return editor_focused(app); })) << page_focus(app);
+  }
+  if (c.click) ASSERT_TRUE(caret_after(app, c.marker));
+  constexpr const char* kKeys = "MKzz0";
+  app.type(kKeys);
+  ASSERT_TRUE(wait_for([&] { return editor_doc(app).find(kKeys) != std::string::npos; })) << editor_doc(app);
+  EXPECT_EQ(editor_doc(app), stored.substr(0, caret) + kKeys + stored.substr(caret));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellPageEndingFirstKey,
+                         ::testing::Values(FirstKey{"InsideAWordNothingLost", "clim", true, false, false},
+                                           FirstKey{"AtAWordsEndNothingLost", "climbed", true, false, false},
+                                           FirstKey{"AtAWordsEndKeysLostButAClickFirst", "climbed", true, true, true},
+                                           FirstKey{"InsideAWordWithNoEnding", "clim", false, false, false},
+                                           FirstKey{"AtAWordsEndWithNoEnding", "climbed", false, false, false}),
+                         [](const ::testing::TestParamInfo<FirstKey>& info) { return std::string(info.param.name); });
+
 // The real program, whose page's process is killed whenever a page of it commits (the first page,
 // and each one opened again). The program gives up at the third ending within a minute; on a
 // machine so busy that three endings take longer, it rightly opens the page again, so the test

@@ -1,9 +1,9 @@
-// The first key of a writer who goes on typing in a page opened again after its process ended.
-// Keys typed while the page came back are lost, and so may be the last ones before the ending: the
-// word before the caret is then not the one the writer is typing, and a key that joined it would
-// make one word of two ("12345" becoming "123455"). A space keeps them apart, once, before the
-// writer's first key: a writer who goes on with a space or a stop, or who places the caret first,
-// gets nothing added.
+// The first key of a writer who goes on typing in a page opened again after its process ended,
+// where keys were lost at the caret: the word before the caret is then not the one the writer is
+// typing, and a key that joined it would make one word of two ("12345" becoming "123455"). A space
+// keeps them apart, once, before the writer's first key: a writer who goes on with a space or a
+// stop, or who places the caret first, gets nothing added, and neither does a caret inside a word,
+// where a space would cut the writer's own word in two.
 import { EditorSelection, StateField, Transaction, type Extension } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 
@@ -18,6 +18,15 @@ export function wouldJoin(before: string, typed: string): boolean {
   const last = before.slice(-1);
   const first = typed.slice(0, 1);
   return JOINS_AFTER.test(last) && WORD_START.test(first) && !UNSPACED.test(last) && !UNSPACED.test(first);
+}
+
+/**
+ * Whether the writer's first key, `typed` at a caret between `before` and `after`, is kept apart by
+ * a space: when it would join the word before, unless a letter or digit stands right after the
+ * caret. That caret is inside a word (or at its start), which a space would cut in two.
+ */
+export function keepsApart(before: string, typed: string, after: string): boolean {
+  return wouldJoin(before, typed) && !WORD_START.test(after);
 }
 
 /**
@@ -36,7 +45,8 @@ export function firstKeyApart(): Extension {
       if (!state.field(waiting) || view.composing || from !== to) return false;
       const caret = state.selection.main;
       if (!caret.empty || caret.head !== from) return false;
-      if (!wouldJoin(state.doc.sliceString(Math.max(0, from - 2), from), text)) return false;
+      const before = state.doc.sliceString(Math.max(0, from - 2), from);
+      if (!keepsApart(before, text, state.doc.sliceString(from, from + 2))) return false;
       const insert = ' ' + text;
       view.dispatch({
         changes: { from, insert },

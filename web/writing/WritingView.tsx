@@ -276,16 +276,22 @@ export function WritingView(props: WritingViewProps) {
   // The first time in a page load that a book's bookmarked chapter shows, the editor opens at the
   // bookmark. The position stays with this editor identity, so renders before the editor module has
   // loaded (or a second render in development) still hand it over. `ending` is set for the first
-  // editor of a page opened again after an ending: whether it takes the keyboard.
-  const markFor = useRef<{ docId: string; pos: number | undefined; ending?: boolean } | null>(null);
+  // editor of a page opened again after an ending: whether it takes the keyboard, and `apart`
+  // whether keys were lost at its caret, so that the first key is kept apart from the word before.
+  const markFor = useRef<{
+    docId: string;
+    pos: number | undefined;
+    ending?: boolean;
+    apart?: boolean;
+  } | null>(null);
   // Once that editor is gone the position is spent: coming back to the chapter later opens it at its
   // start, even when the editor's identity reads the same again.
   if (markFor.current && markFor.current.docId !== docId) markFor.current = null;
   // The first editor of a page opened again after its process ended goes back where the writer was,
   // not to the start, where keys still coming in would land before the chapter's heading; the
   // writer's place also stands in for the bookmark that a fresh page would apply. It takes the keys
-  // only when they were this chapter's, and keeps the first apart from the word before the caret,
-  // which, keys having been lost, is not the one the writer is typing.
+  // only when they were this chapter's, and, where keys were lost at the caret, keeps the first
+  // apart from the word before it, which is then not the one the writer is typing.
   const afterEnding = markFor.current ? undefined : takePlaceAfterEnding(book.id, chapter.id, chapter.body);
   const bookmark =
     book.mark && book.mark.item === chapter.id && !props.appliedMarks.has(book.id)
@@ -293,7 +299,12 @@ export function WritingView(props: WritingViewProps) {
       : undefined;
   if (afterEnding !== undefined) {
     props.appliedMarks.add(book.id);
-    markFor.current = { docId, pos: afterEnding.at ?? bookmark, ending: afterEnding.takeFocus };
+    markFor.current = {
+      docId,
+      pos: afterEnding.at ?? bookmark,
+      ending: afterEnding.takeFocus,
+      apart: afterEnding.takeFocus && afterEnding.keysLost,
+    };
   } else if (bookmark !== undefined) {
     props.appliedMarks.add(book.id);
     markFor.current = { docId, pos: bookmark };
@@ -472,7 +483,7 @@ export function WritingView(props: WritingViewProps) {
               docId={docId}
               at={at}
               takeFocus={takeFocus}
-              keyApart={opening?.ending === true}
+              keyApart={opening?.apart === true}
               value={chapter.body}
               focus={settings.focus || fullScreen}
               typewriter={settings.typewriter || fullScreen}

@@ -133,6 +133,34 @@ describe('the first editor in a page opened again after an ending', () => {
     },
   );
 
+  it.each([
+    ['inside a word', body.indexOf('limbed')],
+    ['at the end of a word', middle],
+    ['at the end of the text', body.length],
+  ])(
+    'takes the first key exactly at the caret when the writer had stopped %s: nothing was lost there',
+    async (_case, caret) => {
+      const book = openBook(body);
+      keep(book, body, caret);
+      holdPlaceAfterEnding();
+      const { view } = await show(book);
+      expect(document.activeElement).toBe(view().contentDOM);
+      type(view(), 'MKzz0');
+      expect(storedBody()).toBe(body.slice(0, caret) + 'MKzz0' + body.slice(caret));
+    },
+  );
+
+  it('never cuts a word in two, even where keys were lost at the caret', async () => {
+    // The writer was mending "climd" into "climbed" when the page ended, and the "be" typed so far
+    // was lost: typed again, it goes back inside the word.
+    const book = openBook(body.replace('climbed', 'climd'));
+    keep(book, body, body.indexOf('d the'));
+    holdPlaceAfterEnding();
+    const { view } = await show(book);
+    type(view(), 'be');
+    expect(storedBody()).toBe(body);
+  });
+
   it('a writer who places the caret first, or deletes, gets nothing added', async () => {
     const book = openBook(typedIn(' ha'));
     keep(book, typedIn(' hand'), middle + 5);

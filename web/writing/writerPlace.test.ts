@@ -135,50 +135,81 @@ describe("finding the writer's place in the text the ended page left", () => {
 
 describe('how the first editor of a page opened again after an ending starts', () => {
   it.each([
-    ['where the writer was, taking the keys', kept(), 'C', { at: 30, takeFocus: true }],
+    [
+      'where the writer was, taking the keys, nothing lost',
+      kept(),
+      'C',
+      { at: 30, takeFocus: true, keysLost: false },
+    ],
     [
       'where the writer was, found again after keys were lost',
       kept(33, chapterText.slice(0, 30) + 'abc' + chapterText.slice(30)),
       'C',
-      { at: 30, takeFocus: true },
+      { at: 30, takeFocus: true, keysLost: true },
     ],
-    ['at the very start, where the writer had put the caret', kept(0), 'C', { at: 0, takeFocus: true }],
+    [
+      'at the end, nothing lost, when the writer stopped there',
+      kept(chapterText.length),
+      'C',
+      { at: chapterText.length, takeFocus: true, keysLost: false },
+    ],
+    [
+      'at the end, after the keys the ended page kept, which were lost',
+      kept(chapterText.length + 3, chapterText + ' ab'),
+      'C',
+      { at: chapterText.length, takeFocus: true, keysLost: true },
+    ],
+    [
+      // The stored text holds keys the kept place does not: the caret moved on after it was kept,
+      // and keys typed after the last write were lost.
+      'after the keys stored once the place was kept',
+      kept(30),
+      'C',
+      { at: 32, takeFocus: true, keysLost: true },
+      chapterText.slice(0, 30) + 'xy' + chapterText.slice(30),
+    ],
+    [
+      'at the very start, where the writer had put the caret',
+      kept(0),
+      'C',
+      { at: 0, takeFocus: true, keysLost: false },
+    ],
     [
       'where the writer was, but leaving the keys to the field the writer typed in',
       kept(30, chapterText, { focused: false }),
       'C',
-      { at: 30, takeFocus: false },
+      { at: 30, takeFocus: false, keysLost: false },
     ],
     [
       'as a chapter freshly opened, leaving the keys alone, when the writer was in another chapter or note',
       kept(),
       'other',
-      { at: undefined, takeFocus: false },
+      { at: undefined, takeFocus: false, keysLost: false },
     ],
     [
       'as a chapter freshly opened, leaving the keys alone, when the writer was in another book',
       kept(30, chapterText, { book: 'other' }),
       'C',
-      { at: undefined, takeFocus: false },
+      { at: undefined, takeFocus: false, keysLost: false },
     ],
     [
+      // The ended page's caret never moved: no key of it was lost.
       'at the end, taking the keys, when no place was kept',
       null,
       'C',
-      { at: chapterText.length, takeFocus: true },
+      { at: chapterText.length, takeFocus: true, keysLost: false },
     ],
     [
       'at the end, taking the keys, when the place is not in the text',
       kept(30, 'Something else entirely, written elsewhere.'),
       'C',
-      { at: chapterText.length, takeFocus: true },
+      { at: chapterText.length, takeFocus: true, keysLost: true },
     ],
-  ])('%s', (_case, place, chapter, expected) => {
-    const start = placeAfterEnding(place, 'B', chapter, chapterText);
+  ])('%s', (_case, place, chapter, expected, stored = chapterText) => {
+    const start = placeAfterEnding(place, 'B', chapter, stored);
     expect(start).toEqual(expected);
     // Whatever was kept, the caret never stands before the heading unless the writer put it there.
-    if (start.at !== undefined && place?.pos !== 0)
-      expect(start.at).toBeGreaterThan(chapterText.indexOf('\n'));
+    if (start.at !== undefined && place?.pos !== 0) expect(start.at).toBeGreaterThan(stored.indexOf('\n'));
   });
 });
 
@@ -208,7 +239,7 @@ describe('the kept place as read back', () => {
 });
 
 describe('keeping the place as the writer works', () => {
-  it('a burst of moves writes once, a moment later, the place where the caret then stands', () => {
+  it('a burst of moves writes at its first, and once more a moment later, where the caret then stands', () => {
     vi.useFakeTimers();
     const storage = memoryStorage();
     let caret = 10;
@@ -217,22 +248,24 @@ describe('keeping the place as the writer works', () => {
     for (let key = 0; key < 20; key += 1) {
       caret += 1;
       keeper.moved();
+      // The first key after the place was kept is in the place at once: a page that ends now
+      // left a place that holds a key the stored text may not, so it is known that keys were lost.
+      expect(readWriterPlace(storage)).toEqual(kept(11));
     }
-    // Nothing is read on the keys' own path.
-    expect(read).not.toHaveBeenCalled();
-    expect(storage.writes).toBe(0);
-    vi.advanceTimersByTime(250);
+    // The keys after the first only find the write armed.
     expect(read).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(250);
+    expect(read).toHaveBeenCalledTimes(2);
     expect(readWriterPlace(storage)).toEqual(kept(30));
 
-    // A later move writes again; one that leaves the place as it was writes nothing.
+    // A later move writes again at once; one that leaves the place as it was writes nothing.
     caret = 12;
     keeper.moved();
-    vi.advanceTimersByTime(250);
     expect(readWriterPlace(storage)).toEqual(kept(12));
+    vi.advanceTimersByTime(250);
     keeper.moved();
     vi.advanceTimersByTime(250);
-    expect(storage.writes).toBe(2);
+    expect(storage.writes).toBe(3);
   });
 
   it('writes nothing without an editor, and a stopped keeper drops what it had not written', () => {
@@ -241,11 +274,14 @@ describe('keeping the place as the writer works', () => {
     const withoutEditor = keepWriterPlace(storage, () => null, 250);
     withoutEditor.moved();
     vi.advanceTimersByTime(250);
-    const stopped = keepWriterPlace(storage, () => kept(), 250);
+    expect(storage.writes).toBe(0);
+    let caret = 10;
+    const stopped = keepWriterPlace(storage, () => kept(caret), 250);
     stopped.moved();
+    caret = 12;
     stopped.stop();
     vi.advanceTimersByTime(250);
-    expect(storage.writes).toBe(0);
+    expect(readWriterPlace(storage)).toEqual(kept(10));
   });
 
   it('a move of the focus writes at once, in place of the write still to come', () => {
@@ -257,8 +293,10 @@ describe('keeping the place as the writer works', () => {
     place = kept(12, chapterText, { focused: false });
     keeper.now();
     expect(readWriterPlace(storage)).toEqual(place);
+    // The move's own write and the focus's; the write that was still to come is not made.
+    expect(storage.writes).toBe(2);
     vi.advanceTimersByTime(250);
-    expect(storage.writes).toBe(1);
+    expect(storage.writes).toBe(2);
   });
 
   it('refused storage keeps nothing and the writer sees no failure', () => {
@@ -276,13 +314,17 @@ describe('the place handed to the first editor of a page opened again', () => {
     holdPlaceAfterEnding(storage);
     // What this page keeps from now on does not change what the ended page left.
     storage.setItem(WRITER_PLACE_KEY, JSON.stringify(kept(5)));
-    expect(takePlaceAfterEnding('B', 'C', chapterText)).toEqual({ at: 22, takeFocus: true });
+    expect(takePlaceAfterEnding('B', 'C', chapterText)).toEqual({ at: 22, takeFocus: true, keysLost: false });
     expect(takePlaceAfterEnding('B', 'C', chapterText)).toBeUndefined();
   });
 
   it('a page opened again without a kept place puts the caret at the end', () => {
     holdPlaceAfterEnding(memoryStorage());
-    expect(takePlaceAfterEnding('B', 'C', chapterText)).toEqual({ at: chapterText.length, takeFocus: true });
+    expect(takePlaceAfterEnding('B', 'C', chapterText)).toEqual({
+      at: chapterText.length,
+      takeFocus: true,
+      keysLost: false,
+    });
   });
 
   it('a page that was not opened again, or opened again on the library page, hands no place', () => {

@@ -139,13 +139,29 @@ export interface PlaceAfterEnding {
    * meant for the search field or another chapter's editor never go into this one.
    */
   takeFocus: boolean;
+  /**
+   * Whether keys were lost at the caret: the text the ended page kept around it is not what the
+   * stored text holds there. Only then is the word before the caret perhaps not the one the writer
+   * is typing, and the first key typed on kept apart from it; a writer who stopped before the
+   * ending lost nothing, and their first key goes in exactly where the caret stands.
+   */
+  keysLost: boolean;
+}
+
+/** Whether `text` holds, around `at`, just what the page kept around the caret. */
+function keptAround(kept: Pick<WriterPlace, 'before' | 'after'>, text: string, at: number): boolean {
+  return (
+    text.slice(at - kept.before.length, at) === kept.before &&
+    text.slice(at, at + kept.after.length) === kept.after
+  );
 }
 
 /**
  * Where the caret goes in the first editor of a page opened again after an ending: where the
  * writer was, found in the stored text by the text around it, when the kept place names this
  * chapter; otherwise at the end of the text, where the writer most likely typed and never before a
- * heading. The editor takes the keys the writer goes on typing only when they were this chapter's.
+ * heading. The editor takes the keys the writer goes on typing only when they were this chapter's,
+ * and keeps the first apart from the word before only when keys were lost there.
  */
 export function placeAfterEnding(
   kept: WriterPlace | null,
@@ -153,13 +169,17 @@ export function placeAfterEnding(
   chapterId: string,
   text: string,
 ): PlaceAfterEnding {
-  if (!kept) return { at: text.length, takeFocus: true };
-  if (kept.book !== bookId || kept.chapter !== chapterId) return { at: undefined, takeFocus: false };
-  return { at: findWriterPlace(kept, text) ?? text.length, takeFocus: kept.focused };
+  // No place kept: the ended page's caret never moved, so no key of it can have been lost.
+  if (!kept) return { at: text.length, takeFocus: true, keysLost: false };
+  if (kept.book !== bookId || kept.chapter !== chapterId)
+    return { at: undefined, takeFocus: false, keysLost: false };
+  const at = findWriterPlace(kept, text);
+  if (at === null) return { at: text.length, takeFocus: kept.focused, keysLost: true };
+  return { at, takeFocus: kept.focused, keysLost: !keptAround(kept, text, at) };
 }
 
 export interface PlaceKeeper {
-  /** The caret may have moved. Cheap: it only arms one timer when none is armed. */
+  /** The caret may have moved. Cheap: while a write is due it does nothing. */
   moved(): void;
   /** The keyboard's focus moved: the place, and where the keys go, is kept at once. */
   now(): void;
@@ -168,8 +188,11 @@ export interface PlaceKeeper {
 }
 
 /**
- * Keeps the place that `read` gives, a short while after the caret moved: nothing is read or
- * written on the key's own path, and a burst of keys writes once. Refused storage keeps nothing.
+ * Keeps the place that `read` gives: at once on the first move after the place was written, and
+ * once more a short while later, where the caret then stands; the moves in between only find the
+ * timer armed. So the kept place never holds every key the ended page had while keys came after it
+ * (its text around the caret then differs from the stored one: keys were lost there), and a burst
+ * of keys writes twice. Refused storage keeps nothing.
  */
 export function keepWriterPlace(
   storage: Storage | null,
@@ -193,7 +216,9 @@ export function keepWriterPlace(
   };
   return {
     moved() {
-      if (timer === null) timer = setTimeout(write, delay);
+      if (timer !== null) return;
+      write();
+      timer = setTimeout(write, delay);
     },
     now() {
       if (timer !== null) clearTimeout(timer);
