@@ -11,9 +11,15 @@
 #include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "lib/run.h"
@@ -490,6 +496,127 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellPageEndingFirstKey,
                                            FirstKey{"InsideAWordWithNoEnding", "clim", false, false, false},
                                            FirstKey{"AtAWordsEndWithNoEnding", "climbed", false, false, false}),
                          [](const ::testing::TestParamInfo<FirstKey>& info) { return std::string(info.param.name); });
+
+// Processes that keep every core busy while they live, as a machine running other builds and tests
+// is: the page then starts, and handles keys, late and in bursts.
+class BusyMachine {
+ public:
+  explicit BusyMachine(long processes) {
+    for (long i = 0; i < processes; ++i) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (volatile unsigned long spin = 0;; spin = spin + 1) {
+        }
+      }
+      if (child > 0) children_.push_back(child);
+    }
+  }
+  ~BusyMachine() {
+    for (const pid_t child : children_) ::kill(child, SIGKILL);
+    for (const pid_t child : children_) ::waitpid(child, nullptr, 0);
+  }
+  BusyMachine(const BusyMachine&) = delete;
+  BusyMachine& operator=(const BusyMachine&) = delete;
+
+ private:
+  std::vector<pid_t> children_;
+};
+
+// A writer typing random letters, a key every 25 ms, from the main loop, whatever else the test
+// waits for meanwhile.
+class Typist {
+ public:
+  explicit Typist(TestApp& app) : app_(app) { source_ = g_timeout_add(25, &Typist::key, this); }
+  ~Typist() { stop(); }
+  Typist(const Typist&) = delete;
+  Typist& operator=(const Typist&) = delete;
+
+  void stop() {
+    if (source_ != 0) g_source_remove(source_);
+    source_ = 0;
+  }
+  const std::string& typed() const { return typed_; }
+
+ private:
+  static gboolean key(gpointer self) {
+    auto* typist = static_cast<Typist*>(self);
+    const char letter = static_cast<char>('a' + std::uniform_int_distribution<int>(0, 25)(typist->random_));
+    typist->typed_.push_back(letter);
+    typist->app_.type(std::string_view(&letter, 1));
+    return G_SOURCE_CONTINUE;
+  }
+
+  TestApp& app_;
+  std::mt19937 random_{std::random_device{}()};
+  std::string typed_;
+  guint source_ = 0;
+};
+
+// Whether `between`, what the page holds between the text it started a round with and the keys
+// typed once it was back, is what it may hold of `earlier`, the keys typed before: those it had
+// stored before the ending, then, perhaps after a space that keeps them apart, the last of those
+// that reached the page as it came back, each run in the order typed.
+bool kept_in_order(const std::string& between, const std::string& earlier) {
+  for (std::size_t stored = 0; stored <= std::min(between.size(), earlier.size()); ++stored) {
+    if (earlier.compare(0, stored, between, 0, stored) != 0) break;
+    std::string rest = between.substr(stored);
+    if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+    if (rest.size() <= earlier.size() - stored && earlier.compare(earlier.size() - rest.size(), rest.size(), rest) == 0)
+      return true;
+  }
+  return false;
+}
+
+// The writer types at the end of a chapter from a moment before the page's process ends until a
+// while after the page is back, with no click, kill after kill, on a machine kept busy. Every key
+// typed once the editor is back goes in at the end, in the order typed, and what the page had
+// stored before the ending stays as it was: no key goes into older text.
+TEST(ShellPageEnding, KeysTypedAtTheEndThroughRepeatedEndingsOnABusyMachineStayAtTheEndInOrder) {
+  TestApp app(generated::front_end_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  ASSERT_TRUE(book_with_a_story(app)) << editor_doc(app);
+  ASSERT_TRUE(caret_after(app, ""));
+  ASSERT_TRUE(wait_stored(app));
+  const BusyMachine busy(::sysconf(_SC_NPROCESSORS_ONLN));
+  // The program stops opening the page again at its third ending within a minute.
+  constexpr auto kApart = 31s;
+  constexpr int kEndings = 5;
+  auto last_ending = std::chrono::steady_clock::now() - kApart;
+  for (int ending = 1; ending <= kEndings; ++ending) {
+    SCOPED_TRACE("ending " + std::to_string(ending));
+    wait_for([&] { return std::chrono::steady_clock::now() - last_ending >= kApart; }, 2 * kApart);
+    const std::string stored = editor_doc(app);
+    Typist typist(app);
+    const auto started = std::chrono::steady_clock::now();
+    wait_for([&] { return std::chrono::steady_clock::now() - started >= 600ms; });
+    const pid_t ended = own_web_process();
+    ASSERT_GT(ended, 0);
+    app.expect_new_load();
+    ASSERT_EQ(::kill(ended, SIGKILL), 0);
+    last_ending = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_for([&] { return app.wait_loaded(0ms) && page_has(app, ".cm-content"); }));
+    const std::size_t back = typist.typed().size();
+    const auto shown = std::chrono::steady_clock::now();
+    wait_for([&] { return std::chrono::steady_clock::now() - shown >= 1500ms; });
+    typist.stop();
+    const std::string typed = typist.typed();
+    const std::string later = typed.substr(back);
+    ASSERT_GE(later.size(), 3U);
+    // Keys come to a busy page late and in bursts; the last of them shows that all came.
+    ASSERT_TRUE(wait_for([&] { return editor_doc(app).find(later.substr(later.size() - 3)) != std::string::npos; }))
+        << editor_doc(app);
+    ASSERT_TRUE(wait_stored(app));
+    const std::string doc = editor_doc(app);
+    ASSERT_EQ(doc.rfind(stored, 0), 0U) << "the text stored before the ending changed:\n" << doc;
+    ASSERT_GE(doc.size(), stored.size() + later.size()) << doc;
+    EXPECT_EQ(doc.substr(doc.size() - later.size()), later) << "typed once the page was back: " << later;
+    EXPECT_TRUE(
+        kept_in_order(doc.substr(stored.size(), doc.size() - stored.size() - later.size()), typed.substr(0, back)))
+        << "typed before the page was back: " << typed.substr(0, back)
+        << "\nthe page holds: " << doc.substr(stored.size());
+  }
+}
 
 // The real program, whose page's process is killed whenever a page of it commits (the first page,
 // and each one opened again). The program gives up at the third ending within a minute; on a

@@ -28,6 +28,7 @@ import {
   visibleHighlighting,
 } from './markdown';
 import { takeOutsideText } from './outsideText';
+import { caretHeld } from './caretHeld';
 import { firstKeyApart } from './keyApart';
 import { focusMode, typewriterMode } from './writingModes';
 
@@ -65,6 +66,12 @@ export interface EditorProps {
    * process ended, where the word before the cursor is not the one the writer was typing.
    */
   keyApart?: boolean;
+  /**
+   * Whether the caret placed at creation stays there until the writer moves it (taken at creation
+   * only): so it does in a page opened again after its process ended, where the writer types on
+   * without knowing that the page was replaced, and only the writer's own acts may move it.
+   */
+  holdCaret?: boolean;
   /**
    * Taken at creation: called with a function that brings a text changed outside the editor into
    * it as an edit; returns the function that stops the following.
@@ -196,6 +203,7 @@ export function Editor(props: EditorProps) {
         langSlot.of(contentAttributes(initial.bookLang)),
         updateListener,
         initial.keyApart ? firstKeyApart() : [],
+        initial.holdCaret ? caretHeld() : [],
       ],
     });
     const view = new EditorView({

@@ -484,6 +484,7 @@ export function WritingView(props: WritingViewProps) {
               at={at}
               takeFocus={takeFocus}
               keyApart={opening?.apart === true}
+              holdCaret={opening?.ending === true}
               value={chapter.body}
               focus={settings.focus || fullScreen}
               typewriter={settings.typewriter || fullScreen}

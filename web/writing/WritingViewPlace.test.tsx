@@ -161,6 +161,28 @@ describe('the first editor in a page opened again after an ending', () => {
     expect(storedBody()).toBe(body);
   });
 
+  it('holds the caret at the writer’s place until the writer places it, whatever the engine’s selection does', async () => {
+    const book = openBook(body);
+    keep(book, body, body.length);
+    holdPlaceAfterEnding();
+    const { view } = await show(book);
+    // The engine's selection, read as a move of the writer's, and a key it put inside older text.
+    act(() => view().dispatch({ selection: { anchor: middle }, userEvent: 'select' }));
+    expect(view().state.selection.main.head).toBe(body.length);
+    act(() =>
+      view().dispatch({
+        changes: { from: 4, insert: 'q' },
+        selection: { anchor: 5 },
+        userEvent: 'input.type',
+      }),
+    );
+    expect(storedBody()).toBe(body + 'q');
+    // Once the writer places the caret, it goes where the writer puts it.
+    act(() => view().dispatch({ selection: { anchor: middle }, userEvent: 'select.pointer' }));
+    type(view(), 'ly');
+    expect(storedBody()).toBe(body.slice(0, middle) + 'ly' + body.slice(middle) + 'q');
+  });
+
   it('a writer who places the caret first, or deletes, gets nothing added', async () => {
     const book = openBook(typedIn(' ha'));
     keep(book, typedIn(' hand'), middle + 5);
@@ -189,6 +211,9 @@ describe('the first editor in a page opened again after an ending', () => {
     const { view } = await show(book);
     expect(view().state.selection.main.head).toBe(0);
     expect(document.activeElement).toBe(view().contentDOM);
+    // Nothing holds its caret.
+    act(() => view().dispatch({ selection: { anchor: middle }, userEvent: 'select' }));
+    expect(view().state.selection.main.head).toBe(middle);
   });
 });
 
