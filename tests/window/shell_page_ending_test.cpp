@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -453,6 +454,9 @@ struct FirstKey {
   // Whether the writer clicks at the caret's place before typing on.
   bool click;
 };
+
+// The case's name in the test's report.
+void PrintTo(const FirstKey& first_key, std::ostream* out) { *out << first_key.name; }
 
 class ShellPageEndingFirstKey : public ::testing::TestWithParam<FirstKey> {};
 
