@@ -481,16 +481,20 @@ TEST_P(ShellPageEndingFirstKey, GoesInExactlyWhereTheCaretIs) {
     ASSERT_GT(ended, 0);
     app.expect_new_load();
     ASSERT_EQ(::kill(ended, SIGKILL), 0);
+    // Keys typed just before the ending are lost unless a busy page stored them first.
     ASSERT_TRUE(wait_for([&] {
-      return app.wait_loaded(0ms) && page_has(app, ".storage-notice .reopened") && editor_doc(app) == stored;
+      return app.wait_loaded(0ms) && page_has(app, ".storage-notice .reopened") &&
+             editor_doc(app).rfind(stored.substr(0, caret), 0) == 0;
     })) << editor_doc(app);
+    if (!c.keys_lost) ASSERT_EQ(editor_doc(app), stored);
     if (!c.click) ASSERT_TRUE(wait_for([&] { return editor_focused(app); })) << page_focus(app);
   }
+  const std::string base = editor_doc(app);
   if (c.click) ASSERT_TRUE(caret_after(app, c.marker));
   constexpr const char* kKeys = "MKzz0";
   app.type(kKeys);
   ASSERT_TRUE(wait_for([&] { return editor_doc(app).find(kKeys) != std::string::npos; })) << editor_doc(app);
-  EXPECT_EQ(editor_doc(app), stored.substr(0, caret) + kKeys + stored.substr(caret));
+  EXPECT_EQ(editor_doc(app), base.substr(0, caret) + kKeys + base.substr(caret));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShellPageEndingFirstKey,

@@ -279,7 +279,13 @@ export function Editor(props: EditorProps) {
     event.preventDefault();
     view.focus();
     const end = view.state.doc.length;
-    view.dispatch({ selection: EditorSelection.cursor(end), scrollIntoView: true });
+    // A placing of the caret by the pointer, as a press in the text is: it also ends a reopened
+    // page's hold on the caret.
+    view.dispatch({
+      selection: EditorSelection.cursor(end),
+      scrollIntoView: true,
+      userEvent: 'select.pointer',
+    });
   };
 
   return <div className="editor-host" ref={hostRef} onMouseDown={onMouseDown} />;

@@ -4,11 +4,10 @@
 // to the end. Only the writer's own acts move the caret: the keys typed (each goes in at the caret)
 // and, ending the hold, a press of the pointer or any key other than a character typed.
 //
-// The engine's own selection is not one of those acts. In the reopened page it can stand elsewhere
-// than the editor's caret (the page was built while keys already came in, and the engine keeps a
-// selection of its own across the editor's redrawing of its lines), and the editor reads a move of
-// it as the writer's: keys then went into older text, inside words, while the writer went on typing
-// at the end.
+// The engine's own selection is not one of those acts, yet the editor reads a move of it as the
+// writer's, and reads a key the engine put at its own caret as typed there. A writer typing on at
+// the end of a reopened page saw keys go into older text, inside words; whatever moved the engine's
+// selection then, neither of those two reads may move this editor's caret.
 import {
   EditorSelection,
   EditorState,
@@ -34,7 +33,7 @@ export function typesACharacter(
  * any other transaction (another page's words, a formatting command, a placing of the pointer,
  * which ends the hold) passes as it is.
  */
-export function whileHeld(
+function whileHeld(
   tr: Transaction,
   head: number,
 ): { kind: 'pass' } | { kind: 'refuse' } | { kind: 'atCaret'; insert: string } {
@@ -42,13 +41,14 @@ export function whileHeld(
     return tr.selection && !tr.selection.eq(tr.startState.selection) ? { kind: 'refuse' } : { kind: 'pass' };
   }
   if (!tr.isUserEvent('input.type') || tr.isUserEvent('input.type.compose')) return { kind: 'pass' };
-  const typed: Array<{ from: number; to: number; insert: string }> = [];
+  let runs = 0;
+  let typed = { from: -1, to: -1, insert: '' };
   tr.changes.iterChanges((from, to, _fromB, _toB, inserted) => {
-    typed.push({ from, to, insert: inserted.toString() });
+    runs += 1;
+    typed = { from, to, insert: inserted.toString() };
   });
-  const [only] = typed;
-  if (typed.length !== 1 || only.from !== only.to || only.from === head) return { kind: 'pass' };
-  return { kind: 'atCaret', insert: only.insert };
+  if (runs !== 1 || typed.from !== typed.to || typed.from === head) return { kind: 'pass' };
+  return { kind: 'atCaret', insert: typed.insert };
 }
 
 /**
