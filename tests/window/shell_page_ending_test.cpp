@@ -276,7 +276,21 @@ bool type_through_an_ending(TestApp& app, const TypedOn& on) {
   const std::string_view stored = kWords.substr(0, kWords.size() / 2);
   type_on(app, stored);
   if (!wait_stored(app)) return false;
+  const auto stored_length =
+      app.js("return document.querySelector('.cm-content')?.cmTile?.root?.view?.state.doc.length ?? -1;");
+  if (!stored_length.ok()) return false;
   type_on(app, kWords.substr(stored.size()));
+  // The page keeps the writer's place at the first key after its last write, so that a reopened page
+  // knows keys were lost; a key typed within the moment before the process ends, whose place has not
+  // left the page yet, leaves nothing to know it by. The writer here has typed on for that moment.
+  if (!wait_for([&] {
+        const auto kept = app.js(
+            "return (JSON.parse(sessionStorage.getItem('quillborne:writer-place') ?? "
+            "'null')?.length ?? -1) > " +
+            stored_length.value() + ";");
+        return kept.ok() && kept.value() == "true";
+      }))
+    return false;
   const pid_t ended = own_web_process();
   if (ended <= 0) return false;
   app.expect_new_load();
