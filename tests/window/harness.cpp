@@ -118,34 +118,88 @@ bool TestApp::load(const std::string& path) {
 
 void TestApp::allow_foreign_pages() { g_signal_handlers_disconnect_by_data(view(), host_->main_window()); }
 
+namespace {
+
+// Sends one key event to the web view through GTK's event path, with the hardware code that
+// GTK's input handling needs to match the key; `state` gets Shift where the key's symbol is on
+// its shifted level.
+void send_key(GtkWidget* widget, GdkEventType type, guint keyval, guint state) {
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkEvent* event = gdk_event_new(type);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  event->key.state = state;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    event->key.group = static_cast<guint8>(keys[0].group);
+    if (keys[0].level == 1) event->key.state |= GDK_SHIFT_MASK;
+  }
+  g_free(keys);
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+}  // namespace
+
 void TestApp::type(std::string_view text) {
   GtkWidget* widget = GTK_WIDGET(view());
   gtk_widget_grab_focus(widget);
-  GdkWindow* surface = gtk_widget_get_window(widget);
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
-  GdkKeymap* keymap = gdk_keymap_get_for_display(display);
   for (const char c : text) {
     const guint keyval = c == '\n'     ? GDK_KEY_Return
                          : c == '\x1b' ? GDK_KEY_Escape
                                        : gdk_unicode_to_keyval(static_cast<guchar>(c));
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(surface));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = keyval;
-    // GTK's input handling needs a hardware code that matches the key.
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &count) && count > 0) {
-      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-      event->key.group = static_cast<guint8>(keys[0].group);
-      if (keys[0].level == 1) event->key.state = GDK_SHIFT_MASK;
+    send_key(widget, GDK_KEY_PRESS, keyval, 0);
+    send_key(widget, GDK_KEY_RELEASE, keyval, 0);
+  }
+}
+
+void TestApp::press(guint keyval, GdkModifierType modifiers) {
+  GtkWidget* widget = GTK_WIDGET(view());
+  gtk_widget_grab_focus(widget);
+  // The modifiers go down one by one before the key and up after it, each its own key event, as a
+  // keyboard sends them.
+  const std::pair<GdkModifierType, guint> held[] = {{GDK_CONTROL_MASK, GDK_KEY_Control_L},
+                                                    {GDK_SHIFT_MASK, GDK_KEY_Shift_L}};
+  guint state = 0;
+  for (const auto& [mask, key] : held) {
+    if ((modifiers & mask) == 0) continue;
+    send_key(widget, GDK_KEY_PRESS, key, state);
+    state |= mask;
+  }
+  send_key(widget, GDK_KEY_PRESS, keyval, state);
+  send_key(widget, GDK_KEY_RELEASE, keyval, state);
+  for (auto it = std::rbegin(held); it != std::rend(held); ++it) {
+    if ((modifiers & it->first) == 0) continue;
+    send_key(widget, GDK_KEY_RELEASE, it->second, state);
+    state &= ~it->first;
+  }
+}
+
+void TestApp::click(double x, double y) {
+  GtkWidget* widget = GTK_WIDGET(view());
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+  // The pointer comes to the place first, as a hand moves it there, then presses and lets go.
+  for (const GdkEventType type : {GDK_MOTION_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->any.send_event = TRUE;
+    if (type == GDK_MOTION_NOTIFY) {
+      event->motion.time = GDK_CURRENT_TIME;
+      event->motion.x = x;
+      event->motion.y = y;
+    } else {
+      event->button.time = GDK_CURRENT_TIME;
+      event->button.x = x;
+      event->button.y = y;
+      event->button.button = 1;
+      event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
     }
-    g_free(keys);
-    gdk_event_set_device(event, keyboard);
-    gtk_main_do_event(event);
-    event->key.type = GDK_KEY_RELEASE;
+    gdk_event_set_device(event, pointer);
     gtk_main_do_event(event);
     gdk_event_free(event);
   }
@@ -307,8 +361,14 @@ bool caret_at_chapter_end(TestApp& app) {
     const selection = getSelection();
     selection.selectAllChildren(content);
     selection.collapseToEnd();
-    await new Promise((resolve) => requestAnimationFrame(resolve));
-    return document.activeElement === content;)");
+    // The editor reads the engine's selection when the engine reports it, a task later; on a busy
+    // machine the first key could otherwise still meet the caret where the editor had it.
+    const view = content.cmTile?.root?.view;
+    const read = () => !view || view.state.selection.main.head === view.posAtDOM(selection.focusNode, selection.focusOffset);
+    const started = performance.now();
+    do await new Promise((resolve) => requestAnimationFrame(resolve));
+    while (!read() && performance.now() - started < 20000);
+    return document.activeElement === content && read();)");
   return caret.ok() && caret.value() == "true";
 }
 

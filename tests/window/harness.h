@@ -102,6 +102,12 @@ class TestApp {
   // key release per character, through GTK's event path, so the engine sees
   // real key events (keydown, beforeinput, input) in its focused element.
   void type(std::string_view text);
+  // Presses the key `keyval` (GDK_KEY_Left, GDK_KEY_Home, ...) with `modifiers` (Shift, Control)
+  // held, each modifier pressed before the key and released after it, as a keyboard sends them.
+  void press(guint keyval, GdkModifierType modifiers = static_cast<GdkModifierType>(0));
+  // Clicks the first button at (`x`, `y`) of the web view, in the page's CSS pixels (the window
+  // tests draw at a scale of one), through GTK's event path.
+  void click(double x, double y);
 
   // Runs the body of an async JavaScript function in the page's top frame
   // and returns its result as JSON text, or the rejection's text.

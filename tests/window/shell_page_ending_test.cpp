@@ -519,6 +519,156 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellPageEndingFirstKey,
                                            FirstKey{"AtAWordsEndWithNoEnding", "climbed", false, false, false}),
                          [](const ::testing::TestParamInfo<FirstKey>& info) { return std::string(info.param.name); });
 
+// One step of a writer's act: a key pressed with its modifiers, letters typed, or a click at the
+// place that a page script names (the body of a function that returns [x, y]).
+struct ActKey {
+  guint keyval = 0;
+  GdkModifierType modifiers = static_cast<GdkModifierType>(0);
+  std::string_view letters;
+  const char* place = nullptr;
+};
+constexpr ActKey press(guint keyval, GdkModifierType modifiers = static_cast<GdkModifierType>(0)) {
+  return {keyval, modifiers, {}, nullptr};
+}
+constexpr ActKey letters(std::string_view typed) { return {0, static_cast<GdkModifierType>(0), typed, nullptr}; }
+constexpr ActKey click(const char* place) { return {0, static_cast<GdkModifierType>(0), {}, place}; }
+
+// Places for a click: the start of the chapter's last line, and the room below the text. (A click in
+// the margin beside the text puts the engine's caret somewhere of its own choosing, not the same
+// from one run to the next, so it has no single outcome to compare.)
+constexpr const char* kInTheText = R"(
+  const view = document.querySelector('.cm-content').cmTile.root.view;
+  const box = view.coordsAtPos(view.state.doc.toString().indexOf('The sea') + 1);
+  return [box.left, (box.top + box.bottom) / 2];)";
+constexpr const char* kBelowTheText = R"(
+  const view = document.querySelector('.cm-content').cmTile.root.view;
+  const page = view.contentDOM.getBoundingClientRect();
+  return [(page.left + page.right) / 2, Math.min(page.bottom + 20, view.scrollDOM.getBoundingClientRect().bottom - 4)];)";
+
+// What the writer does once the page is back, before typing on.
+struct WritersAct {
+  const char* name;
+  std::vector<ActKey> steps;
+};
+
+void PrintTo(const WritersAct& act, std::ostream* out) { *out << act.name; }
+
+void act_out(TestApp& app, const WritersAct& act) {
+  for (const ActKey& key : act.steps) {
+    if (key.place != nullptr) {
+      const auto place = app.js(key.place);
+      ASSERT_TRUE(place.ok()) << place.error();
+      const auto xy = nlohmann::json::parse(place.value(), nullptr, /*allow_exceptions=*/false);
+      ASSERT_TRUE(xy.is_array() && xy.size() == 2 && xy[0].is_number() && xy[1].is_number()) << place.value();
+      // A hand lets go of the button before it types: the keys wait until the page has had the click.
+      ASSERT_TRUE(app.js("window.__clicked = false; addEventListener('mouseup', () => { window.__clicked = true; }, "
+                         "{ capture: true, once: true }); return true;")
+                      .ok());
+      app.click(xy[0].get<double>(), xy[1].get<double>());
+      ASSERT_TRUE(wait_for([&] {
+        const auto clicked = app.js("return window.__clicked;");
+        return clicked.ok() && clicked.value() == "true";
+      }));
+    } else if (key.letters.empty()) {
+      app.press(key.keyval, key.modifiers);
+    } else {
+      app.type(key.letters);
+    }
+  }
+}
+
+// The place of the editor's caret, or -1.
+long caret_at(TestApp& app) {
+  const auto head =
+      app.js("return document.querySelector('.cm-content')?.cmTile?.root?.view?.state.selection.main.head ?? -1;");
+  return head.ok() ? std::atol(head.value().c_str()) : -1;
+}
+
+// Puts the editor's text back to `text` and waits until it is stored, with the caret right after
+// `marker` and the writer's place kept there.
+bool start_again_from(TestApp& app, const std::string& text, const std::string& marker) {
+  const auto put = app.js(R"(
+    const view = document.querySelector('.cm-content')?.cmTile?.root?.view;
+    if (!view) return false;
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: )" +
+                          nlohmann::json(text).dump() + R"( } });
+    return true;)");
+  if (!put.ok() || put.value() != "true") return false;
+  return editor_doc(app) == text && caret_after(app, marker) &&
+         wait_for([&] { return place_kept_after(app, marker); }) && wait_stored(app);
+}
+
+class ShellPageEndingWritersKeys : public ::testing::TestWithParam<WritersAct> {};
+
+// The writer stops at the end of a line in the middle of a chapter; the page's process ends, and
+// once the page is back the writer moves the caret with the keyboard (perhaps after typing a
+// letter), or with a click, and types on. The reopened editor holds its caret against the engine's own moves,
+// but every key of the writer's does what it does on a page that never ended: the chapter comes
+// out the same as when the same act is done, from the same text and caret, before the ending.
+TEST_P(ShellPageEndingWritersKeys, WorkAsOnAPageThatNeverEnded) {
+  const WritersAct& act = GetParam();
+  constexpr const char* kMarker = "lit the lamp.";
+  constexpr const char* kKeys = "MKzz0";
+  TestApp app(generated::front_end_tables());
+  ASSERT_TRUE(app.wait_loaded());
+  ASSERT_TRUE(book_with_a_story(app)) << editor_doc(app);
+  const std::string base = editor_doc(app);
+
+  // The same act on this page, which has not ended.
+  ASSERT_TRUE(start_again_from(app, base, kMarker)) << editor_doc(app);
+  const long caret = caret_at(app);
+  ASSERT_NO_FATAL_FAILURE(act_out(app, act));
+  app.type(kKeys);
+  ASSERT_TRUE(wait_for([&] { return editor_doc(app).find(kKeys) != std::string::npos; })) << editor_doc(app);
+  ASSERT_TRUE(wait_stored(app));
+  const std::string never_ended = editor_doc(app);
+  const auto marker_end = base.find(kMarker) + std::string(kMarker).size();
+  ASSERT_NE(never_ended, base.substr(0, marker_end) + kKeys + base.substr(marker_end)) << "the act did nothing";
+
+  // Back to the same text and caret, stored; then the page's process ends.
+  ASSERT_TRUE(start_again_from(app, base, kMarker)) << editor_doc(app);
+  const pid_t ended = own_web_process();
+  ASSERT_GT(ended, 0);
+  app.expect_new_load();
+  ASSERT_EQ(::kill(ended, SIGKILL), 0);
+  ASSERT_TRUE(wait_for([&] {
+    return app.wait_loaded(0ms) && page_has(app, ".storage-notice .reopened") && editor_focused(app) &&
+           caret_at(app) == caret;
+  })) << "caret "
+      << caret_at(app) << " for " << caret << ", focus on " << page_focus(app);
+  ASSERT_EQ(editor_doc(app), base);
+  ASSERT_NO_FATAL_FAILURE(act_out(app, act));
+  app.type(kKeys);
+  ASSERT_TRUE(wait_for([&] { return editor_doc(app).find(kKeys) != std::string::npos; })) << editor_doc(app);
+  ASSERT_TRUE(wait_stored(app));
+  const std::string after_ending = editor_doc(app);
+  EXPECT_TRUE(after_ending == never_ended) << "after the ending:\n"
+                                           << after_ending << "\n\nwith no ending:\n"
+                                           << never_ended;
+}
+
+// Keys as a keyboard sends them, modifiers pressed on their own first; then the writer's clicks.
+const std::vector<WritersAct> kWritersActs = {
+    {"LeftLeft", {press(GDK_KEY_Left), press(GDK_KEY_Left)}},
+    {"Home", {press(GDK_KEY_Home)}},
+    {"Up", {press(GDK_KEY_Up)}},
+    {"Down", {press(GDK_KEY_Down)}},
+    {"EndAfterHomeAndALetter", {press(GDK_KEY_Home), letters("x"), press(GDK_KEY_End)}},
+    {"PageUp", {press(GDK_KEY_Page_Up)}},
+    {"ALetterThenLeftLeft", {letters("x"), press(GDK_KEY_Left), press(GDK_KEY_Left)}},
+    {"ShiftLeftTwice", {press(GDK_KEY_Left, GDK_SHIFT_MASK), press(GDK_KEY_Left, GDK_SHIFT_MASK)}},
+    {"CtrlLeft", {press(GDK_KEY_Left, GDK_CONTROL_MASK)}},
+    {"CtrlHome", {press(GDK_KEY_Home, GDK_CONTROL_MASK)}},
+    {"BackSpaceTwice", {press(GDK_KEY_BackSpace), press(GDK_KEY_BackSpace)}},
+    {"Delete", {press(GDK_KEY_Delete)}},
+    {"Enter", {press(GDK_KEY_Return)}},
+    {"AClickInTheText", {click(kInTheText)}},
+    {"AClickBelowTheText", {click(kBelowTheText)}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellPageEndingWritersKeys, ::testing::ValuesIn(kWritersActs),
+                         [](const ::testing::TestParamInfo<WritersAct>& info) { return std::string(info.param.name); });
+
 // Processes that keep every core busy while they live, as a machine running other builds and tests
 // is: the page then starts, and handles keys, late and in bursts.
 class BusyMachine {

@@ -1,6 +1,6 @@
 import { EditorSelection, EditorState, type TransactionSpec } from '@codemirror/state';
 import { describe, expect, it } from 'vitest';
-import { caretHeld, typesACharacter } from './caretHeld';
+import { caretHeld, keepsTheHold } from './caretHeld';
 
 const text = 'The keeper climbed the stairs.\nabcdef';
 const end = text.length;
@@ -93,15 +93,30 @@ describe('which keys end the hold', () => {
     [{ key: ' ' }, true],
     [{ key: 'ş' }, true],
     [{ key: '😀' }, true],
+    // On the way to a character: a capital's Shift, AltGr, an accent's dead key, an input method.
+    [{ key: 'Shift' }, true],
+    [{ key: 'AltGraph' }, true],
+    [{ key: 'CapsLock' }, true],
+    [{ key: 'Dead' }, true],
+    [{ key: 'Process' }, true],
+    [{ key: 'ArrowDown', isComposing: true }, true],
+    // The writer's own commands and moves.
     [{ key: 'ArrowLeft' }, false],
+    [{ key: 'ArrowUp' }, false],
+    [{ key: 'Home' }, false],
     [{ key: 'End' }, false],
+    [{ key: 'PageUp' }, false],
     [{ key: 'Backspace' }, false],
+    [{ key: 'Delete' }, false],
     [{ key: 'Enter' }, false],
-    [{ key: 'Dead' }, false],
+    [{ key: 'Tab' }, false],
+    [{ key: 'Escape' }, false],
     [{ key: 'a', ctrlKey: true }, false],
     [{ key: 'z', metaKey: true }, false],
     [{ key: 'a', altKey: true }, false],
-  ])('%o types a character: %s', (event, types) => {
-    expect(typesACharacter({ ctrlKey: false, metaKey: false, altKey: false, ...event })).toBe(types);
+  ])('%o keeps the hold: %s', (event, keeps) => {
+    expect(
+      keepsTheHold({ ctrlKey: false, metaKey: false, altKey: false, isComposing: false, ...event }),
+    ).toBe(keeps);
   });
 });

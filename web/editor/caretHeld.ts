@@ -8,6 +8,12 @@
 // writer's, and reads a key the engine put at its own caret as typed there. A writer typing on at
 // the end of a reopened page saw keys go into older text, inside words; whatever moved the engine's
 // selection then, neither of those two reads may move this editor's caret.
+//
+// The writer's own acts are heard as DOM events, before the editor acts on them: a key the editor
+// takes for a command (an arrow, Home, Ctrl+A) is handled by its keymap, which would otherwise be
+// the only handler to hear it, and its move of the caret would be refused as though it were the
+// engine's, leaving the arrows dead and the letters going in at the old place; a press is heard
+// wherever on the editor it falls.
 import {
   EditorSelection,
   EditorState,
@@ -16,14 +22,40 @@ import {
   type Extension,
   type Transaction,
 } from '@codemirror/state';
-import { EditorView } from '@codemirror/view';
+import { EditorView, ViewPlugin } from '@codemirror/view';
 
 const release = StateEffect.define<null>();
 
-/** Whether a key press is a character typed, which goes in at the caret and keeps the hold. */
-export function typesACharacter(
-  event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey'>,
+// Keys that only change what the next key means (a modifier held for a capital, a dead key or an
+// input method at work on a letter): neither a command nor a move, so they leave the hold as it is.
+const KEYS_ON_THE_WAY_TO_A_CHARACTER = new Set([
+  'Shift',
+  'Control',
+  'Alt',
+  'AltGraph',
+  'Meta',
+  'OS',
+  'Super',
+  'Hyper',
+  'CapsLock',
+  'NumLock',
+  'ScrollLock',
+  'Fn',
+  'FnLock',
+  'Dead',
+  'Process',
+  'Compose',
+]);
+
+/**
+ * Whether a key press keeps the hold: a character typed, which goes in at the caret, or a key on
+ * the way to one. Any other key (an arrow, Home, Backspace, Enter, Tab, a shortcut) is the
+ * writer's own act and ends it.
+ */
+export function keepsTheHold(
+  event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'isComposing'>,
 ): boolean {
+  if (event.isComposing || KEYS_ON_THE_WAY_TO_A_CHARACTER.has(event.key)) return true;
   return [...event.key].length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
 }
 
@@ -77,15 +109,29 @@ export function caretHeld(): Extension {
   });
   const letGo = (view: EditorView) => {
     if (view.state.field(holding, false)) view.dispatch({ effects: release.of(null) });
-    return false;
   };
   return [
     holding,
     filter,
-    EditorView.domEventHandlers({
-      keydown: (event, view) => (typesACharacter(event) ? false : letGo(view)),
-      mousedown: (_event, view) => letGo(view),
-      touchstart: (_event, view) => letGo(view),
+    // Observers hear every key before any handler of the editor's, and whatever those do with it.
+    EditorView.domEventObservers({
+      keydown: (event, view) => {
+        if (!keepsTheHold(event)) letGo(view);
+      },
+    }),
+    // A press anywhere on the editor, the margins beside and below the page included: the editor
+    // itself hears only presses on the text, and a press in a margin still moves the engine's caret
+    // into it, where the writer then expects to type.
+    ViewPlugin.define((view) => {
+      const press = () => letGo(view);
+      view.dom.addEventListener('mousedown', press, true);
+      view.dom.addEventListener('touchstart', press, { capture: true, passive: true });
+      return {
+        destroy: () => {
+          view.dom.removeEventListener('mousedown', press, true);
+          view.dom.removeEventListener('touchstart', press, true);
+        },
+      };
     }),
   ];
 }

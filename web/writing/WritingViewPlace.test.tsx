@@ -7,6 +7,8 @@ import { WAIT_BOUND } from '../testing/bounds';
 import { libraryStore, makeBook, type Book } from '../store';
 import { WritingView } from './WritingView';
 import { preloadEditor } from './LazyEditor';
+import { toggleLinePrefix, toggleWrap } from '../editor/commands';
+import { insertDictation } from '../editor/dictation';
 import {
   PLACE_KEEP_DELAY_MS,
   WRITER_PLACE_KEY,
@@ -77,6 +79,13 @@ function type(view: EditorView, keys: string) {
         view.dispatch(insert());
     });
   }
+}
+
+// jsdom lays nothing out and gives a range no boxes at all; the editor's moves by the screen ask a
+// range for its boxes, and find none, as of a line not drawn.
+if (!Range.prototype.getClientRects) {
+  Range.prototype.getClientRects = () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
+  Range.prototype.getBoundingClientRect = () => new DOMRect();
 }
 
 beforeEach(() => {
@@ -181,6 +190,119 @@ describe('the first editor in a page opened again after an ending', () => {
     act(() => view().dispatch({ selection: { anchor: middle }, userEvent: 'select.pointer' }));
     type(view(), 'ly');
     expect(storedBody()).toBe(body.slice(0, middle) + 'ly' + body.slice(middle) + 'q');
+  });
+
+  // Keys pressed as the browser hands them to the page: a keydown at the editor, which its own key
+  // handling (its keymap) takes before anything else of the editor's hears it.
+  const press = (view: EditorView, key: string, init: KeyboardEventInit = {}) =>
+    act(() => {
+      view.contentDOM.dispatchEvent(
+        new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init }),
+      );
+    });
+  const lastLine = body.lastIndexOf('\n') + 1;
+
+  /** `body` and an "x" typed at its end, with `typed` at `at`. */
+  const withX = (at: number, typed: string) => (body + 'x').slice(0, at) + typed + (body + 'x').slice(at);
+
+  it.each<[string, [string, KeyboardEventInit?][], string]>([
+    ['Left, Left', [['ArrowLeft'], ['ArrowLeft']], withX(body.length - 1, 'MKzz0')],
+    ['Home', [['Home']], withX(lastLine, 'MKzz0')],
+    ['Shift alone, then Left', [['Shift', { shiftKey: true }], ['ArrowLeft']], withX(body.length, 'MKzz0')],
+    [
+      'Ctrl+Home',
+      [
+        ['Control', { ctrlKey: true }],
+        ['Home', { ctrlKey: true }],
+      ],
+      withX(0, 'MKzz0'),
+    ],
+  ])(
+    'moves its caret at the writer’s %s after a key typed, and lets go of it, as any editor does',
+    async (_case, keys, expected) => {
+      const book = openBook(body);
+      keep(book, body, body.length);
+      holdPlaceAfterEnding();
+      const { view } = await show(book);
+      type(view(), 'x');
+      for (const [key, init] of keys) press(view(), key, init);
+      type(view(), 'MKzz0');
+      expect(storedBody()).toBe(expected);
+      // The hold is over: the engine's own moves are the editor's again, as in any editor.
+      act(() => view().dispatch({ selection: { anchor: middle }, userEvent: 'select' }));
+      expect(view().state.selection.main.head).toBe(middle);
+    },
+  );
+
+  it.each<[string, (view: EditorView) => void]>([
+    // The editor hears presses on its text only; the engine moves its caret for one beside it too.
+    // (Above the page's bottom edge, which jsdom draws at 0: a press below the page puts the caret
+    // at the text's end by itself.)
+    [
+      'a press in the margin beside the text',
+      (view) => view.scrollDOM.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, clientY: -10 })),
+    ],
+    [
+      'a touch on the text',
+      (view) =>
+        view.contentDOM.dispatchEvent(
+          Object.assign(new Event('touchstart', { bubbles: true }), { targetTouches: [] }),
+        ),
+    ],
+  ])('lets go of its caret at %s, where the engine then puts it', async (_case, pressed) => {
+    const book = openBook(body);
+    keep(book, body, body.length);
+    holdPlaceAfterEnding();
+    const { view } = await show(book);
+    act(() => pressed(view()));
+    act(() => view().dispatch({ selection: { anchor: middle }, userEvent: 'select' }));
+    type(view(), 'ly');
+    expect(storedBody()).toBe(body.slice(0, middle) + 'ly' + body.slice(middle));
+  });
+
+  // The word stays selected after bold, as in any editor; the keys go on at a caret.
+  it.each<[string, (view: EditorView) => void, string, string]>([
+    ['bold from the toolbar', (view) => toggleWrap(view, '**'), '', body.replace('keeper', '**keeper**')],
+    [
+      'a heading from the toolbar',
+      (view) => toggleLinePrefix(view, '## '),
+      'MK',
+      body.replace('The keeper', '## The keeperMK'),
+    ],
+    [
+      'dictated words',
+      (view) => insertDictation(view, 'and then', 'en', 'en-US'),
+      'MK',
+      typedIn(' and then MK'),
+    ],
+  ])(
+    'takes %s as any editor does, and the keys typed on after it',
+    async (_case, command, keys, expected) => {
+      const book = openBook(body);
+      keep(book, body, middle);
+      holdPlaceAfterEnding();
+      const { view } = await show(book);
+      act(() => command(view()));
+      type(view(), keys);
+      expect(storedBody()).toBe(expected);
+      if (keys === '')
+        expect(view().state.sliceDoc(view().state.selection.main.from, view().state.selection.main.to)).toBe(
+          'keeper',
+        );
+    },
+  );
+
+  it('keeps holding through the Shift of a capital typed on', async () => {
+    const book = openBook(body);
+    keep(book, body, body.length);
+    holdPlaceAfterEnding();
+    const { view } = await show(book);
+    press(view(), 'Shift', { shiftKey: true });
+    press(view(), 'M', { shiftKey: true });
+    type(view(), 'M');
+    act(() => view().dispatch({ selection: { anchor: middle }, userEvent: 'select' }));
+    type(view(), 'K');
+    expect(storedBody()).toBe(body + 'MK');
   });
 
   it('a writer who places the caret first, or deletes, gets nothing added', async () => {
