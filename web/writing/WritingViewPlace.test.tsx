@@ -64,6 +64,14 @@ async function show(book: Book) {
   return { frame, view };
 }
 
+/** The writing view of `body`'s page opened again after an ending, the writer's caret kept at `caret`. */
+async function showReopened(caret: number) {
+  const book = openBook(body);
+  keep(book, body, caret);
+  holdPlaceAfterEnding();
+  return show(book);
+}
+
 /** Keys typed where the caret stands, handed to the editor one by one as the browser's typing is. */
 function type(view: EditorView, keys: string) {
   for (const key of keys) {
@@ -149,10 +157,7 @@ describe('the first editor in a page opened again after an ending', () => {
   ])(
     'takes the first key exactly at the caret when the writer had stopped %s: nothing was lost there',
     async (_case, caret) => {
-      const book = openBook(body);
-      keep(book, body, caret);
-      holdPlaceAfterEnding();
-      const { view } = await show(book);
+      const { view } = await showReopened(caret);
       expect(document.activeElement).toBe(view().contentDOM);
       type(view(), 'MKzz0');
       expect(storedBody()).toBe(body.slice(0, caret) + 'MKzz0' + body.slice(caret));
@@ -171,10 +176,7 @@ describe('the first editor in a page opened again after an ending', () => {
   });
 
   it('holds the caret at the writer’s place until the writer places it, whatever the engine’s selection does', async () => {
-    const book = openBook(body);
-    keep(book, body, body.length);
-    holdPlaceAfterEnding();
-    const { view } = await show(book);
+    const { view } = await showReopened(body.length);
     // The engine's selection, read as a move of the writer's, and a key it put inside older text.
     act(() => view().dispatch({ selection: { anchor: middle }, userEvent: 'select' }));
     expect(view().state.selection.main.head).toBe(body.length);
@@ -220,10 +222,7 @@ describe('the first editor in a page opened again after an ending', () => {
   ])(
     'moves its caret at the writer’s %s after a key typed, and lets go of it, as any editor does',
     async (_case, keys, expected) => {
-      const book = openBook(body);
-      keep(book, body, body.length);
-      holdPlaceAfterEnding();
-      const { view } = await show(book);
+      const { view } = await showReopened(body.length);
       type(view(), 'x');
       for (const [key, init] of keys) press(view(), key, init);
       type(view(), 'MKzz0');
@@ -250,10 +249,7 @@ describe('the first editor in a page opened again after an ending', () => {
         ),
     ],
   ])('lets go of its caret at %s, where the engine then puts it', async (_case, pressed) => {
-    const book = openBook(body);
-    keep(book, body, body.length);
-    holdPlaceAfterEnding();
-    const { view } = await show(book);
+    const { view } = await showReopened(body.length);
     act(() => pressed(view()));
     act(() => view().dispatch({ selection: { anchor: middle }, userEvent: 'select' }));
     type(view(), 'ly');
@@ -261,42 +257,42 @@ describe('the first editor in a page opened again after an ending', () => {
   });
 
   // The word stays selected after bold, as in any editor; the keys go on at a caret.
-  it.each<[string, (view: EditorView) => void, string, string]>([
-    ['bold from the toolbar', (view) => toggleWrap(view, '**'), '', body.replace('keeper', '**keeper**')],
+  it.each<[string, (view: EditorView) => void, string, string, string]>([
+    [
+      'bold from the toolbar',
+      (view) => toggleWrap(view, '**'),
+      '',
+      body.replace('keeper', '**keeper**'),
+      'keeper',
+    ],
     [
       'a heading from the toolbar',
       (view) => toggleLinePrefix(view, '## '),
       'MK',
       body.replace('The keeper', '## The keeperMK'),
+      '',
     ],
     [
       'dictated words',
       (view) => insertDictation(view, 'and then', 'en', 'en-US'),
       'MK',
       typedIn(' and then MK'),
+      '',
     ],
   ])(
     'takes %s as any editor does, and the keys typed on after it',
-    async (_case, command, keys, expected) => {
-      const book = openBook(body);
-      keep(book, body, middle);
-      holdPlaceAfterEnding();
-      const { view } = await show(book);
+    async (_case, command, keys, expected, selected) => {
+      const { view } = await showReopened(middle);
       act(() => command(view()));
       type(view(), keys);
       expect(storedBody()).toBe(expected);
-      if (keys === '')
-        expect(view().state.sliceDoc(view().state.selection.main.from, view().state.selection.main.to)).toBe(
-          'keeper',
-        );
+      const { from, to } = view().state.selection.main;
+      expect(view().state.sliceDoc(from, to)).toBe(selected);
     },
   );
 
   it('keeps holding through the Shift of a capital typed on', async () => {
-    const book = openBook(body);
-    keep(book, body, body.length);
-    holdPlaceAfterEnding();
-    const { view } = await show(book);
+    const { view } = await showReopened(body.length);
     press(view(), 'Shift', { shiftKey: true });
     press(view(), 'M', { shiftKey: true });
     type(view(), 'M');
