@@ -19,6 +19,7 @@ interface NoticesWindow {
   notices: {
     open(lang: string, kind: Kind, library: unknown, pinned: boolean): Promise<void>;
     one(kind: OneKind, open: string, named: string[]): void;
+    settle(): Promise<void>;
   };
 }
 
@@ -74,7 +75,7 @@ const entry = [
   // The page keeps its library with idb-keyval; the entry's folder has no packages of its own.
   `import { clear, set } from ${web('node_modules/idb-keyval/dist/index.js')};`,
   `import { boot } from ${web('app/index.ts')};`,
-  `import { useStorageStatus, useGuestBooksKept, libraryStore } from ${web('store/index.ts')};`,
+  `import { useStorageStatus, useGuestBooksKept, libraryStore, writePendingNow } from ${web('store/index.ts')};`,
   `import { noteReplacedChapters, useReplacedChapters } from ${web('sync/account/replacedChapters.ts')};`,
   `import { noteDriveTrashedChapters } from ${web('sync/drive/trashedChapters.ts')};`,
   `import { noteTrashedOpenChapter } from ${web('store/storage/storageStatus.ts')};`,
@@ -97,6 +98,11 @@ const entry = [
   `      conflictCopies: [{ bookId: 'bk', itemId: 'open' }, { bookId: 'bk', itemId: 'c8' }] });`,
   `    useGuestBooksKept.setState({ owner, books: [{ id: 'g1', title: 'A guest book left behind' },`,
   `      { id: 'g2', title: 'Another guest book' }] });`,
+  `  },`,
+  // Every write of the page's library done: a page left with one pending writes it as it goes,
+  // and that write could land on the library the next case seeds.
+  `  async settle() {`,
+  `    while (!(await writePendingNow())) await new Promise((r) => setTimeout(r, 20));`,
   `  },`,
   // Only the one notice asked for, beside the chapter asked for.
   `  one(kind: string, open: string, named: string[]) {`,
@@ -130,6 +136,7 @@ let openedWith = '';
 
 async function open(lang: string, kind: Kind, cards: number, pinned = false) {
   openedWith = [lang, kind, pinned].join();
+  await page.evaluate(() => (window as unknown as Partial<NoticesWindow>).notices?.settle());
   await page.reload();
   await page.waitForFunction(() => 'notices' in window);
   await page.evaluate(

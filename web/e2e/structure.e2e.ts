@@ -139,7 +139,8 @@ test('the bookmark opens once per book in a page load, and "Go to bookmark" jump
   await page.locator('.cm-line', { hasText: 'first words here' }).click({ button: 'right' });
   await page.getByRole('menuitem', { name: 'Go to bookmark' }).click();
   await expect.poll(() => afterCaret(page)).toBe('MARKHERE');
-  expect(await row(page, 'b').getAttribute('class')).toContain('active');
+  // The contents are drawn after the editor, when the page has a moment.
+  await expect.poll(() => row(page, 'b').getAttribute('class')).toContain('active');
 
   // Setting one shows the toast and marks the chapter in the tree.
   await page.locator('.cm-line', { hasText: 'keep MARKHERE going' }).click({ button: 'right' });
